@@ -1,0 +1,128 @@
+/* qelutil: the shared library of the suite's command-line tools.
+ *
+ * Every function is exported by its plain name (no decoration) and uses the __stdcall calling
+ * convention on 32-bit Windows. Booleans are returned as 0 or 1. Strings are zero-terminated
+ * 8-bit text, worked on in place. This header is C and C++.
+ */
+#ifndef QELUTIL_H
+#define QELUTIL_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define QELAPI __stdcall
+#else
+#define QELAPI
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Command-line switches and text ------------------------------------------------------------
+ * A switch is '/', a key and a value directly behind it; each switch found is cut out of the text.
+ * Output buffers are the caller's: out of GetSwitchStr and of the word functions must hold
+ * strlen(text) + 1 bytes; U32toa needs 12 bytes, CommaNum 27, GetElapsedTime 48. */
+int QELAPI GetSwitch(char* text, int key);
+int32_t QELAPI GetSwitchNum(char* text, int key, int32_t def);
+int QELAPI GetSwitchStr(char* text, int key, char* out, const char* def);
+void QELAPI GetSwitchFractional(char* text, int key, int32_t* num, int32_t* den, int32_t defNum,
+                                int32_t defDen);
+void QELAPI RemoveMinusSwitches(char* text);
+
+char* QELAPI atofr(const char* text, int32_t* num, int32_t* den);
+void QELAPI GCDNums(int32_t* num, int32_t* den);
+int32_t QELAPI MakeFrameRate(int32_t code);
+char* QELAPI U32toa(char* buffer, uint32_t value);
+int32_t QELAPI atoU32(const char* text);
+char* QELAPI CommaNum(char* buffer, uint32_t low, uint32_t high);
+char* QELAPI GetElapsedTime(char* buffer, uint32_t milliseconds);
+
+void QELAPI Trim(char* text);
+void QELAPI TrimAscii(char* text);
+void QELAPI TrimL(char* text);
+void QELAPI RemoveQuotes(char* text);
+void QELAPI GetAndRemoveFirst(char* out, char* text);
+void QELAPI GetAndRemoveFirstQuoted(char* out, char* text);
+char* QELAPI findchar(const char* text, int ch);
+
+/* ---- Paths and file helpers (256-byte path buffers, Windows path forms) ---------------------- */
+void QELAPI AddBackslash(char* path);
+char* QELAPI HasExtension(char* path);
+void QELAPI ExpandFileName(char* path);
+int QELAPI GetDrive(char* path);
+int QELAPI IsDirectory(char* path, int stay);
+void QELAPI GetFilePieces(char* path, int drive, int folder, int name, int extension);
+char* QELAPI GetTempName(char* out, const char* folder, const char* prefix, uint32_t number);
+uint64_t QELAPI qelfilesize(const char* name);
+
+/* ---- Aligned and grouped allocation ------------------------------------------------------------
+ * Blocks are 32-byte aligned; sizes 0 and 0xFFFFFFFF give none. */
+void* QELAPI qelmalloc(uint32_t size);
+void QELAPI qelfree(void* block);
+void QELAPI BatchAlloc(void** slot, uint32_t size);
+void* QELAPI BatchAllocCommit(uint32_t recordSize);
+uint32_t QELAPI BatchAllocPending(void);
+
+/* ---- Buffered byte and bit file ------------------------------------------------------------- */
+#define QELFILE_READ 250
+#define QELFILE_READWRITE 251
+
+typedef struct QelFileHandle {
+  intptr_t handle;        /* the operating-system handle; -1 once closed */
+  int32_t writeError;     /* set when any write transferred fewer bytes than asked; never cleared */
+  char name[128];         /* the name given at open (cut to 127 characters) */
+  uint8_t* buffer;        /* allocated on the first transfer */
+  uint32_t capacity;      /* buffer size asked for; 0 = unbuffered */
+  uint32_t valid;         /* reading: bytes held; writing: the buffer's limit */
+  uint32_t cursor;        /* reading: next byte to take; writing: bytes waiting */
+  uint64_t offset;        /* system position: reading, after the buffer; writing, where it goes */
+  uint64_t size;          /* cached file size; all bits set = not learnt yet */
+  uint32_t bitPos;        /* 0 to 7: bits used of the partial byte */
+  uint32_t bitBuffer;     /* the partial byte */
+  uint32_t mode;          /* 0 reading, 1 writing */
+} QelFileHandle;
+
+QelFileHandle* QELAPI QelFileOpen(int32_t bufferSize, const char* name, int32_t access);
+QelFileHandle* QELAPI QelFileCreate(int32_t bufferSize, const char* name);
+QelFileHandle* QELAPI QelFileCreateWithRead(int32_t bufferSize, const char* name);
+void QELAPI QelFileClose(QelFileHandle* f);
+
+uint32_t QELAPI QelFileGetNB(QelFileHandle* f, void* dst, uint32_t count);
+uint32_t QELAPI QelFileGet(QelFileHandle* f, void* dst, uint32_t count);
+uint32_t QELAPI QelFileGet8(QelFileHandle* f);
+uint32_t QELAPI QelFileGet16(QelFileHandle* f);
+uint32_t QELAPI QelFileGet32(QelFileHandle* f);
+uint32_t QELAPI QelFilePutNB(QelFileHandle* f, const void* src, uint32_t count);
+uint32_t QELAPI QelFilePut(QelFileHandle* f, const void* src, uint32_t count);
+void QELAPI QelFilePut8(QelFileHandle* f, uint32_t value);
+void QELAPI QelFilePut16(QelFileHandle* f, uint32_t value);
+void QELAPI QelFilePut32(QelFileHandle* f, uint32_t value);
+char* QELAPI QelFileGetLine(QelFileHandle* f, char* buffer, int32_t size);
+
+uint32_t QELAPI QelFileGetBits(QelFileHandle* f, uint32_t n);
+void QELAPI QelFilePutBits(QelFileHandle* f, uint32_t value, uint32_t n);
+uint32_t QELAPI QelFileBitPos(QelFileHandle* f);
+void QELAPI QelFileByteAlign(QelFileHandle* f);
+
+uint64_t QELAPI QelFileGetPos(QelFileHandle* f);
+uint64_t QELAPI QelFileSetPos(QelFileHandle* f, uint64_t position);
+uint64_t QELAPI QelFileSize(QelFileHandle* f);
+int QELAPI QelFileAtEnd(QelFileHandle* f);
+int QELAPI QelFileIsInBuffer(QelFileHandle* f, uint64_t position);
+void QELAPI QelFileAlign(QelFileHandle* f, uint32_t n);
+void QELAPI QelFileFlush(QelFileHandle* f, int hard);
+char* QELAPI QelFileGetName(QelFileHandle* f, char* out);
+uint32_t QELAPI QelFileGetTime(QelFileHandle* f);
+void QELAPI QelFileSetTime(QelFileHandle* f, uint32_t high);
+
+int QELAPI QelFileErase(const char* name);
+int QELAPI QelFileRename(const char* newName, const char* oldName);
+void QELAPI LogString(const char* name, const char* text);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QELUTIL_H */
