@@ -97,8 +97,8 @@ bool FileExists(const std::string& winPath) {
 }
 
 std::string SourceDirUnix() {
-  const char* s = getenv("QEL_SOURCE_DIR");
-  return s ? s : "";
+  const char* s = getenv("QEL_SOURCE_DIR");  // set by ctest; the build's own value otherwise
+  return s && *s ? s : QEL_TEST_SOURCE_DIR;
 }
 
 bool RunningUnderWine() {
