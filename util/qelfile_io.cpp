@@ -58,12 +58,9 @@ extern "C" uint32_t QELAPI QelFilePutNB(QelFileHandle* f, const void* src, uint3
     WriteOutBuffer(f);
     remaining = count - total;
     if (remaining < f->valid) continue;
-    uint32_t done = 0;
-    if (!PlatFileWrite((PlatFile)f->handle, in + total, remaining, &done) || done < remaining) {
-      f->writeError = 1;
-    }
-    f->offset += done;
-    return total + done;
+    uint64_t before = f->offset;
+    SystemWrite(f, in + total, remaining);
+    return total + (uint32_t)(f->offset - before);
   }
 }
 
