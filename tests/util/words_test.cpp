@@ -82,26 +82,24 @@ const FirstCase kQuotedCases[] = {
     {"abc , def", "abc ,", "def"},
 };
 
-TEST(Words, GetAndRemoveFirst) {
-  for (const FirstCase& c : kFirstCases) {
+void RunFirstWordTable(void(QELAPI* routine)(char*, char*), const FirstCase* cases, size_t count) {
+  for (size_t i = 0; i < count; i++) {
+    const FirstCase& c = cases[i];
     char text[64], out[64];
     strcpy(text, c.text);
     memset(out, 'x', sizeof out);
-    GetAndRemoveFirst(out, text);
+    routine(out, text);
     EXPECT_STREQ(out, c.out) << "'" << c.text << "'";
     EXPECT_STREQ(text, c.rest) << "'" << c.text << "'";
   }
 }
 
+TEST(Words, GetAndRemoveFirst) {
+  RunFirstWordTable(GetAndRemoveFirst, kFirstCases, sizeof kFirstCases / sizeof *kFirstCases);
+}
+
 TEST(Words, GetAndRemoveFirstQuoted) {
-  for (const FirstCase& c : kQuotedCases) {
-    char text[64], out[64];
-    strcpy(text, c.text);
-    memset(out, 'x', sizeof out);
-    GetAndRemoveFirstQuoted(out, text);
-    EXPECT_STREQ(out, c.out) << "'" << c.text << "'";
-    EXPECT_STREQ(text, c.rest) << "'" << c.text << "'";
-  }
+  RunFirstWordTable(GetAndRemoveFirstQuoted, kQuotedCases, sizeof kQuotedCases / sizeof *kQuotedCases);
 }
 
 TEST(Words, FindChar) {
