@@ -205,6 +205,30 @@ const FileCase kFileCases[] = {
        EXPECT_TRUE(QelFileAtEnd(f));
        QelFileClose(f);
      }},
+    {"reading bits past the end leaves the position at the end, never before it",
+     [](const Ctx& c) {
+       c.Write("a", {0xFF});
+       QelFileHandle* f = QelFileOpen(8, c.Name("a").c_str(), QELFILE_READ);
+       ASSERT_NE(f, nullptr);
+       EXPECT_EQ(QelFileGetBits(f, 3), 7u);
+       EXPECT_EQ(QelFileGetBits(f, 3), 7u);
+       EXPECT_EQ(QelFileGetPos(f), 0u);
+       EXPECT_EQ(QelFileGetBits(f, 3), 3u);  // the two bits left, then nothing
+       EXPECT_EQ(QelFileGetPos(f), 1u);
+       EXPECT_TRUE(QelFileAtEnd(f));
+       for (int i = 0; i < 4; i++) EXPECT_EQ(QelFileGetBits(f, 3), 0u);
+       EXPECT_EQ(QelFileGetPos(f), 1u);
+       QelFileSetPos(f, 0);
+       EXPECT_EQ(QelFileGetBits(f, 5), 31u);
+       EXPECT_EQ(QelFileGet8(f), 7u);  // a byte cut by the end: its last three bits, then zeros
+       EXPECT_EQ(QelFileGetPos(f), 1u);
+       EXPECT_EQ(QelFileBitPos(f), 0u);
+       QelFileSetPos(f, 0);
+       EXPECT_EQ(QelFileGetBits(f, 4), 15u);
+       EXPECT_EQ(QelFileGetBits(f, 12), 15u);
+       EXPECT_EQ(QelFileGetPos(f), 1u);
+       QelFileClose(f);
+     }},
     {"open: access codes other than 250 and 251, no name, a missing file give none",
      [](const Ctx& c) {
        c.Write("a", {1});

@@ -79,6 +79,17 @@ struct Model {
     if (b == 0) bits = 0;
     return v;
   }
+  // Reading past the end: the bits there read as zero, and the stream ends at the end of the
+  // file with no partial byte.
+  uint64_t GetBitsToTheEnd(uint32_t n) {
+    ToReading();
+    uint64_t left = BitsLeft();
+    if (left >= n) return GetBits(n);
+    uint64_t v = GetBits((uint32_t)left);
+    pos = Size();
+    b = bits = 0;
+    return v;
+  }
   void SetPos(uint64_t target) {
     if (target == Logical()) return;  // no move, and the bit position stays
     CompletePartial();
@@ -207,28 +218,38 @@ class Runner {
         sawEnd_ = false;
         break;
       }
-      case 4: {
-        uint32_t n = 1 + rng_() % 32;
-        if (m_.BitsLeft() < n) break;
-        Note("GetBits " + std::to_string(n));
-        EXPECT_EQ(QelFileGetBits(f_, n), m_.GetBits(n)) << trace_;
-        break;
-      }
+      case 4:
       case 5: {
-        uint32_t w = 1u << (rng_() % 3);
-        if (m_.BitsLeft() < 8 * w) break;
-        Note("Get" + std::to_string(8 * w));
-        uint32_t got = w == 1 ? QelFileGet8(f_) : w == 2 ? QelFileGet16(f_) : QelFileGet32(f_);
-        EXPECT_EQ(got, m_.GetBits(8 * w)) << trace_;
+        // Values; now and then one that the end of the file cuts (the rest reads as zero).
+        uint32_t n = op == 4 ? 1 + rng_() % 32 : 8u << (rng_() % 3);
+        Model probe = m_;
+        probe.ToReading();
+        bool cut = probe.BitsLeft() < n;
+        if (cut && rng_() % 3 != 0) break;
+        Note((op == 4 ? "GetBits " : "Get") + std::to_string(n) + (cut ? " past the end" : ""));
+        uint32_t got = op == 4 ? QelFileGetBits(f_, n)
+                       : n == 8 ? QelFileGet8(f_) : n == 16 ? QelFileGet16(f_) : QelFileGet32(f_);
+        EXPECT_EQ(got, m_.GetBitsToTheEnd(n)) << trace_;
+        if (cut) sawEnd_ = true;
         break;
       }
       case 6: {
+        // Bit-aware bytes; past the end the count says how many whole bytes there were.
         uint32_t n = Length();
-        if (m_.BitsLeft() < 8ull * n) break;
-        Note("Get " + std::to_string(n));
+        Model probe = m_;
+        probe.ToReading();
+        bool cut = probe.BitsLeft() < 8ull * n;
+        if (cut && rng_() % 3 != 0) break;
+        Note("Get " + std::to_string(n) + (cut ? " past the end" : ""));
+        uint32_t whole = cut ? (uint32_t)(probe.Size() - probe.pos) : n;
         std::vector<uint8_t> got(n);
-        EXPECT_EQ(QelFileGet(f_, got.data(), n), n);
-        for (uint32_t i = 0; i < n; i++) EXPECT_EQ(got[i], (uint8_t)m_.GetBits(8)) << i << trace_;
+        EXPECT_EQ(QelFileGet(f_, got.data(), n), whole) << trace_;
+        m_.ToReading();
+        for (uint32_t i = 0; i < whole; i++) EXPECT_EQ(got[i], (uint8_t)m_.GetBits(8)) << i << trace_;
+        if (cut) {
+          m_.GetBitsToTheEnd(8);
+          sawEnd_ = true;
+        }
         break;
       }
       case 7: {
