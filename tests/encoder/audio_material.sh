@@ -3,7 +3,7 @@
 # channel count, a sine pair, a sweep, white and pink noise, silence, a full-scale square wave and
 # speech, 1.5 s each, 16-bit WAV, named CLASS_RATE_CHANNELS.wav.
 set -euo pipefail
-export SOX_OPTS="-V1 -D"  # quiet, and no dither: silence stays exact silence
+export SOX_OPTS="-V1 -D -R"  # quiet, no dither (silence stays exact silence), repeatable noise
 dir=$1
 mkdir -p "$dir"
 speech="$dir/speech_source.wav"
