@@ -14,4 +14,6 @@ qel_add_gtest(codec_audio_tests
   SOURCES fft_test.cpp audio_decoder_test.cpp
   LIBS codec_audio util_alloc_qelutil
   GROUPS "RealFft*" "AudioDecoder*")
-add_dependencies(codec_audio_tests codec_audio_reference)
+if(TARGET codec_audio_tests)  # absent from the thread-sanitizer build
+  add_dependencies(codec_audio_tests codec_audio_reference)
+endif()

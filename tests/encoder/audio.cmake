@@ -20,10 +20,21 @@ qel_add_gtest(encoder_audio_roundtrip
   LIBS encoder_audio codec_audio util_alloc_qelutil
   GROUPS "AudioRoundTrip*"
   PROPERTIES FIXTURES_SETUP audio_roundtrip)
-add_dependencies(encoder_audio_roundtrip encoder_audio_material)
-add_test(NAME encoder_audio_snr
-         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/audio_snr.py ${CMAKE_CURRENT_BINARY_DIR})
-set_tests_properties(encoder_audio_snr PROPERTIES FIXTURES_REQUIRED audio_roundtrip)
+if(TARGET encoder_audio_roundtrip)  # absent from the thread-sanitizer build
+  add_dependencies(encoder_audio_roundtrip encoder_audio_material)
+  add_test(NAME encoder_audio_snr
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/audio_snr.py ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(encoder_audio_snr PROPERTIES FIXTURES_REQUIRED audio_roundtrip)
+  if(WIN32)
+    # The Windows build must decode what the native build decodes, to within one unit; the native
+    # build's results are compared when it has been built and tested first (skipped otherwise).
+    add_test(NAME encoder_audio_cross_build
+             COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/audio_snr.py ${CMAKE_CURRENT_BINARY_DIR}
+                     --compare ${PROJECT_SOURCE_DIR}/build/native/tests/encoder)
+    set_tests_properties(encoder_audio_cross_build PROPERTIES
+                         FIXTURES_REQUIRED audio_roundtrip SKIP_RETURN_CODE 77)
+  endif()
+endif()
 
 # Allocation failures: a qelmalloc of the test's own that fails on request.
 qel_add_gtest(audio_alloc_tests

@@ -4,6 +4,9 @@ espeak-ng sources, sample i against sample i (the codec must add no delay).
 
   audio_snr.py DIR            checks every result in DIR/roundtrip/results.csv against the floors
   audio_snr.py DIR --measure  prints the lowest SNR of each group instead
+  audio_snr.py DIR --compare OTHER
+                              checks that DIR decoded every round trip as OTHER did (another
+                              build), to within one unit; exit status 77 when OTHER has no results
 
 The floors were measured once on this material and then fixed here with a margin. The real-FFT
 variant codes a stereo track as one interleaved signal whose channel difference lands near the
@@ -99,8 +102,28 @@ def best_lag(x, y, channels, span=64):
     return int(np.argmax(scores)) - span
 
 
+def compare(root, other):
+    theirs = os.path.join(other, "roundtrip", "results.csv")
+    if not os.path.exists(theirs):
+        print("no results in", other)
+        return 77
+    ours = {r[0] + " " + r[4] + " " + r[5]: r for r in csv.reader(open(os.path.join(root, "roundtrip", "results.csv")))}
+    failures = 0
+    for r in csv.reader(open(theirs)):
+        key = r[0] + " " + r[4] + " " + r[5]
+        a = np.fromfile(os.path.join(other, r[8]), "<i2").astype(np.int64)
+        b = np.fromfile(os.path.join(root, ours[key][8]), "<i2").astype(np.int64) if key in ours else None
+        if b is None or a.shape != b.shape or np.max(np.abs(a - b), initial=0) > 1:
+            print("FAIL %s: decoded differently" % key)
+            failures += 1
+    print("%d round trips compared, %d differ" % (len(ours), failures))
+    return 1 if failures else 0
+
+
 def main():
     root = sys.argv[1]
+    if "--compare" in sys.argv:
+        return compare(root, sys.argv[sys.argv.index("--compare") + 1])
     measure = "--measure" in sys.argv
     rows = list(csv.reader(open(os.path.join(root, "roundtrip", "results.csv"))))
     if not rows:
