@@ -46,8 +46,8 @@ void ChooseBandQuantisers(const AudioEncoder* e, const float allowed[kAudioMaxBa
     if (pick < 255) {
       const float x = e->bandFloor[k] + quality;
       if ((float)pick * 0.664f < x) {
-        int32_t raised = _mm_cvtss_si32(_mm_set_ss((x + 0.3319f) * 1.5060241f));
-        pick = raised < 0 ? 0 : raised > 255 ? 255 : (uint32_t)raised;
+        const float raised = (x + 0.3319f) * 1.5060241f;
+        pick = raised >= 255.0f ? 255 : raised <= 0.0f ? 0 : (uint32_t)_mm_cvtss_si32(_mm_set_ss(raised));
       }
     }
     choice[k] = (uint8_t)pick;
