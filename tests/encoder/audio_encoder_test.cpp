@@ -189,3 +189,32 @@ TEST(AudioEncoderFrame, Quality99KeepsPracticallyNothing) {
   // Every run of a frame of zeros: 2 + 58 + 8 K + four 9-bit runs.
   EXPECT_EQ(bytes, (2u + 58 + 8 * 25 + 4 * 9 + 31) / 32 * 4);
 }
+
+// Any rate the format holds and any content, loud noise included: every frame fits the stated
+// capacity and the decoder reads exactly the words the encoder wrote.
+TEST(AudioEncoderFrame, ExtremeRatesAndContentStayWithinCapacity) {
+  uint32_t seed = 7;
+  for (uint32_t rate : {1u, 100u, 7999u, 22049u, 44100u, 65535u}) {
+    for (uint32_t ch : {1u, 2u}) {
+      for (bool dct : {true, false}) {
+        EncoderPtr e(CreateAudioEncoder(rate, ch, dct));
+        ASSERT_TRUE(e);
+        DecoderPtr d(CreateAudioDecoder(rate, ch, dct ? kAudioDct : kAudioRealFft));
+        std::vector<uint8_t> out(AudioEncoderFrameCapacity(e.get()));
+        for (int frame = 0; frame < 4; frame++) {
+          uint32_t room, used;
+          int16_t* slot = AudioEncoderPcmSlot(e.get(), &room);
+          for (uint32_t i = 0; i < room / 2; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            slot[i] = frame == 1 ? (int16_t)((i / 3) % 2 ? 32767 : -32768) : (int16_t)(seed >> 16);
+          }
+          const uint32_t bytes = EncodeAudioBlock(e.get(), room, 0, out.data(), (uint32_t)out.size(), &used);
+          ASSERT_GT(bytes, 0u) << rate;
+          AudioBlock b = DecodeAudioBlock(d.get(), out.data(), out.data() + bytes);
+          ASSERT_EQ(b.next, out.data() + bytes) << rate << " Hz, " << ch << " ch, dct " << dct;
+          ASSERT_FALSE(b.damaged);
+        }
+      }
+    }
+  }
+}
