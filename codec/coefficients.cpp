@@ -1,0 +1,44 @@
+// The coefficient code: a bit-plane count, then one pass over the entry list per bit plane, each
+// newly significant coefficient followed by its lower magnitude bits and its sign.
+#include "codec/coefficients.h"
+
+#include <string.h>
+
+#include "codec/coefficient_lists.h"
+#include "codec/tables.h"
+
+namespace {
+
+const uint16_t kInitialGroups[6] = {
+  CodeGroup(4, GroupPair), CodeGroup(24, GroupPair), CodeGroup(44, GroupPair),
+  CodeGroup(1, GroupSingle), CodeGroup(2, GroupSingle), CodeGroup(3, GroupSingle),
+};
+
+struct NewCoefficient {
+  BitReader& r;
+  int16_t* coefficients;
+  uint32_t plane;
+  bool operator()(uint32_t position) {
+    int32_t magnitude = (int32_t)((1u << plane) + BitRead(r, plane));
+    coefficients[CoefficientOrder[position]] = (int16_t)(BitRead1(r) ? -magnitude : magnitude);
+    return true;
+  }
+};
+
+}  // namespace
+
+void ReadCoefficients(BitReader& r, int16_t coefficients[64]) {
+  memset(coefficients + 1, 0, 63 * sizeof(int16_t));
+  BitReader bits = r;
+  uint32_t planes = BitRead(bits, 4);
+  if (planes != 0) {
+    CodeGroupList list;
+    CodeGroupListStart(&list, kInitialGroups, 6);
+    NewCoefficient found{bits, coefficients, 0};
+    for (uint32_t p = planes; p-- > 0;) {
+      found.plane = p;
+      CodeGroupPass(list, bits, found);
+    }
+  }
+  r = bits;
+}
