@@ -8,7 +8,7 @@
 
 enum CodeGroupKind : uint32_t { GroupPair = 0, GroupSixteen = 1, GroupQuad = 2, GroupSingle = 3 };
 
-inline uint16_t CodeGroup(uint32_t first, uint32_t kind) { return (uint16_t)(4 * first + kind); }
+constexpr uint16_t CodeGroup(uint32_t first, uint32_t kind) { return (uint16_t)(4 * first + kind); }
 
 // Entries put in front go below head, entries appended above tail. The quadtree bounds both: each
 // of the 64 positions is put in front at most once and the three sixteens append nine quads.
@@ -25,38 +25,42 @@ inline void CodeGroupListStart(CodeGroupList* list, const uint16_t* initial, uin
   for (uint32_t i = 0; i < count; i++) list->entry[list->tail++] = initial[i];
 }
 
-// Decodes the four positions of a quad: a bit 1 leaves the position for a later plane (a single
-// put in front of the list), a bit 0 makes it significant now.
-template <typename Significant>
-inline bool CodeGroupQuad(CodeGroupList& list, BitReader& r, uint32_t first,
-                          Significant& significant) {
+// The list walk is shared by the readers and the writers of both codes, so that the two sides
+// can never walk it differently. A Coder answers, for its side, the three questions the code asks:
+//   bool GroupHasNew(uint32_t entry): does the group hold a position whose magnitude has this
+//     plane's bit as its top bit (one bit, read or written);
+//   bool PositionWaits(uint32_t position): inside a quad, is the position left for a later plane
+//     (one bit: 1 waits, 0 is significant now);
+//   bool Significant(uint32_t position): the newly significant position's value bits; false ends
+//     the code at once (the residue's event limit).
+
+template <typename Coder>
+inline bool CodeGroupQuad(CodeGroupList& list, uint32_t first, Coder& coder) {
   for (uint32_t k = first; k < first + 4; k++) {
-    if (BitRead1(r)) {
+    if (coder.PositionWaits(k)) {
       list.entry[--list.head] = CodeGroup(k, GroupSingle);
-    } else if (!significant(k)) {
+    } else if (!coder.Significant(k)) {
       return false;
     }
   }
   return true;
 }
 
-// One pass over the list at one bit plane. significant(position) is called for each position
-// whose magnitude has this plane's bit as its top bit; it reads the position's value bits and
-// returns false to end the code at once (the residue's event limit). Entries appended during the
-// pass are processed in it; entries put in front wait for the next pass.
-template <typename Significant>
-inline bool CodeGroupPass(CodeGroupList& list, BitReader& r, Significant& significant) {
+// One pass over the list at one bit plane. Entries appended during the pass are processed in it;
+// entries put in front wait for the next pass.
+template <typename Coder>
+inline bool CodeGroupPass(CodeGroupList& list, Coder& coder) {
   for (uint32_t i = list.head; i < list.tail; i++) {
     uint32_t e = list.entry[i];
     if (e == CodeGroupList::kEmpty) continue;
     // An entry that changes kind is processed again at once, with a new bit.
-    while (BitRead1(r)) {
+    while (coder.GroupHasNew(e)) {
       uint32_t first = e >> 2;
       uint32_t kind = e & 3;
       if (kind == GroupSingle || kind == GroupQuad) {
         list.entry[i] = CodeGroupList::kEmpty;
-        bool more = kind == GroupSingle ? significant(first)
-                                        : CodeGroupQuad(list, r, first, significant);
+        bool more = kind == GroupSingle ? coder.Significant(first)
+                                        : CodeGroupQuad(list, first, coder);
         if (!more) return false;
         break;
       }
@@ -67,10 +71,28 @@ inline bool CodeGroupPass(CodeGroupList& list, BitReader& r, Significant& signif
       } else {
         e = CodeGroup(first + 4, GroupSixteen);  // a pair group's quad has no bit of its own
         list.entry[i] = (uint16_t)e;
-        if (!CodeGroupQuad(list, r, first, significant)) return false;
+        if (!CodeGroupQuad(list, first, coder)) return false;
       }
       list.entry[i] = (uint16_t)e;
     }
   }
   return true;
 }
+
+// The initial lists: the coefficient code's (position 0 is the DC value, which travels in a
+// bundle) and the residue code's.
+inline constexpr uint16_t kCoefficientGroups[6] = {
+  CodeGroup(4, GroupPair), CodeGroup(24, GroupPair), CodeGroup(44, GroupPair),
+  CodeGroup(1, GroupSingle), CodeGroup(2, GroupSingle), CodeGroup(3, GroupSingle),
+};
+inline constexpr uint16_t kResidueGroups[4] = {
+  CodeGroup(4, GroupPair), CodeGroup(24, GroupPair), CodeGroup(44, GroupPair),
+  CodeGroup(0, GroupQuad),
+};
+
+// The reading side's answers for both codes.
+struct CodeGroupReader {
+  BitReader& r;
+  bool GroupHasNew(uint32_t) { return BitRead1(r) != 0; }
+  bool PositionWaits(uint32_t) { return BitRead1(r) != 0; }
+};

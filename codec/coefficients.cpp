@@ -9,16 +9,10 @@
 
 namespace {
 
-const uint16_t kInitialGroups[6] = {
-  CodeGroup(4, GroupPair), CodeGroup(24, GroupPair), CodeGroup(44, GroupPair),
-  CodeGroup(1, GroupSingle), CodeGroup(2, GroupSingle), CodeGroup(3, GroupSingle),
-};
-
-struct NewCoefficient {
-  BitReader& r;
+struct CoefficientReader : CodeGroupReader {
   int16_t* coefficients;
   uint32_t plane;
-  bool operator()(uint32_t position) {
+  bool Significant(uint32_t position) {
     int32_t magnitude = (int32_t)((1u << plane) + BitRead(r, plane));
     coefficients[CoefficientOrder[position]] = (int16_t)(BitRead1(r) ? -magnitude : magnitude);
     return true;
@@ -33,11 +27,11 @@ void ReadCoefficients(BitReader& r, int16_t coefficients[64]) {
   uint32_t planes = BitRead(bits, 4);
   if (planes != 0) {
     CodeGroupList list;
-    CodeGroupListStart(&list, kInitialGroups, 6);
-    NewCoefficient found{bits, coefficients, 0};
+    CodeGroupListStart(&list, kCoefficientGroups, 6);
+    CoefficientReader coder{{bits}, coefficients, 0};
     for (uint32_t p = planes; p-- > 0;) {
-      found.plane = p;
-      CodeGroupPass(list, bits, found);
+      coder.plane = p;
+      CodeGroupPass(list, coder);
     }
   }
   r = bits;

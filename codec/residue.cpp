@@ -1,32 +1,26 @@
 // The residue code: an embedded bit-plane code whose writer may cut it after any event (a
 // refinement bit of 1 or a newly significant value); the block says how many events it keeps.
-
 #include "codec/coefficient_lists.h"
 #include "codec/coefficients.h"
 #include "codec/tables.h"
 
 namespace {
 
-const uint16_t kInitialGroups[4] = {
-  CodeGroup(4, GroupPair), CodeGroup(24, GroupPair), CodeGroup(44, GroupPair),
-  CodeGroup(0, GroupQuad),
-};
-
-struct ResidueState {
-  BitReader& r;
+struct ResidueReader : CodeGroupReader {
   int32_t value[64];         // block-entry order
   uint8_t significant[64];   // block entries in the order they became significant
   uint32_t significantCount;
   uint32_t eventsLeft;
   uint32_t plane;
   // A newly significant value reads only its sign.
-  bool operator()(uint32_t position) {
+  bool Significant(uint32_t position) {
     uint32_t entry = CoefficientOrder[position];
     int32_t v = (int32_t)(1u << plane);
     value[entry] = BitRead1(r) ? -v : v;
     significant[significantCount++] = (uint8_t)entry;
     return --eventsLeft != 0;
   }
+  // Bit p of every value already significant, in the order they became significant.
   bool Refine() {
     for (uint32_t i = 0; i < significantCount; i++) {
       if (!BitRead1(r)) continue;
@@ -42,14 +36,14 @@ struct ResidueState {
 
 void ReadResidue(BitReader& r, int8_t residue[64], uint32_t limit) {
   BitReader bits = r;
-  ResidueState state{bits, {}, {}, 0, limit + 1, 0};
+  ResidueReader coder{{bits}, {}, {}, 0, limit + 1, 0};
   uint32_t top = BitRead(bits, 3);
   CodeGroupList list;
-  CodeGroupListStart(&list, kInitialGroups, 4);
+  CodeGroupListStart(&list, kResidueGroups, 4);
   for (uint32_t p = top + 1; p-- > 0;) {
-    state.plane = p;
-    if (!state.Refine() || !CodeGroupPass(list, bits, state)) break;
+    coder.plane = p;
+    if (!coder.Refine() || !CodeGroupPass(list, coder)) break;
   }
-  for (uint32_t i = 0; i < 64; i++) residue[i] = (int8_t)(uint8_t)(state.value[i] & 255);
+  for (uint32_t i = 0; i < 64; i++) residue[i] = (int8_t)(uint8_t)(coder.value[i] & 255);
   r = bits;
 }
