@@ -11,3 +11,15 @@ qel_add_gtest(codec_video_tests
   LIBS codec_video test_video_fixture
   GROUPS "Tables*:BitReader*:CodeTable*:PortionReader*" "Coefficients*:Idct*" "Blocks*"
          "MovieFormat*:FramePlanes*")
+
+# zivodump on movies from an independent Python writer, compared with numpy; the Win32 tool runs
+# under Wine. (The ThreadSanitizer build has no tools.)
+if(NOT QEL_SANITIZE STREQUAL "thread")
+  set(_zivodump_wine "")
+  if(WIN32)
+    set(_zivodump_wine ${PROJECT_SOURCE_DIR}/tests/harness/wine-run)
+  endif()
+  add_test(NAME zivodump.checks
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/zivodump_check.py
+                   $<TARGET_FILE:zivodump> ${_zivodump_wine})
+endif()
