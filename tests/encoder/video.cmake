@@ -9,6 +9,7 @@ qel_add_gtest(encoder_video_tests
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/video_writer_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/video_plane_roundtrip_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/video_frame_roundtrip_test.cpp
   LIBS test_video_fixture encoder_video codec_video
   GROUPS "BitWriter*:CodeTableWriter*:PortionWriter*" "CoefficientWriter*" "PlaneRoundTrip*"
          "FrameRoundTrip*")

@@ -327,3 +327,50 @@ std::vector<uint8_t> BuildFixtureMovie(const FixtureMovie& m) {
   for (int i = 0; i < 10; i++) Put32(&out, 4 + 4 * (size_t)i, header[i]);
   return out;
 }
+
+FixtureRandomMovie RandomFixtureMovie(FixtureRng& rng, char revision, uint32_t width,
+                                      uint32_t height, uint32_t frames, uint32_t fileFlags,
+                                      uint32_t typeMask) {
+  FixtureRandomMovie out;
+  VideoGeometry g;
+  VideoGeometryFor(width, height, &g);
+  FixtureMovie m;
+  m.revision = revision;
+  m.width = width;
+  m.height = height;
+  m.fileFlags = fileFlags;
+  FixturePlane y, cr, cb, alpha;
+  y.Resize(g.codedWidth, g.codedHeight, g.lumaWidth);
+  alpha.Resize(g.codedWidth, g.codedHeight, g.lumaWidth);
+  cr.Resize(g.chromaWidth, g.chromaHeight, g.chromaWidth);
+  cb.Resize(g.chromaWidth, g.chromaHeight, g.chromaWidth);
+  bool withAlpha = (fileFlags & FileAlpha) != 0, grey = (fileFlags & FileGrey) != 0;
+  // The older revisions' Colours coding differs: keep them to blocks without Colours values.
+  uint32_t mask = revision == 'i' ? typeMask : typeMask & ((1u << 0) | (1u << 2) | (1u << 4) |
+                                                          (1u << 5) | (1u << 7));
+  for (uint32_t k = 0; k < frames; k++) {
+    uint32_t frameMask = k == 0 ? mask & ~((1u << 0) | (1u << 2) | (1u << 4) | (1u << 7)) : mask;
+    if (frameMask == 0) frameMask = 1u << 5;
+    FixturePlaneBits a, py = RandomFixturePlane(rng, g.codedWidth, g.codedHeight, y, frameMask);
+    if (withAlpha) a = RandomFixturePlane(rng, g.codedWidth, g.codedHeight, alpha, frameMask);
+    FixturePlaneBits pr = RandomFixturePlane(rng, g.chromaWidth, g.chromaHeight, cr, frameMask);
+    FixturePlaneBits pb = RandomFixturePlane(rng, g.chromaWidth, g.chromaHeight, cb, frameMask);
+    FixtureFrame f;
+    f.keyframe = k == 0;
+    f.packet = FixtureVideo(revision, withAlpha ? &a.bits : nullptr, py.bits,
+                            grey ? nullptr : &pr.bits, grey ? nullptr : &pb.bits);
+    m.frames.push_back(f);
+    y = py.expected;
+    if (withAlpha) alpha = a.expected;
+    if (!grey) {
+      cr = pr.expected;
+      cb = pb.expected;
+    }
+    out.y.push_back(y);
+    out.alpha.push_back(alpha);
+    out.cr.push_back(cr);
+    out.cb.push_back(cb);
+  }
+  out.file = BuildFixtureMovie(m);
+  return out;
+}

@@ -116,3 +116,14 @@ void AppendAudioPacket(std::vector<uint8_t>* packet, uint32_t decodedSize,
                        const std::vector<uint8_t>& packed);
 
 std::vector<uint8_t> BuildFixtureMovie(const FixtureMovie& movie);
+
+// A movie of random planes: every frame's planes are random blocks of the given types against
+// the previous frame's reconstruction (black before the first). Planes of each frame as the
+// decoder must show them: Y and alpha at the coded size, Cr and Cb at the chroma size.
+struct FixtureRandomMovie {
+  std::vector<uint8_t> file;
+  std::vector<FixturePlane> y, cr, cb, alpha;
+};
+FixtureRandomMovie RandomFixtureMovie(FixtureRng& rng, char revision, uint32_t width,
+                                      uint32_t height, uint32_t frames, uint32_t fileFlags,
+                                      uint32_t typeMask);
