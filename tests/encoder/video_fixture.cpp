@@ -330,7 +330,7 @@ std::vector<uint8_t> BuildFixtureMovie(const FixtureMovie& m) {
 
 FixtureRandomMovie RandomFixtureMovie(FixtureRng& rng, char revision, uint32_t width,
                                       uint32_t height, uint32_t frames, uint32_t fileFlags,
-                                      uint32_t typeMask) {
+                                      uint32_t typeMask, uint32_t tracks) {
   FixtureRandomMovie out;
   VideoGeometry g;
   VideoGeometryFor(width, height, &g);
@@ -339,6 +339,8 @@ FixtureRandomMovie RandomFixtureMovie(FixtureRng& rng, char revision, uint32_t w
   m.width = width;
   m.height = height;
   m.fileFlags = fileFlags;
+  for (uint32_t t = 0; t < tracks; t++)
+    m.tracks.push_back({4096, 22050 | (t % 2 ? TrackDct : TrackFft | Track16Bit), 100 + t});
   FixturePlane y, cr, cb, alpha;
   y.Resize(g.codedWidth, g.codedHeight, g.lumaWidth);
   alpha.Resize(g.codedWidth, g.codedHeight, g.lumaWidth);
@@ -357,8 +359,14 @@ FixtureRandomMovie RandomFixtureMovie(FixtureRng& rng, char revision, uint32_t w
     FixturePlaneBits pb = RandomFixturePlane(rng, g.chromaWidth, g.chromaHeight, cb, frameMask);
     FixtureFrame f;
     f.keyframe = k == 0;
-    f.packet = FixtureVideo(revision, withAlpha ? &a.bits : nullptr, py.bits,
-                            grey ? nullptr : &pr.bits, grey ? nullptr : &pb.bits);
+    for (uint32_t t = 0; t < tracks; t++) {
+      std::vector<uint8_t> packed(4 * rng.Below(6));
+      for (auto& b : packed) b = (uint8_t)rng.Next();
+      AppendAudioPacket(&f.packet, 4 * rng.Below(1024), packed);
+    }
+    std::vector<uint8_t> video = FixtureVideo(revision, withAlpha ? &a.bits : nullptr, py.bits,
+                                              grey ? nullptr : &pr.bits, grey ? nullptr : &pb.bits);
+    f.packet.insert(f.packet.end(), video.begin(), video.end());
     m.frames.push_back(f);
     y = py.expected;
     if (withAlpha) alpha = a.expected;

@@ -126,4 +126,4 @@ struct FixtureRandomMovie {
 };
 FixtureRandomMovie RandomFixtureMovie(FixtureRng& rng, char revision, uint32_t width,
                                       uint32_t height, uint32_t frames, uint32_t fileFlags,
-                                      uint32_t typeMask);
+                                      uint32_t typeMask, uint32_t tracks = 0);
