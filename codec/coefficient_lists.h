@@ -12,6 +12,7 @@ constexpr uint16_t CodeGroup(uint32_t first, uint32_t kind) { return (uint16_t)(
 
 // Entries put in front go below head, entries appended above tail. The quadtree bounds both: each
 // of the 64 positions is put in front at most once and the three sixteens append nine quads.
+// Used-up entries are dropped as a pass goes, so no entry is ever empty between head and tail.
 struct CodeGroupList {
   enum : uint16_t { kEmpty = 0xFFFF };
   enum { kFront = 64, kCapacity = kFront + 6 + 9 };
@@ -47,18 +48,19 @@ inline bool CodeGroupQuad(CodeGroupList& list, uint32_t first, Coder& coder) {
 }
 
 // One pass over the list at one bit plane. Entries appended during the pass are processed in it;
-// entries put in front wait for the next pass.
+// entries put in front wait for the next pass. Entries that are used up leave the list as the
+// pass goes (the order of the others is kept).
 template <typename Coder>
 inline bool CodeGroupPass(CodeGroupList& list, Coder& coder) {
+  uint32_t kept = list.head;
   for (uint32_t i = list.head; i < list.tail; i++) {
     uint32_t e = list.entry[i];
-    if (e == CodeGroupList::kEmpty) continue;
     // An entry that changes kind is processed again at once, with a new bit.
     while (coder.GroupHasNew(e)) {
       uint32_t first = e >> 2;
       uint32_t kind = e & 3;
       if (kind == GroupSingle || kind == GroupQuad) {
-        list.entry[i] = CodeGroupList::kEmpty;
+        e = CodeGroupList::kEmpty;
         bool more = kind == GroupSingle ? coder.Significant(first)
                                         : CodeGroupQuad(list, first, coder);
         if (!more) return false;
@@ -70,12 +72,12 @@ inline bool CodeGroupPass(CodeGroupList& list, Coder& coder) {
           list.entry[list.tail++] = CodeGroup(first + 4 * q, GroupQuad);
       } else {
         e = CodeGroup(first + 4, GroupSixteen);  // a pair group's quad has no bit of its own
-        list.entry[i] = (uint16_t)e;
         if (!CodeGroupQuad(list, first, coder)) return false;
       }
-      list.entry[i] = (uint16_t)e;
     }
+    if (e != CodeGroupList::kEmpty) list.entry[kept++] = (uint16_t)e;
   }
+  list.tail = kept;
   return true;
 }
 
@@ -90,9 +92,10 @@ inline constexpr uint16_t kResidueGroups[4] = {
   CodeGroup(0, GroupQuad),
 };
 
-// The reading side's answers for both codes.
+// The reading side's answers for both codes. It works on its own copy of the bit reader (kept
+// in registers through the walk), which the caller stores back.
 struct CodeGroupReader {
-  BitReader& r;
+  BitReader r;
   bool GroupHasNew(uint32_t) { return BitRead1(r) != 0; }
   bool PositionWaits(uint32_t) { return BitRead1(r) != 0; }
 };

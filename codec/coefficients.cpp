@@ -23,16 +23,14 @@ struct CoefficientReader : CodeGroupReader {
 
 void ReadCoefficients(BitReader& r, int16_t coefficients[64]) {
   memset(coefficients + 1, 0, 63 * sizeof(int16_t));
-  BitReader bits = r;
-  uint32_t planes = BitRead(bits, 4);
-  if (planes != 0) {
-    CodeGroupList list;
-    CodeGroupListStart(&list, kCoefficientGroups, 6);
-    CoefficientReader coder{{bits}, coefficients, 0};
-    for (uint32_t p = planes; p-- > 0;) {
-      coder.plane = p;
-      CodeGroupPass(list, coder);
-    }
+  uint32_t planes = BitRead(r, 4);
+  if (planes == 0) return;
+  CodeGroupList list;
+  CodeGroupListStart(&list, kCoefficientGroups, 6);
+  CoefficientReader coder{{r}, coefficients, 0};
+  for (uint32_t p = planes; p-- > 0;) {
+    coder.plane = p;
+    CodeGroupPass(list, coder);
   }
-  r = bits;
+  r = coder.r;
 }

@@ -35,9 +35,8 @@ struct ResidueReader : CodeGroupReader {
 }  // namespace
 
 void ReadResidue(BitReader& r, int8_t residue[64], uint32_t limit) {
-  BitReader bits = r;
-  ResidueReader coder{{bits}, {}, {}, 0, limit + 1, 0};
-  uint32_t top = BitRead(bits, 3);
+  ResidueReader coder{{r}, {}, {}, 0, limit + 1, 0};
+  uint32_t top = BitRead(coder.r, 3);
   CodeGroupList list;
   CodeGroupListStart(&list, kResidueGroups, 4);
   for (uint32_t p = top + 1; p-- > 0;) {
@@ -45,5 +44,5 @@ void ReadResidue(BitReader& r, int8_t residue[64], uint32_t limit) {
     if (!coder.Refine() || !CodeGroupPass(list, coder)) break;
   }
   for (uint32_t i = 0; i < 64; i++) residue[i] = (int8_t)(uint8_t)(coder.value[i] & 255);
-  r = bits;
+  r = coder.r;
 }
