@@ -66,6 +66,11 @@ const uint8_t* PredictionBlock(PlaneDecoder& d, uint32_t x, uint32_t y) {
   return d.ref + (size_t)sy * d.pitch + (size_t)sx;
 }
 
+// The prediction into a block of its own: the destination may be the reference itself.
+void CopyPrediction(PlaneDecoder& d, uint32_t x, uint32_t y, uint8_t prediction[64]) {
+  Copy8x8(prediction, 8, PredictionBlock(d, x, y), d.pitch);
+}
+
 // ---- Blocks that can also be decoded at half resolution (into an 8x8 that is then doubled) ----
 
 void DecodeRunPixels(PlaneDecoder& d, uint8_t* out, size_t pitch) {
@@ -204,7 +209,7 @@ uint32_t DecodeBlock(PlaneDecoder& d, uint32_t type, uint32_t x, uint32_t y) {
       break;
     case ResidueBlock: {
       uint8_t prediction[64];
-      Copy8x8(prediction, 8, PredictionBlock(d, x, y), d.pitch);
+      CopyPrediction(d, x, y, prediction);
       int8_t residue[64];
       ReadResidue(d.bits, residue, BitRead(d.bits, 7));
       for (int v = 0; v < 8; v++)
@@ -224,7 +229,7 @@ uint32_t DecodeBlock(PlaneDecoder& d, uint32_t type, uint32_t x, uint32_t y) {
       break;
     case InterBlock: {
       uint8_t prediction[64];
-      Copy8x8(prediction, 8, PredictionBlock(d, x, y), d.pitch);
+      CopyPrediction(d, x, y, prediction);
       int16_t coefficients[64];
       coefficients[0] = TakeDc(d, BundleInterDC);
       ReadCoefficients(d.bits, coefficients);

@@ -31,6 +31,19 @@ uint32_t StartPortion(Bundle& b, BitReader& r) {
 
 inline bool PortionUsedUp(const Bundle& b) { return !b.exhausted && b.position == b.end; }
 
+// The start of a portion that may be a fill of one 4-bit value: the values left to read, 0 when
+// there is nothing to read (the portion is in use, the bundle ended, or the fill is done).
+uint32_t StartFillablePortion(Bundle& b, BitReader& r) {
+  if (!PortionUsedUp(b)) return 0;
+  uint32_t count = StartPortion(b, r);
+  if (count == 0) return 0;
+  if (BitRead1(r)) {
+    memset(b.buffer, (int)BitRead(r, 4), count);
+    return 0;
+  }
+  return count;
+}
+
 uint32_t ReadMagnitudeAndSign(BitReader& r, uint32_t magnitude) {
   return magnitude != 0 && BitRead1(r) ? (uint32_t)-(int32_t)magnitude : magnitude;
 }
@@ -80,6 +93,21 @@ void SetBundleSizes(uint32_t lumaWidth, uint32_t bytes[kBundleCount]) {
   }
 }
 
+uint32_t BundleBuffersBytes(uint32_t lumaWidth) {
+  uint32_t bytes[kBundleCount], total = 0;
+  SetBundleSizes(lumaWidth, bytes);
+  for (uint32_t b : bytes) total += b;
+  return total;
+}
+
+void BundleBuffersPlace(uint8_t* block, uint32_t lumaWidth, BundleBuffers* buffers) {
+  SetBundleSizes(lumaWidth, buffers->bytes);
+  for (uint32_t id = 0; id < kBundleCount; id++) {
+    buffers->buffer[id] = block;
+    block += buffers->bytes[id];
+  }
+}
+
 void SetUpBundles(PlaneBundles* p, uint32_t planeWidth, const BundleBuffers& buffers,
                   bool oldColours) {
   for (uint32_t id = 0; id < kBundleCount; id++) {
@@ -126,13 +154,7 @@ void ReadRowPortions(BitReader& r, PlaneBundles* p) {
 }
 
 void ReadBlockTypes(Bundle& b, BitReader& r) {
-  if (!PortionUsedUp(b)) return;
-  uint32_t count = StartPortion(b, r);
-  if (count == 0) return;
-  if (BitRead1(r)) {
-    memset(b.buffer, (int)BitRead(r, 4), count);
-    return;
-  }
+  uint32_t count = StartFillablePortion(b, r);
   uint32_t previous = 0, n = 0;
   while (n < count) {
     uint32_t s = ReadSymbol(r, b.code);
@@ -199,12 +221,6 @@ void ReadDcValues(Bundle& b, BitReader& r, bool signedFirst) {
 }
 
 void ReadRuns(Bundle& b, BitReader& r) {
-  if (!PortionUsedUp(b)) return;
-  uint32_t count = StartPortion(b, r);
-  if (count == 0) return;
-  if (BitRead1(r)) {
-    memset(b.buffer, (int)BitRead(r, 4), count);
-    return;
-  }
+  uint32_t count = StartFillablePortion(b, r);
   for (uint32_t i = 0; i < count; i++) b.buffer[i] = (uint8_t)ReadSymbol(r, b.code);
 }

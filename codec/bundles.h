@@ -34,6 +34,10 @@ uint32_t BundleCountBits(uint32_t valuesPerRow);
 // Buffer bytes of the nine bundles for a movie's luminance width: room for a row's values plus
 // 512, rounded up to a multiple of 4.
 void SetBundleSizes(uint32_t lumaWidth, uint32_t bytes[kBundleCount]);
+// The nine buffers back to back in one block (4-byte aligned, as the DC buffers need when the
+// block is): its size, and the buffers' places in it.
+uint32_t BundleBuffersBytes(uint32_t lumaWidth);
+void BundleBuffersPlace(uint8_t* block, uint32_t lumaWidth, BundleBuffers* buffers);
 
 struct Bundle {
   uint8_t* buffer;     // one portion's values; int16_t for the DC bundles

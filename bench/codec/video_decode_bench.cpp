@@ -82,7 +82,8 @@ void Quantise(const int32_t pixels[64], uint32_t q, bool inter, int16_t out[64])
       double sum = 0;
       for (int y = 0; y < 8; y++)
         for (int x = 0; x < 8; x++)
-          sum += pixels[8 * y + x] * cos((2 * x + 1) * u * M_PI / 16) * cos((2 * y + 1) * v * M_PI / 16);
+          sum += pixels[8 * y + x] * cos((2 * x + 1) * u * M_PI / 16) *
+                 cos((2 * y + 1) * v * M_PI / 16);
       double cu = u ? 1 : sqrt(0.5), cv = v ? 1 : sqrt(0.5);
       double f = sum * cu * cv / 4;
       // The tables hold 4096 s M a(u) a(v); a 16th of s M times the coefficient is f.
@@ -143,29 +144,9 @@ std::vector<uint8_t> PutPlane(const FixturePlane& source, const FixturePlane& re
   return w.Finish();
 }
 
-struct Buffers {
-  VideoGeometry g;
-  std::vector<uint8_t> frames[2], dirty, bundleStorage[kBundleCount];
-  FrameSet set[2];
-  BundleBuffers bundles;
-  DirtyMap map;
-  explicit Buffers(const VideoGeometry& geometry) : g(geometry) {
-    for (int i = 0; i < 2; i++) {
-      frames[i].assign(FrameSetBytes(g), 0);
-      FrameSetPlace(frames[i].data(), nullptr, g, &set[i]);
-    }
-    dirty.assign(DirtyMapBytes(g), 0);
-    map = DirtyMapPlace(dirty.data(), g);
-    SetBundleSizes(g.lumaWidth, bundles.bytes);
-    for (uint32_t i = 0; i < kBundleCount; i++) {
-      bundleStorage[i].assign(bundles.bytes[i], 0);
-      bundles.buffer[i] = bundleStorage[i].data();
-    }
-  }
-};
-
 // Decodes every frame once; returns the buffer set holding the last one.
-int DecodeMovie(const std::vector<uint8_t>& file, const MovieInfo& info, Buffers* b) {
+int DecodeMovie(const std::vector<uint8_t>& file, const MovieInfo& info,
+                FixtureFrameBuffers* b) {
   int newest = 0;
   for (uint32_t k = 1; k <= info.header.frames; k++) {
     FrameExtent e = MovieFrameExtent(info, k);
@@ -235,7 +216,7 @@ int main(int argc, char** argv) {
   }
 
   // The decode must show what the writer reconstructed.
-  Buffers buffers(g);
+  FixtureFrameBuffers buffers(g);
   int last = DecodeMovie(file, info, &buffers);
   for (uint32_t y = 0; y < g.codedHeight; y++)
     if (memcmp(buffers.set[last].luma + y * g.lumaWidth, recon[0].At(0, y), g.codedWidth) != 0) {

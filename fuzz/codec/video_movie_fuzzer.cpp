@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (FrameSetBytes(g) > (3u << 19)) return 0;
 
   std::vector<uint8_t> blocks[2], alphas[2], dirty(DirtyMapBytes(g) + 16);
-  std::vector<uint8_t> bundles[kBundleCount];
+  std::vector<uint8_t> bundles(BundleBuffersBytes(g.lumaWidth));
   FrameSet set[2];
   int sets = info.keyframesOnly ? 1 : 2;
   for (int i = 0; i < sets; i++) {
@@ -28,11 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (sets == 1) set[1] = set[0];
   BundleBuffers buffers;
-  SetBundleSizes(g.lumaWidth, buffers.bytes);
-  for (uint32_t i = 0; i < kBundleCount; i++) {
-    bundles[i].assign(buffers.bytes[i], 0);
-    buffers.buffer[i] = bundles[i].data();
-  }
+  BundleBuffersPlace(bundles.data(), g.lumaWidth, &buffers);
   DirtyMap map = DirtyMapPlace(dirty.data(), g);
 
   // The last byte picks what the caller asks for: alpha, grey, or the file's own flags.

@@ -13,31 +13,22 @@ namespace {
 // Types that use no Colours values, so the older Colours coding decodes them alike.
 const uint32_t kNoColours = (1u << 0) | (1u << 2) | (1u << 4) | (1u << 5) | (1u << 7);
 
-struct Frame {
-  VideoGeometry g;
-  std::vector<uint8_t> block[2], alpha[2], dirty, bundles[kBundleCount];
-  FrameSet set[2];
-  BundleBuffers buffers;
-  DirtyMap map;
-
-  Frame(uint32_t w, uint32_t h) {
-    VideoGeometryFor(w, h, &g);
+// Frame buffers whose two sets start out different, so that copies and untouched planes show.
+struct Frame : FixtureFrameBuffers {
+  Frame(uint32_t w, uint32_t h) : FixtureFrameBuffers(Geometry(w, h)) {
     for (int i = 0; i < 2; i++) {
-      block[i].assign(FrameSetBytes(g), (uint8_t)(0x30 + i));
-      alpha[i].assign(AlphaPlaneBytes(g), (uint8_t)(0x50 + i));
-      FrameSetPlace(block[i].data(), alpha[i].data(), g, &set[i]);
+      memset(blocks[i].data(), 0x30 + i, blocks[i].size());
+      memset(alphas[i].data(), 0x50 + i, alphas[i].size());
     }
-    dirty.assign(DirtyMapBytes(g), 0);
-    map = DirtyMapPlace(dirty.data(), g);
-    SetBundleSizes(g.lumaWidth, buffers.bytes);
-    for (uint32_t i = 0; i < kBundleCount; i++) {
-      bundles[i].assign(buffers.bytes[i], 0);
-      buffers.buffer[i] = bundles[i].data();
-    }
+  }
+  static VideoGeometry Geometry(uint32_t w, uint32_t h) {
+    VideoGeometry g;
+    VideoGeometryFor(w, h, &g);
+    return g;
   }
   bool Decode(const std::vector<uint8_t>& video, uint32_t flags, uint32_t fileFlags) {
     return DecodeFramePlanes(video.data(), video.data() + video.size(), set[1], set[0], g, &map,
-                             buffers, flags, fileFlags);
+                             bundles, flags, fileFlags);
   }
 };
 
@@ -50,10 +41,10 @@ Planes MakePlanes(const Frame& f, uint64_t seed, uint32_t mask) {
   FixturePlane ref;
   Planes p;
   ref.Resize(f.g.codedWidth, f.g.codedHeight, f.g.lumaWidth);
-  memcpy(ref.pixels.data(), f.block[0].data(), ref.pixels.size());
+  memcpy(ref.pixels.data(), f.blocks[0].data(), ref.pixels.size());
   p.y = RandomFixturePlane(rng, f.g.codedWidth, f.g.codedHeight, ref, mask);
   ref.Resize(f.g.codedWidth, f.g.codedHeight, f.g.lumaWidth);
-  memcpy(ref.pixels.data(), f.alpha[0].data(), ref.pixels.size());
+  memcpy(ref.pixels.data(), f.alphas[0].data(), ref.pixels.size());
   p.alpha = RandomFixturePlane(rng, f.g.codedWidth, f.g.codedHeight, ref, mask);
   for (int i = 0; i < 2; i++) {
     ref.Resize(f.g.chromaWidth, f.g.chromaHeight, f.g.chromaWidth);
@@ -91,13 +82,13 @@ TEST(FramePlanes, ChromaPlacementByRevision) {
 TEST(FramePlanes, GreyAndAlpha) {
   Frame f(24, 16);
   Planes p = MakePlanes(f, 5, 0x3FF);
-  std::vector<uint8_t> untouched = f.block[1];
+  std::vector<uint8_t> untouched = f.blocks[1];
   // Grey decoding of a colour movie stops after Y: the chroma planes keep what they held.
   std::vector<uint8_t> video = FixtureVideo('i', nullptr, p.y.bits, &p.cr.bits, &p.cb.bits);
   EXPECT_TRUE(f.Decode(video, OpenGrey, 0));
   ExpectPlane(f.set[1].luma, p.y, "Y");
   size_t lumaBytes = (size_t)f.g.lumaWidth * f.g.lumaHeight;
-  EXPECT_EQ(0, memcmp(f.block[1].data() + lumaBytes, untouched.data() + lumaBytes,
+  EXPECT_EQ(0, memcmp(f.blocks[1].data() + lumaBytes, untouched.data() + lumaBytes,
                       untouched.size() - lumaBytes));
 
   // A grey movie's packet ends after Y.
@@ -109,9 +100,9 @@ TEST(FramePlanes, GreyAndAlpha) {
   Planes q = MakePlanes(f, 6, 1u << 0);  // all-skip Y and chroma planes: no marks of their own
   video = FixtureVideo('i', &p.alpha.bits, q.y.bits, &q.cr.bits, &q.cb.bits);
   Frame h(24, 16);
-  std::vector<uint8_t> alphaBefore = h.alpha[1];
+  std::vector<uint8_t> alphaBefore = h.alphas[1];
   EXPECT_TRUE(h.Decode(video, 0, FileAlpha));
-  EXPECT_EQ(h.alpha[1], alphaBefore);
+  EXPECT_EQ(h.alphas[1], alphaBefore);
   EXPECT_EQ(h.dirty, std::vector<uint8_t>(h.dirty.size(), 0));
   // Asked for: decoded, and its changes marked.
   EXPECT_TRUE(h.Decode(video, OpenAlpha, FileAlpha));
@@ -140,11 +131,11 @@ TEST(FramePlanes, DamagedLengthWords) {
     for (int i = 0; i < 4; i++) damaged[c.at + i] = (uint8_t)(c.value >> (8 * i));
     Frame d(24, 16);
     EXPECT_FALSE(d.Decode(damaged, OpenAlpha, FileAlpha)) << c.name;
-    EXPECT_EQ(d.block[1], d.block[0]) << c.name;
+    EXPECT_EQ(d.blocks[1], d.blocks[0]) << c.name;
     if (c.alphaFound) {
       ExpectPlane(d.set[1].alpha, p.alpha, c.name);
     } else {
-      EXPECT_EQ(d.alpha[1], d.alpha[0]) << c.name;
+      EXPECT_EQ(d.alphas[1], d.alphas[0]) << c.name;
     }
   }
   // A packet cut inside the chroma planes: damaged, and decoded as far as it goes.
@@ -160,7 +151,7 @@ TEST(FramePlanes, OneBufferForKeyframes) {
   Planes p = MakePlanes(f, 21, (1u << 5) | (1u << 6) | (1u << 8) | (1u << 9) | (1u << 3) | 2);
   std::vector<uint8_t> video = FixtureVideo('i', nullptr, p.y.bits, &p.cr.bits, &p.cb.bits);
   EXPECT_TRUE(DecodeFramePlanes(video.data(), video.data() + video.size(), f.set[0], f.set[0],
-                                f.g, &f.map, f.buffers, 0, 0));
+                                f.g, &f.map, f.bundles, 0, 0));
   ExpectPlane(f.set[0].luma, p.y, "Y");
   ExpectPlane(f.set[0].chroma[1], p.cb, "Cb");
 }

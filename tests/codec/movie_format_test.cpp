@@ -161,7 +161,8 @@ TEST(MovieFormat, DamagedHeadersAndIndexes) {
     {"a frame past the header's size", [](std::vector<uint8_t>* f) { Set32(f, 4, 44); },
      MovieNotZivo},
     {"the widest picture", [](std::vector<uint8_t>* f) { Set32(f, 20, 4032); }, MovieOk},
-    {"a file longer than its header says", [](std::vector<uint8_t>* f) { f->resize(f->size() + 100); },
+    {"a file longer than its header says",
+     [](std::vector<uint8_t>* f) { f->resize(f->size() + 100); },
      MovieOk},
   };
   for (const Case& c : cases) {
@@ -171,7 +172,8 @@ TEST(MovieFormat, DamagedHeadersAndIndexes) {
     EXPECT_EQ(Parse(file, &info), c.status) << c.name;
   }
   EXPECT_STREQ(MovieStatusText(MovieNotZivo), "Not a Zivo file.");
-  EXPECT_STREQ(MovieStatusText(MovieNoFrames), "The file doesn't contain any compressed frames yet.");
+  EXPECT_STREQ(MovieStatusText(MovieNoFrames),
+               "The file doesn't contain any compressed frames yet.");
 }
 
 TEST(MovieFormat, AudioPacketsOfAFrame) {

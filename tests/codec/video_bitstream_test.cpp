@@ -34,7 +34,8 @@ std::string CodeString(uint32_t t, uint32_t i) {
     return "1" + field(i <= 8 ? i - 1 : i - 8, 3) + (i <= 8 ? "0" : "1");
   }
   uint32_t code = 0;
-  for (uint32_t k = 1; k <= i; k++) code = (code + 1) << (CodeLengths[t][k] - CodeLengths[t][k - 1]);
+  for (uint32_t k = 1; k <= i; k++)
+    code = (code + 1) << (CodeLengths[t][k] - CodeLengths[t][k - 1]);
   std::string s;
   for (uint32_t k = CodeLengths[t][i]; k-- > 0;) s += ((code >> k) & 1) ? '1' : '0';
   return s;
@@ -48,7 +49,9 @@ SymbolCode Identity(uint32_t t) {
   return c;
 }
 
-std::vector<uint32_t> Order(const SymbolCode& c) { return std::vector<uint32_t>(c.order, c.order + 16); }
+std::vector<uint32_t> Order(const SymbolCode& c) {
+  return std::vector<uint32_t>(c.order, c.order + 16);
+}
 
 }  // namespace
 
@@ -320,7 +323,8 @@ TEST(PortionReader, ColoursContextAndOldCoding) {
     } else {
       ReadColours(b, bench.p.colours, r);
     }
-    std::vector<int32_t> first = old ? std::vector<int32_t>{123, 176} : std::vector<int32_t>{0x85, 0x30};
+    std::vector<int32_t> first = old ? std::vector<int32_t>{123, 176}
+                                     : std::vector<int32_t>{0x85, 0x30};
     EXPECT_EQ(bench.Values(BundleColours), first);
     b.position = b.end;
     if (old) {

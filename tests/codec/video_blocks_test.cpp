@@ -247,7 +247,8 @@ TEST(Blocks, NothingWrittenOrMarked) {
     Decoder d(32, 16);
     d.Run(p.Words());
     EXPECT_FALSE(d.damaged);
-    for (uint32_t y = 0; y < 16; y++) EXPECT_EQ(0, memcmp(&d.dst[y * d.pitch], &d.ref[y * d.pitch], 32));
+    for (uint32_t y = 0; y < 16; y++)
+      EXPECT_EQ(0, memcmp(&d.dst[y * d.pitch], &d.ref[y * d.pitch], 32));
     EXPECT_EQ(d.dirty, std::vector<uint8_t>(2, 0));
   }
 }

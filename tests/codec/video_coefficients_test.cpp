@@ -124,7 +124,8 @@ TEST(Idct, ExactCases) {
     int16_t dc;
     uint8_t pixel;
   };
-  const Flat flats[] = {{800, 100}, {8, 1}, {4, 0}, {2080, 4}, {-24, 253}, {0, 0}, {-1, 0}, {-5, 255}};
+  const Flat flats[] = {{800, 100}, {8, 1},  {4, 0},  {2080, 4},
+                        {-24, 253}, {0, 0}, {-1, 0}, {-5, 255}};
   for (const Flat& f : flats) {
     block[0] = f.dc;
     InverseDctPixels(block, IntraDequant.d[0], out);

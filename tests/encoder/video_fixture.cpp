@@ -382,3 +382,15 @@ FixtureRandomMovie RandomFixtureMovie(FixtureRng& rng, char revision, uint32_t w
   out.file = BuildFixtureMovie(m);
   return out;
 }
+
+FixtureFrameBuffers::FixtureFrameBuffers(const VideoGeometry& geometry) : g(geometry) {
+  for (int i = 0; i < 2; i++) {
+    blocks[i].assign(FrameSetBytes(g), 0);
+    alphas[i].assign(AlphaPlaneBytes(g), 0);
+    FrameSetPlace(blocks[i].data(), alphas[i].data(), g, &set[i]);
+  }
+  dirty.assign(DirtyMapBytes(g), 0);
+  map = DirtyMapPlace(dirty.data(), g);
+  bundleBlock.assign(BundleBuffersBytes(g.lumaWidth), 0);
+  BundleBuffersPlace(bundleBlock.data(), g.lumaWidth, &bundles);
+}

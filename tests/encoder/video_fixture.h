@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "codec/frame_planes.h"
 #include "encoder/plane_writer.h"
 
 // A small deterministic generator (the same numbers on every build and library).
@@ -19,7 +20,9 @@ struct FixtureRng {
     return (uint32_t)(state >> 16);
   }
   uint32_t Below(uint32_t n) { return n ? Next() % n : 0; }
-  int32_t Range(int32_t low, int32_t high) { return low + (int32_t)Below((uint32_t)(high - low + 1)); }
+  int32_t Range(int32_t low, int32_t high) {
+    return low + (int32_t)Below((uint32_t)(high - low + 1));
+  }
 };
 
 struct FixturePlane {
@@ -127,3 +130,14 @@ struct FixtureRandomMovie {
 FixtureRandomMovie RandomFixtureMovie(FixtureRng& rng, char revision, uint32_t width,
                                       uint32_t height, uint32_t frames, uint32_t fileFlags,
                                       uint32_t typeMask, uint32_t tracks = 0);
+
+// What a frame decode needs for a movie's geometry: two zero-filled frame buffers with alpha
+// planes, a changed-block map and the bundle buffers.
+struct FixtureFrameBuffers {
+  VideoGeometry g;
+  std::vector<uint8_t> blocks[2], alphas[2], dirty, bundleBlock;
+  FrameSet set[2];
+  DirtyMap map;
+  BundleBuffers bundles;
+  explicit FixtureFrameBuffers(const VideoGeometry& geometry);
+};

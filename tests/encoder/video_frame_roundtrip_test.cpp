@@ -21,21 +21,7 @@ uint64_t Fnv(uint64_t h, const uint8_t* p, size_t n) {
 uint64_t DecodeAndCheck(const FixtureRandomMovie& movie) {
   MovieInfo info;
   EXPECT_EQ(ParseMovieImage(movie.file.data(), movie.file.size(), &info), MovieOk);
-  const VideoGeometry& g = info.geometry;
-  std::vector<uint8_t> blocks[2], alphas[2], dirty(DirtyMapBytes(g)), bundles[kBundleCount];
-  FrameSet set[2];
-  for (int i = 0; i < 2; i++) {
-    blocks[i].assign(FrameSetBytes(g), 0);
-    alphas[i].assign(AlphaPlaneBytes(g), 0);
-    FrameSetPlace(blocks[i].data(), alphas[i].data(), g, &set[i]);
-  }
-  BundleBuffers buffers;
-  SetBundleSizes(g.lumaWidth, buffers.bytes);
-  for (uint32_t i = 0; i < kBundleCount; i++) {
-    bundles[i].assign(buffers.bytes[i], 0);
-    buffers.buffer[i] = bundles[i].data();
-  }
-  DirtyMap map = DirtyMapPlace(dirty.data(), g);
+  FixtureFrameBuffers b(info.geometry);
   uint32_t flags = info.revisionFlags | OpenAlpha |
                    ((info.header.fileFlags & FileGrey) ? (uint32_t)OpenGrey : 0);
   uint64_t hash = 0xCBF29CE484222325ull;
@@ -44,9 +30,9 @@ uint64_t DecodeAndCheck(const FixtureRandomMovie& movie) {
     FrameExtent e = MovieFrameExtent(info, k);
     FramePacket packet;
     EXPECT_TRUE(ParseFramePacket(info, movie.file.data() + e.offset, e.size, &packet));
-    const FrameSet& dst = set[1 - newest];
-    EXPECT_TRUE(DecodeFramePlanes(packet.video, packet.end, dst, set[newest], g, &map, buffers,
-                                  flags, info.header.fileFlags))
+    const FrameSet& dst = b.set[1 - newest];
+    EXPECT_TRUE(DecodeFramePlanes(packet.video, packet.end, dst, b.set[newest], b.g, &b.map,
+                                  b.bundles, flags, info.header.fileFlags))
         << "frame " << k;
     newest = 1 - newest;
     const FixturePlane* planes[4] = {&movie.y[k - 1], &movie.alpha[k - 1], &movie.cr[k - 1],

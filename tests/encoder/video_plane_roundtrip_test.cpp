@@ -70,7 +70,8 @@ void ExpectRoundTrip(uint64_t seed, uint32_t w, uint32_t h, uint32_t typeMask, u
   std::vector<uint8_t> dirty(d.dirty.size(), 0);
   for (uint32_t r = 0; r < h / 8; r++)
     for (uint32_t c = 0; c < w / 8; c++)
-      if (plane.types[(size_t)r * (w / 8) + c] != 0) dirty[(r >> shift) * stride + (c >> shift)] = 1;
+      if (plane.types[(size_t)r * (w / 8) + c] != 0)
+        dirty[(r >> shift) * stride + (c >> shift)] = 1;
   EXPECT_EQ(dirty, d.dirty);
 }
 
@@ -79,8 +80,8 @@ void ExpectRoundTrip(uint64_t seed, uint32_t w, uint32_t h, uint32_t typeMask, u
 TEST(PlaneRoundTrip, EachBlockTypeAlone) {
   for (uint32_t type = 0; type < 10; type++)
     for (uint64_t seed = 1; seed <= 6; seed++)
-      ExpectRoundTrip(seed * 7919 + type, 32 + 8 * (uint32_t)(seed % 3), 24 + 8 * (uint32_t)(seed % 4),
-                      1u << type, 1 + (uint32_t)(seed % 2));
+      ExpectRoundTrip(seed * 7919 + type, 32 + 8 * (uint32_t)(seed % 3),
+                      24 + 8 * (uint32_t)(seed % 4), 1u << type, 1 + (uint32_t)(seed % 2));
 }
 
 TEST(PlaneRoundTrip, MixedTypesAndSizes) {

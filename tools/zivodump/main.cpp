@@ -38,8 +38,8 @@ struct Movie {
 bool ReadAt(PlatFile f, uint64_t offset, void* dst, uint32_t count) {
   uint64_t actual;
   uint32_t done;
-  return PlatFileSeek(f, offset, &actual) && actual == offset && PlatFileRead(f, dst, count, &done) &&
-         done == count;
+  return PlatFileSeek(f, offset, &actual) && actual == offset &&
+         PlatFileRead(f, dst, count, &done) && done == count;
 }
 
 // Opens and checks the header, tables and index; the message of a failure is in *error.
@@ -106,10 +106,8 @@ bool StartDecoder(const MovieInfo& info, bool alpha, Decoder* d) {
   const VideoGeometry& g = info.geometry;
   uint32_t sets = info.keyframesOnly ? 1 : 2;
   uint64_t frameBytes = FrameSetBytes(g), alphaBytes = alpha ? AlphaPlaneBytes(g) : 0;
-  uint32_t bundleBytes[kBundleCount];
-  SetBundleSizes(g.lumaWidth, bundleBytes);
-  uint64_t total = sets * (frameBytes + alphaBytes) + DirtyMapBytes(g) + 16 + info.largestPacket + 8;
-  for (uint32_t b : bundleBytes) total += b;
+  uint64_t total = sets * (frameBytes + alphaBytes) + BundleBuffersBytes(g.lumaWidth) +
+                   DirtyMapBytes(g) + 16 + info.largestPacket;
   if (total > 0xFFFFFFF0u || !(d->block = (uint8_t*)qelmalloc((uint32_t)total))) return false;
   memset(d->block, 0, (size_t)total);
   uint8_t* p = d->block;
@@ -118,11 +116,8 @@ bool StartDecoder(const MovieInfo& info, bool alpha, Decoder* d) {
     p += frameBytes + alphaBytes;
   }
   if (sets == 1) d->set[1] = d->set[0];
-  for (uint32_t i = 0; i < kBundleCount; i++) {  // sizes are multiples of 4: DC buffers aligned
-    d->bundles.buffer[i] = p;
-    d->bundles.bytes[i] = bundleBytes[i];
-    p += bundleBytes[i];
-  }
+  BundleBuffersPlace(p, g.lumaWidth, &d->bundles);
+  p += BundleBuffersBytes(g.lumaWidth);
   d->dirty = DirtyMapPlace(p, g);
   p += DirtyMapBytes(g) + 16;
   d->packet = p;
