@@ -60,6 +60,7 @@ void SetMmxPresentForTest(int present);
 // block could not be had (the caller then converts duplicated rows directly).
 bool EnsureScratchRows(uint32_t rowBytes);
 void FreeScratchRows();
+void RefuseScratchRowsForTest(bool refuse);   // tests: every scratch request fails
 uint8_t* ScratchRow(int index);
 
 // The self-tuning (blit_tuning.cpp).

@@ -23,7 +23,11 @@ static uint8_t* s_scratch = nullptr;
 static uint32_t s_scratchCapacity = 0;
 static uint32_t s_scratchRowSize = 0;
 
+static bool s_refuseScratch = false;
+void RefuseScratchRowsForTest(bool refuse) { s_refuseScratch = refuse; }
+
 bool EnsureScratchRows(uint32_t rowBytes) {
+  if (s_refuseScratch) return false;
   uint64_t size = ((uint64_t)rowBytes + 31) & ~(uint64_t)31;
   if (2 * size > 0x7FFFFFFF) return false;
   if (2 * size > s_scratchCapacity) {
