@@ -53,7 +53,9 @@ TEST_P(ConvertDifferential, EveryTuningChoiceMatchesTheModel) {
   std::mt19937 rng(blocks ? 20240611 : 19970314);
   std::vector<ConversionCase> cases;
   for (int i = 0; i < 1500; i++) cases.push_back(RandomCase(rng, blocks));
-  std::vector<std::vector<uint8_t>> expected = ReferenceBuffers(cases);
+  std::vector<std::vector<uint8_t>> expected =
+      ReferenceBuffers(cases, blocks ? "blocks" : "whole");
+  if (ReferenceWriteStage()) GTEST_SKIP() << "cases written for the model";
   ASSERT_EQ(expected.size(), cases.size()) << "the numpy model did not run";
   SetMmxPresentForTest(1);
   for (const Tuning& t : kTunings) {

@@ -98,11 +98,14 @@ ConversionCase RandomCase(std::mt19937& rng, bool blocks) {
   return c;
 }
 
-std::vector<std::vector<uint8_t>> ReferenceBuffers(const std::vector<ConversionCase>& cases) {
-  char in[] = "/tmp/qel_convert_cases_XXXXXX";
-  int fd = mkstemp(in);
-  if (fd < 0) return {};
-  FILE* f = fdopen(fd, "wb");
+static const char* Stage() {
+  const char* s = getenv("QEL_REFERENCE_STAGE");
+  return s ? s : "";
+}
+
+bool ReferenceWriteStage() { return strcmp(Stage(), "write") == 0; }
+
+static void WriteCases(FILE* f, const std::vector<ConversionCase>& cases) {
   for (const ConversionCase& c : cases) {
     int32_t h[22] = {(int32_t)c.type, (int32_t)c.flags, c.mmx, c.hasAlpha, (int32_t)c.S,
                      (int32_t)c.H, (int32_t)c.x, (int32_t)c.y, (int32_t)c.w, (int32_t)c.h,
@@ -113,12 +116,12 @@ std::vector<std::vector<uint8_t>> ReferenceBuffers(const std::vector<ConversionC
     for (const std::vector<uint8_t>* v : {&c.planes, &c.alpha, &c.map})
       if (!v->empty()) fwrite(v->data(), 1, v->size(), f);
   }
-  fclose(f);
-  std::string out = std::string(in) + ".out";
-  std::string cmd = "/usr/bin/python3 '" + Path("convert_reference.py") + "' " + in + " " + out;
-  int rc = system(cmd.c_str());
+}
+
+static std::vector<std::vector<uint8_t>> ReadBuffers(const std::vector<ConversionCase>& cases,
+                                                     const std::string& out) {
   std::vector<std::vector<uint8_t>> result;
-  FILE* r = rc == 0 ? fopen(out.c_str(), "rb") : nullptr;
+  FILE* r = fopen(out.c_str(), "rb");
   if (r) {
     for (const ConversionCase& c : cases) {
       std::vector<uint8_t> b(c.bufSize);
@@ -127,9 +130,37 @@ std::vector<std::vector<uint8_t>> ReferenceBuffers(const std::vector<ConversionC
     }
     fclose(r);
   }
+  if (result.size() != cases.size()) result.clear();
+  return result;
+}
+
+std::vector<std::vector<uint8_t>> ReferenceBuffers(const std::vector<ConversionCase>& cases,
+                                                   const char* tag) {
+  const char* files = getenv("QEL_REFERENCE_FILES");
+  if (files && *Stage()) {
+    std::string base = std::string(files) + "-" + tag;
+    if (ReferenceWriteStage()) {
+      FILE* f = fopen((base + ".cases").c_str(), "wb");
+      if (f) {
+        WriteCases(f, cases);
+        fclose(f);
+      }
+      return {};
+    }
+    return ReadBuffers(cases, base + ".out");
+  }
+  char in[] = "/tmp/qel_convert_cases_XXXXXX";
+  int fd = mkstemp(in);
+  if (fd < 0) return {};
+  FILE* f = fdopen(fd, "wb");
+  WriteCases(f, cases);
+  fclose(f);
+  std::string out = std::string(in) + ".out";
+  std::string cmd = "/usr/bin/python3 '" + Path("convert_reference.py") + "' " + in + " " + out;
+  std::vector<std::vector<uint8_t>> result;
+  if (system(cmd.c_str()) == 0) result = ReadBuffers(cases, out);
   unlink(in);
   unlink(out.c_str());
-  if (result.size() != cases.size()) result.clear();
   return result;
 }
 

@@ -25,7 +25,14 @@ struct ConversionCase {
 ConversionCase RandomCase(std::mt19937& rng, bool blocks);
 
 // The model's expected buffers, one per case, in order; empty when the model could not run.
-std::vector<std::vector<uint8_t>> ReferenceBuffers(const std::vector<ConversionCase>& cases);
+// Natively the model runs at once.  A program that cannot start it (the Win32 build under Wine)
+// runs in two stages named by QEL_REFERENCE_STAGE: "write" leaves the cases in
+// $QEL_REFERENCE_FILES-<tag>.cases (the harness then runs the model beside it), "check" reads
+// the model's .out file.
+std::vector<std::vector<uint8_t>> ReferenceBuffers(const std::vector<ConversionCase>& cases,
+                                                   const char* tag);
+// True in the "write" stage: the caller has nothing to compare yet.
+bool ReferenceWriteStage();
 
 // Runs our conversion of a case into a fresh buffer (filled with the sentinel) and returns it.
 std::vector<uint8_t> ConvertCase(const ConversionCase& c);
