@@ -30,7 +30,7 @@ inline void PutPairScaled(uint8_t* o, uint8_t y0, uint8_t y1, const uint8_t* u, 
 // One row of `count` pixels from `column` (row 1 too when kBoth); returns the advanced cursors.
 template <bool kUyvy, bool kGrey, bool kWide, bool kTall, bool kBoth>
 uint32_t PackedRun(uint32_t count, uint32_t column) {
-  BlitCursors& k = g_cursors;
+  BlitCursors k = g_cursors;  // a local copy, so the output stores cannot alias the cursors
   for (uint32_t i = 0; i < count; i++) {
     uint32_t col = column + i;
     if (kWide) {
@@ -53,6 +53,7 @@ uint32_t PackedRun(uint32_t count, uint32_t column) {
       k.chromaV++;
     }
   }
+  g_cursors = k;
   return column + count;
 }
 
@@ -74,7 +75,7 @@ void PackedRowPair(uint32_t groups) {
 // MMX row pairs: eight pixels of each row per step.
 template <bool kUyvy, bool kGrey, bool kWide>
 void PackedRowPairMmx(uint32_t groups) {
-  BlitCursors& k = g_cursors;
+  BlitCursors k = g_cursors;  // a local copy, so the output stores cannot alias the cursors
   for (uint32_t n = 0; n < groups; n += 2) {
     __m64 uv = kGrey ? _mm_set1_pi8((char)0x80) : _mm_unpacklo_pi8(Load32(k.chromaU), Load32(k.chromaV));
     for (int row = 0; row < 2; row++) {
@@ -101,6 +102,7 @@ void PackedRowPairMmx(uint32_t groups) {
     k.chromaV += 4;
   }
   _mm_empty();
+  g_cursors = k;
 }
 
 template <bool kUyvy>

@@ -154,7 +154,7 @@ inline void PutScaled(uint8_t* o, uint32_t y, const uint8_t* u, const uint8_t* v
 
 template <class L, class F, bool kGrey, bool kWide, bool kTall>
 uint32_t EdgeRoutineT(uint32_t count, uint32_t column) {
-  BlitCursors& k = g_cursors;
+  BlitCursors k = g_cursors;  // a local copy, so the output stores cannot alias the cursors
   const uint32_t step = kWide ? 2 * L::kBytes : L::kBytes;
   for (uint32_t i = 0; i < count; i++) {
     PutScaled<L, F, kGrey, kWide, kTall>(k.out0, *k.luma0, k.chromaU, k.chromaV, L::kAlpha ? *k.alpha0 : 0);
@@ -172,12 +172,13 @@ uint32_t EdgeRoutineT(uint32_t count, uint32_t column) {
       k.chromaV++;
     }
   }
+  g_cursors = k;
   return column + count;
 }
 
 template <class L, class F, bool kGrey, bool kWide, bool kTall>
 void OneRowRoutineT(uint32_t column, uint32_t count) {
-  BlitCursors& k = g_cursors;
+  BlitCursors k = g_cursors;  // a local copy, so the output stores cannot alias the cursors
   const uint32_t step = kWide ? 2 * L::kBytes : L::kBytes;
   for (uint32_t i = 0; i < count; i++) {
     PutScaled<L, F, kGrey, kWide, kTall>(k.out0, *k.luma0, k.chromaU, k.chromaV, L::kAlpha ? *k.alpha0 : 0);
@@ -189,6 +190,7 @@ void OneRowRoutineT(uint32_t column, uint32_t count) {
       k.chromaV++;
     }
   }
+  g_cursors = k;
 }
 
 // ---- Integer row-pair routines: two pixels per chroma sample, four per group ------------------
@@ -218,7 +220,7 @@ inline void AdvanceGroup(BlitCursors& k, uint32_t pixels) {
 
 template <class L, class F, bool kOdd, bool kWide>
 void IntRowPairT(uint32_t groups) {
-  BlitCursors& k = g_cursors;
+  BlitCursors k = g_cursors;  // a local copy, so the output stores cannot alias the cursors
   for (uint32_t n = 0; n < groups; n++) {
     if (!kOdd) {
       Chroma c0 = ChromaAt(k.chromaU, k.chromaV);
@@ -240,11 +242,12 @@ void IntRowPairT(uint32_t groups) {
     k.chromaU += 2;
     k.chromaV += 2;
   }
+  g_cursors = k;
 }
 
 template <class L, class F, bool kWide>
 void IntGreyRowPairT(uint32_t groups) {
-  BlitCursors& k = g_cursors;
+  BlitCursors k = g_cursors;  // a local copy, so the output stores cannot alias the cursors
   const uint32_t step = kWide ? 2 * L::kBytes : L::kBytes;
   for (uint32_t n = 0; n < groups; n++) {
     for (uint32_t i = 0; i < 4; i++) {
@@ -261,6 +264,7 @@ void IntGreyRowPairT(uint32_t groups) {
     k.chromaU += 2;
     k.chromaV += 2;
   }
+  g_cursors = k;
 }
 
 template <class L, class F>

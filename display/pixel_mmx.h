@@ -219,7 +219,7 @@ inline void AdvanceOutputs(BlitCursors& k, uint32_t pixels) {
 
 template <class S, bool kOdd, bool kWide>
 void MmxRowPairT(uint32_t groups) {
-  BlitCursors& k = g_cursors;
+  BlitCursors k = g_cursors;  // a local copy, so the output stores cannot alias the cursors
   for (uint32_t n = 0; n < groups; n++) {
     ChromaWords c = ChromaWordsAt<kOdd>(k.chromaU, k.chromaV);
     __m64 l0 = LumaWordsAt(k.luma0), l1 = LumaWordsAt(k.luma1);
@@ -231,13 +231,14 @@ void MmxRowPairT(uint32_t groups) {
     k.chromaU += 2;
     k.chromaV += 2;
   }
+  g_cursors = k;
   _mm_empty();
 }
 
 // Eight pixels per step: the driver gives an even number of four-pixel groups.
 template <class S, bool kWide>
 void MmxGreyRowPairT(uint32_t groups) {
-  BlitCursors& k = g_cursors;
+  BlitCursors k = g_cursors;  // a local copy, so the output stores cannot alias the cursors
   const __m64 zero = _mm_setzero_si64();
   for (uint32_t n = 0; n < groups; n += 2) {
     __m64 y = Load64(k.luma0);
@@ -249,6 +250,7 @@ void MmxGreyRowPairT(uint32_t groups) {
   k.chromaU += 2 * groups;
   k.chromaV += 2 * groups;
   _mm_empty();
+  g_cursors = k;
 }
 
 template <class S>
