@@ -131,20 +131,29 @@ struct MmxRgb {
   template <bool kWide>
   static void Colour(uint8_t* o0, uint8_t* o1, const uint8_t* a0, const uint8_t* a1, __m64 b0,
                      __m64 g0, __m64 r0, __m64 b1, __m64 g1, __m64 r1) {
+    if (kSwap) {
+      __m64 t0 = b0, t1 = b1;
+      b0 = r0;
+      b1 = r1;
+      r0 = t0;
+      r1 = t1;
+    }
     __m64 b8 = _mm_packs_pu16(b0, b1);
     __m64 g8 = _mm_packs_pu16(g0, g1);
-    __m64 r8 = _mm_packs_pu16(r0, r1);
-    __m64 a8 = kAlpha ? _mm_unpacklo_pi32(Load32(a0), Load32(a1)) : _mm_setzero_si64();
-    if (kSwap) {
-      __m64 t = b8;
-      b8 = r8;
-      r8 = t;
+    __m64 bg = _mm_unpacklo_pi8(b8, g8), ra0, ra1;
+    if (kAlpha) {
+      __m64 r8 = _mm_packs_pu16(r0, r1);
+      __m64 a8 = _mm_unpacklo_pi32(Load32(a0), Load32(a1));
+      ra0 = _mm_unpacklo_pi8(r8, a8);
+      ra1 = _mm_unpackhi_pi8(r8, a8);
+    } else {
+      // With a zero top byte the third channel's clamped words are already its byte pairs.
+      ra0 = SatWords(r0);
+      ra1 = SatWords(r1);
     }
-    __m64 bg = _mm_unpacklo_pi8(b8, g8), ra = _mm_unpacklo_pi8(r8, a8);
-    Write<kWide>(o0, _mm_unpacklo_pi16(bg, ra), _mm_unpackhi_pi16(bg, ra));
+    Write<kWide>(o0, _mm_unpacklo_pi16(bg, ra0), _mm_unpackhi_pi16(bg, ra0));
     bg = _mm_unpackhi_pi8(b8, g8);
-    ra = _mm_unpackhi_pi8(r8, a8);
-    Write<kWide>(o1, _mm_unpacklo_pi16(bg, ra), _mm_unpackhi_pi16(bg, ra));
+    Write<kWide>(o1, _mm_unpacklo_pi16(bg, ra1), _mm_unpackhi_pi16(bg, ra1));
   }
   // Eight pixels of one row from the eight luminance words lo, hi.
   template <bool kWide>
