@@ -54,6 +54,25 @@ int Matrix() {
       }
     }
   }
+  // The primary is written straight onto the screen: a video larger than the screen does not get
+  // it, and one moved partly off the screen cannot be locked.
+  BlitBuffer* big = OpenBlitBuffer(win, 2000, 100, 1);
+  printf("primary 2000x100: %s\n", big ? DescribeBlitBuffer(big) : BlitBufferError());
+  CloseBlitBuffer(big);
+  big = OpenBlitBuffer(win, 2000, 100, 0);
+  printf("automatic 2000x100: %s\n", big ? DescribeBlitBuffer(big) : BlitBufferError());
+  CloseBlitBuffer(big);
+  BlitBuffer* b = OpenBlitBuffer(win, 160, 120, 1);
+  if (b) {
+    int inside = LockBlitBuffer(b);
+    if (inside) UnlockBlitBuffer(b);
+    SetBlitOffset(2000, b, 0);
+    int outside = LockBlitBuffer(b);
+    printf("primary lock on screen %d, off screen %d, redraw %d\n", inside, outside,
+           (b->flags & kOwnRedrawAll) != 0);
+    if (outside) UnlockBlitBuffer(b);
+    CloseBlitBuffer(b);
+  }
   DestroyWindow(win);
   return 0;
 }
