@@ -1,7 +1,10 @@
 // The movie-independent part of the frame conversion: a decoded frame described by plain values
 // is converted, whole or by changed blocks, into a caller's buffer of any SurfaceType.  The
-// decoder's ConvertToBuffer fills a FrameSource from its MovieHandle, decides about late frames
-// (late_skip.h), does its read step and then calls ConvertFrame.
+// decoder's ConvertToBuffer fills a FrameSource from its MovieHandle, maps the rectangle
+// (MapSourceRect), makes the flags effective, calls YUV_init with the type (before the skip
+// decision, so the tables follow the requested layout even for a skipped frame), decides about
+// late frames (late_skip.h), does its read step, stores the last CopyFlags and then calls
+// ConvertMappedRect.  CloseMovie frees the scratch rows (FreeScratchRows, blit_driver.h).
 #pragma once
 #include <stdint.h>
 
