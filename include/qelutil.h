@@ -121,6 +121,22 @@ int QELAPI QelFileErase(const char* name);
 int QELAPI QelFileRename(const char* newName, const char* oldName);
 void QELAPI LogString(const char* name, const char* text);
 
+/* ---- Frame conversion --------------------------------------------------------------------------
+ * YUV_init builds the conversion tables (call it once before the first conversion; 0xFFFFFFFF
+ * builds only what every layout shares). The blits convert a rectangle (x, y, w, h) of 4:2:0
+ * planes into 32-bit pixels at (dx, dy) of a buffer with the given pitch: luminance of stride
+ * `stride` and `planeHeight` rows, then the V plane and the U plane, each (stride / 2) x
+ * (planeHeight / 2). Flags: bits 28 to 30 scale mode, 0x10000 exchange red and blue, 0x20000
+ * grey, 0x40000 integer arithmetic only. The buffer must hold the scaled rectangle. */
+void QELAPI YUV_init(uint32_t type);
+void QELAPI YUV_blit_32bpp(uint8_t* dst, uint32_t dx, uint32_t dy, int32_t pitch,
+                           const uint8_t* luma, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                           uint32_t stride, uint32_t planeHeight, uint32_t flags);
+void QELAPI YUV_blit_32abpp(uint8_t* dst, uint32_t dx, uint32_t dy, int32_t pitch,
+                            const uint8_t* luma, uint32_t x, uint32_t y, uint32_t w, uint32_t h,
+                            uint32_t stride, uint32_t planeHeight, const uint8_t* alpha,
+                            uint32_t flags);
+
 #ifdef __cplusplus
 }
 #endif

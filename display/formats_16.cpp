@@ -1,0 +1,10 @@
+// The BlitFormat records of the 16-bit layouts: one for SurfaceTypes 7 to 12 packed through the
+// tables YUV_init built for the type, and the two alpha layouts Argb4444 and Argb1555.
+#include "display/pixel_kernels.h"
+#include "display/pixel_mmx.h"
+
+using namespace pixel;
+
+BlitFormat g_format16 = MakeFormat<Word16Layout<0>>(MmxRowPairs<Mmx16<0>>());
+BlitFormat g_formatArgb4444 = MakeFormat<Word16Layout<1>>(MmxRowPairs<Mmx16<1>>());
+BlitFormat g_formatArgb1555 = MakeFormat<Word16Layout<2>>(MmxRowPairs<Mmx16<2>>());
