@@ -36,13 +36,13 @@ extern "C" int QELAPI StatusClose(int wait) {
     } else {
       StatusDestroyWindows();
     }
-    while (s.window && IsWindow(s.window)) {
+    // Done, or the close box, raises the request counter while the messages are handled.
+    while (!StatusPump() && s.window && IsWindow(s.window)) {
       if (waiting && s.cancelRequests != noted) {
         StatusDestroyWindows();
         break;
       }
-      if (StatusPump()) break;
-      if (s.window && IsWindow(s.window)) WaitMessage();
+      WaitMessage();
     }
     // Take the quit message that the window's end posted, so that it cannot end a message
     // loop of the tool's own later on.
