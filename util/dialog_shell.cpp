@@ -12,9 +12,13 @@ namespace {
 const char kClassName[] = "QelClass";
 const char kTemplateName[] = "QelDialog";
 const UINT kWorkEnded = 0x8C88;  // posted by the work thread, wParam = the dialog
+
 // Timers belong to the thread that owns their window, so the work thread asks the dialog's
-// thread to start one.
-const UINT kStartTimer = 0x8C89;
+// thread to start one, with a message of the system's choosing that no caller's can equal.
+UINT StartTimerMessage() {
+  static const UINT message = RegisterWindowMessageA("QelDialogStartTimer");
+  return message;
+}
 
 bool Agrees(int32_t id, HWND dialog) {
   return !g_dialog.command || g_dialog.command(id, dialog) == 0;
@@ -48,6 +52,7 @@ LRESULT CALLBACK ShellProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     intptr_t taken = g.filter(w, msg, wp, lp);
     if (taken) return taken;
   }
+  if (msg == StartTimerMessage()) return (LRESULT)SetTimer(w, 1, (UINT)wp, nullptr);
   bool finished = g.finished.load(std::memory_order_acquire);
   switch (msg) {
     case WM_CREATE:
@@ -77,8 +82,6 @@ LRESULT CALLBACK ShellProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
         SetFocus((HWND)wp);
       }
       return 0;
-    case kStartTimer:
-      return (LRESULT)SetTimer(w, 1, (UINT)wp, nullptr);
     case WM_DESTROY:
       PostQuitMessage(0);
       g.dialog.store(nullptr);
@@ -122,8 +125,7 @@ void Dispatch(MSG* m) {
 void AwaitWork(HANDLE thread) {
   bool quit = false;
   int quitCode = 0;
-  while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) ==
-         WAIT_OBJECT_0 + 1) {
+  for (;;) {
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
       if (m.message == WM_QUIT) {
@@ -132,6 +134,12 @@ void AwaitWork(HANDLE thread) {
         continue;
       }
       Dispatch(&m);
+    }
+    DWORD woke = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
+    if (woke == WAIT_OBJECT_0) break;
+    if (woke != WAIT_OBJECT_0 + 1) {
+      WaitForSingleObject(thread, INFINITE);
+      break;
     }
   }
   if (quit) PostQuitMessage(quitCode);
@@ -198,5 +206,5 @@ extern "C" uintptr_t QELAPI QelDialogSetTimer(QelDialogTimer timer, uint32_t per
   if (GetWindowThreadProcessId(dialog, nullptr) == GetCurrentThreadId()) {
     return (uintptr_t)SetTimer(dialog, 1, periodMs, nullptr);
   }
-  return (uintptr_t)SendMessageA(dialog, kStartTimer, (WPARAM)periodMs, 0);
+  return (uintptr_t)SendMessageA(dialog, StartTimerMessage(), (WPARAM)periodMs, 0);
 }

@@ -194,17 +194,24 @@ TEST_F(StatusWindow, PaintsTheProgressTextCentredOnLightGrey) {
   StatusClose(0);
 }
 
-// Cancel pressed while the job runs: No lets it go on (and the next press asks again), Yes
-// cancels it once and for all.
-TEST_F(StatusWindow, CancelAsksAndCancelsOnce) {
+// Cancel pressed during a job of five frames, at the second: No lets the job run to its end
+// (and a later press asks again), Yes stops it in the second frame, and later presses ask
+// nothing.
+bool g_jobCancelled = false;
+void QELAPI CancelJob() {
+  g_cancelCalls++;
+  g_jobCancelled = true;
+}
+
+TEST_F(StatusWindow, CancelStopsTheRunningJob) {
   struct Case {
     const char* answer;
-    int calls;
+    int framesDone;  // frames the job finished
     bool asksAgain;
     const char* report;
   };
   static const Case kCases[] = {
-      {"No", 0, true, "Status cancel - job\r\n  Do you want to cancel? No."},
+      {"No", 5, true, "Status cancel - job\r\n  Frame 5 of 5"},
       {"Yes", 1, false, "Status cancel - job\r\n  Do you want to cancel? Yes."},
   };
   const char* title = "Status cancel";
@@ -212,28 +219,41 @@ TEST_F(StatusWindow, CancelAsksAndCancelsOnce) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.answer);
     g_cancelCalls = 0;
-    HWND w = Open(title, "job");
-    ASSERT_TRUE(w);
-    StatusSet("Frame 1 of 3");
+    g_jobCancelled = false;
+    StatusInit(module_, owner_, 0);
+    ASSERT_EQ(StatusOpen(title, "job", CancelJob), 1);
+    HWND w = FindWindowA(kClass, title);
     HWND button = GetDlgItem(w, IDCANCEL);
-    {
-      BoxIconSpy spy;
-      BoxAnswer answer(title, c.answer);
-      PostMessageA(button, BM_CLICK, 0, 0);
-      EXPECT_EQ(StatusCheck(), 0);
-      BoxReport r = answer.Finish();
-      EXPECT_EQ(r.status, 0);
-      EXPECT_EQ(r.text, kCancelQuestion);
-      EXPECT_EQ(r.defaultButton, "No");
-      EXPECT_EQ(r.owner, w);
-      EXPECT_EQ(spy.LastIcon(), "question");
+    int framesDone = 0;
+    BoxReport box;
+    std::string icon;
+    for (int frame = 1; frame <= 5 && !g_jobCancelled; frame++) {
+      StatusSet(("Frame " + std::to_string(frame) + " of 5").c_str());
+      if (frame == 2) {
+        BoxIconSpy spy;
+        BoxAnswer answer(title, c.answer);
+        PostMessageA(button, BM_CLICK, 0, 0);
+        EXPECT_EQ(StatusCheck(), 0);
+        box = answer.Finish();
+        icon = spy.LastIcon();
+      } else {
+        EXPECT_EQ(StatusCheck(), 0);
+      }
+      if (!g_jobCancelled) framesDone = frame;
     }
-    EXPECT_EQ(g_cancelCalls, c.calls);
+    EXPECT_EQ(box.status, 0);
+    EXPECT_EQ(box.text, kCancelQuestion);
+    EXPECT_EQ(box.defaultButton, "No");
+    EXPECT_EQ(box.owner, w);
+    EXPECT_EQ(icon, "question");
+    EXPECT_EQ(framesDone, c.framesDone);
     if (c.asksAgain) {
+      EXPECT_EQ(g_cancelCalls, 0);
       BoxAnswer again(title, "No");
       PostMessageA(button, BM_CLICK, 0, 0);
       EXPECT_EQ(StatusCheck(), 0);
       EXPECT_EQ(again.Finish().status, 0) << "not cancelled: the next press asks again";
+      StatusSet("Frame 5 of 5");
     } else {
       EXPECT_TRUE(NoBoxDuring(title, "No", [&] {
         PostMessageA(button, BM_CLICK, 0, 0);
