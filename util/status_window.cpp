@@ -138,9 +138,11 @@ extern "C" int QELAPI StatusOpen(const char* title, const char* subtitle,
   s.cancelled = false;
   s.cancelRequests = 0;
   StatusClassName((uintptr_t)s.module, s.className);
-  // A private copy (not shared), so that StatusClose may destroy it.
-  s.icon = (HICON)LoadImageA(s.module, MAKEINTRESOURCEA(kIconId), IMAGE_ICON, 0, 0,
-                             LR_DEFAULTSIZE);
+  // A private copy (not shared), so that StatusClose may destroy it. Without a module the
+  // number would name one of the system's own images.
+  s.icon = s.module ? (HICON)LoadImageA(s.module, MAKEINTRESOURCEA(kIconId), IMAGE_ICON, 0, 0,
+                                        LR_DEFAULTSIZE)
+                    : nullptr;
 
   WNDCLASSA wc = {};
   wc.lpfnWndProc = StatusWindowProc;

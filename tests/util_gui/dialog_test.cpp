@@ -116,11 +116,13 @@ class DialogShell : public ::testing::Test {
 TEST_F(DialogShell, WorkReturningZeroLeavesADoneDialog) {
   MakeOwner(100, 100, 600, 400);
   int focusAtStart = 0, focusAtDone = 0;
+  ULONG_PTR classIcon = 0;
   std::string doneLabel;
   DWORD mainThread = GetCurrentThreadId();
   std::thread user([&] {
     HWND d = WaitForDialog();
     focusAtStart = (int)SendMessageA(d, kTellFocus, 0, 0);
+    classIcon = GetClassLongPtrA(d, GCLP_HICON);
     SetEvent(run_->release);
     WaitUntil([&] { return WindowText(d) == kDoneTitle && run_->workEndedMessages > 0; });
     doneLabel = WindowText(GetDlgItem(d, IDCANCEL));
@@ -134,6 +136,7 @@ TEST_F(DialogShell, WorkReturningZeroLeavesADoneDialog) {
   EXPECT_FALSE(IsWindow(d));
   EXPECT_NE(run_->workThread.load(), mainThread) << "the work runs on a thread of its own";
   EXPECT_EQ(doneLabel, "&Done");
+  EXPECT_NE(classIcon, 0) << "the program's icon \"Zivo\"";
   EXPECT_EQ(run_->workEndedMessages, 1);
   EXPECT_EQ(run_->workEndedParam, d);
   EXPECT_EQ(run_->cancels, 1) << "Done goes through the command routine";

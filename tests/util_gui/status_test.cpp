@@ -103,6 +103,7 @@ TEST_F(StatusWindow, StaysHiddenUntilTheFirstProgressText) {
   EXPECT_FALSE(IsIconic(w));
   EXPECT_EQ(StatusGetHWND(), (void*)w);
   EXPECT_EQ(WindowText(w), title);
+  EXPECT_NE(GetClassLongPtrA(w, GCLP_HICON), 0) << "the program's icon 101";
   HWND button = GetDlgItem(w, IDCANCEL);
   EXPECT_EQ(WindowText(button), "&Cancel");
   EXPECT_EQ(GetFocus(), button);
