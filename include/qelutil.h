@@ -137,6 +137,51 @@ void QELAPI YUV_blit_32abpp(uint8_t* dst, uint32_t dx, uint32_t dy, int32_t pitc
                             uint32_t stride, uint32_t planeHeight, const uint8_t* alpha,
                             uint32_t flags);
 
+/* ---- Status window -----------------------------------------------------------------------------
+ * One per process, on the thread that opens it. Window and module handles travel as void*
+ * (HWND, HINSTANCE); the cancel routine is __stdcall. Flags are read from their low byte.
+ * StatusClose reports "title - subtitle\r\n  status" to a still existing owner as WM_COPYDATA
+ * (wParam = the status window, data code 0x1234, the terminator counted). */
+typedef void(QELAPI* StatusCancelRoutine)(void);
+
+void QELAPI StatusInit(void* module, void* owner, int noWait);
+int QELAPI StatusOpen(const char* title, const char* subtitle, StatusCancelRoutine cancel);
+void QELAPI StatusSet(const char* text);
+int QELAPI StatusCheck(void);
+int QELAPI StatusAsk(const char* question, int defaultNo);
+int QELAPI StatusDoCancel(void);
+int QELAPI StatusMessage(const char* text, int error);
+int QELAPI StatusMessageTitle(const char* text, const char* caption, int error);
+void* QELAPI StatusGetHWND(void);
+int QELAPI StatusClose(int wait);
+intptr_t QELAPI CopyData(void* window, uintptr_t wParam, uintptr_t code, uint32_t count,
+                         const void* data);
+
+/* ---- Dialog shell ------------------------------------------------------------------------------
+ * The caller's module holds the dialog template "QelDialog" of window class "QelClass". The work
+ * routine runs on a second thread; QelDialogInit handles the dialog on the calling thread and
+ * returns the work result once the work has ended. All routines are __stdcall. A missing
+ * command routine agrees to everything (as if it returned 0). */
+typedef int32_t(QELAPI* QelDialogWork)(void* argument, void* dialog);
+typedef int32_t(QELAPI* QelDialogCommand)(int32_t id, void* dialog);
+typedef intptr_t(QELAPI* QelDialogFilter)(void* dialog, uint32_t message, uintptr_t wParam,
+                                          intptr_t lParam);
+typedef void(QELAPI* QelDialogTimer)(void* dialog);
+
+void QELAPI QelDialogSetFilter(QelDialogFilter filter);
+int32_t QELAPI QelDialogInit(void* module, void* owner, void* argument, int32_t showCommand,
+                             int32_t closeWhenDone, QelDialogWork work, QelDialogCommand command);
+uintptr_t QELAPI QelDialogSetTimer(QelDialogTimer timer, uint32_t periodMs);
+int QELAPI QelDialogAsk(const char* question, int32_t flags);
+int QELAPI QelDialogMessage(const char* text, int32_t flags);
+
+/* ---- Before writing an output -------------------------------------------------------------------
+ * overwrite: 1 when the name may be written (absent, or the user agreed). CheckForDup: 1 when
+ * the output is not the input (by full name, long name or file identity); else it says so and
+ * returns 0. */
+int QELAPI overwrite(const char* name, int useDialog);
+int QELAPI CheckForDup(const char* inputName, const char* outputName);
+
 #ifdef __cplusplus
 }
 #endif

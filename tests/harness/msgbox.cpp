@@ -1,8 +1,12 @@
 // Test helper: waits for a modal message box with the given caption, prints its text on
 // standard output and presses the named button.
-//   msgbox CAPTION BUTTON [TIMEOUT_MS]
+//   msgbox CAPTION BUTTON [TIMEOUT_MS [--describe]]
 // Exit status 0 when the button was pressed, 1 when no such box appeared in time, 2 when the
 // box has no such button, 3 on bad arguments. "-" as BUTTON only prints the text.
+// --describe adds three lines after the text, read from the box before it is answered:
+//   buttons: Yes No        the buttons in their order, without access-key marks
+//   default: No            the default push button ("-" when none)
+//   owner: 0001004E        the box's owner window in hex (00000000 when it has none)
 #include <windows.h>
 
 #include <stdio.h>
@@ -50,11 +54,30 @@ BOOL CALLBACK FindButton(HWND w, LPARAM lp) {
   return FALSE;
 }
 
+// Lists the box's push buttons and names the default one.
+void Describe(HWND box) {
+  char buttons[512] = "", def[64] = "-";
+  for (HWND c = GetWindow(box, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+    char cls[64], text[64];
+    if (!GetClassNameA(c, cls, sizeof cls) || _stricmp(cls, "Button") != 0) continue;
+    GetWindowTextA(c, text, sizeof text);
+    StripAmpersands(text);
+    if (buttons[0]) strncat(buttons, " ", sizeof buttons - strlen(buttons) - 1);
+    strncat(buttons, text, sizeof buttons - strlen(buttons) - 1);
+    if ((GetWindowLongA(c, GWL_STYLE) & 0x0F) == BS_DEFPUSHBUTTON) {
+      strncpy(def, text, sizeof def - 1);
+      def[sizeof def - 1] = 0;
+    }
+  }
+  printf("buttons: %s\ndefault: %s\nowner: %08lX\n", buttons, def,
+         (unsigned long)(UINT_PTR)GetWindow(box, GW_OWNER));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    fprintf(stderr, "usage: msgbox CAPTION BUTTON [TIMEOUT_MS]\n");
+    fprintf(stderr, "usage: msgbox CAPTION BUTTON [TIMEOUT_MS [--describe]]\n");
     return 3;
   }
   DWORD timeout = argc > 3 ? (DWORD)atoi(argv[3]) : 20000;
@@ -73,6 +96,7 @@ int main(int argc, char** argv) {
   char text[4096] = "";
   GetDlgItemTextA(s.found, 0xFFFF, text, sizeof text);
   printf("%s\n", text);
+  if (argc > 4 && strcmp(argv[4], "--describe") == 0) Describe(s.found);
   fflush(stdout);
   if (strcmp(argv[2], "-") == 0) return 0;
   ButtonSearch b = {argv[2], nullptr};
