@@ -176,11 +176,12 @@ int RunIndexFor(uint32_t length) {
   return -1;
 }
 
-uint32_t BlockTypeValue(const Run& r) {
+uint32_t BlockTypeValue(const BlockRun& r) {
+  if (r.runIndex < 0 || r.runIndex > 63) throw std::runtime_error("run length not in the table");
   return (uint32_t)r.type | (uint32_t)r.runIndex << 2 | (uint32_t)(r.colour & 0xFF) << 8;
 }
 
-int ValuesPerBlock(const Run& r, bool version4) {
+int ValuesPerBlock(const BlockRun& r, bool version4) {
   switch (r.type) {
     case Mono: return 2;
     case Full:
@@ -190,12 +191,12 @@ int ValuesPerBlock(const Run& r, bool version4) {
   }
 }
 
-Picture Render(const std::vector<Run>& runs, const Picture& previous, bool version4) {
+Picture Render(const std::vector<BlockRun>& runs, const Picture& previous, bool version4) {
   Picture p = previous;
   const int bpr = p.width / 4;
   const int total = bpr * (p.height / 4);
   int block = 0;
-  for (const Run& r : runs) {
+  for (const BlockRun& r : runs) {
     const int per = ValuesPerBlock(r, version4);
     for (uint32_t i = 0; i < RunLength(r.runIndex) && block < total; i++, block++) {
       const int x0 = (block % bpr) * 4, y0 = (block / bpr) * 4;
@@ -314,7 +315,7 @@ std::vector<uint32_t> SplitRun(uint32_t n) {
 
 }  // namespace
 
-std::vector<Run> EncodeBlocks(const Picture& target, const Picture* previous, bool version4) {
+std::vector<BlockRun> EncodeBlocks(const Picture& target, const Picture* previous, bool version4) {
   const int bpr = target.width / 4, rows = target.height / 4;
   std::vector<Block> blocks;
   for (int by = 0; by < rows; by++) {
@@ -331,7 +332,7 @@ std::vector<Run> EncodeBlocks(const Picture& target, const Picture* previous, bo
       blocks.push_back(same ? Block{Skip, 0, SubFull, {}} : ChooseBlock(px, version4));
     }
   }
-  std::vector<Run> runs;
+  std::vector<BlockRun> runs;
   for (size_t i = 0; i < blocks.size();) {
     size_t j = i + 1;
     while (j < blocks.size() && blocks[j].type == blocks[i].type &&
@@ -341,7 +342,7 @@ std::vector<Run> EncodeBlocks(const Picture& target, const Picture* previous, bo
     }
     size_t at = i;
     for (uint32_t length : SplitRun((uint32_t)(j - i))) {
-      Run r;
+      BlockRun r;
       r.type = blocks[i].type;
       r.colour = blocks[i].colour;
       r.subMode = blocks[i].subMode;
@@ -484,7 +485,7 @@ void Put32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
 void CollectValues(const File& f, std::vector<uint32_t> out[4]) {
   for (const Frame& fr : f.frames) {
     if (!fr.rawVideo.empty()) continue;
-    for (const Run& r : fr.runs) {
+    for (const BlockRun& r : fr.runs) {
       out[3].push_back(BlockTypeValue(r));
       if (r.type == Mono) {
         for (size_t i = 0; i + 1 < r.values.size(); i += 2) {
@@ -527,7 +528,7 @@ std::vector<uint8_t> Build(File f) {
     } else {
       BitWriter w;
       for (auto& t : trees) ResetRecent(t);
-      for (const Run& r : fr.runs) {
+      for (const BlockRun& r : fr.runs) {
         EncodeValue(w, trees[3], BlockTypeValue(r));
         if (f.version4 && r.type == Full) {
           if (r.subMode == SubDouble) {

@@ -61,7 +61,7 @@ size_t BigTreeNodeBytes(const BigTree& t);  // 4 per node + 12, or 4 when absent
 enum { Mono = 0, Full = 1, Skip = 2, Solid = 3 };
 enum { SubFull = 0, SubHalf = 1, SubDouble = 2 };
 
-struct Run {
+struct BlockRun {
   int type = Skip;
   int runIndex = 0;   // into the run-length table: 0..58 give 1..59; 59..63 give 128..2048
   int colour = 0;     // solid runs
@@ -72,7 +72,7 @@ struct Run {
 
 uint32_t RunLength(int runIndex);
 int RunIndexFor(uint32_t length);  // the index of an exact length, or -1
-uint32_t BlockTypeValue(const Run& r);
+uint32_t BlockTypeValue(const BlockRun& r);
 
 // Picture of 8-bit indexes, width x height, row-major.
 struct Picture {
@@ -82,11 +82,11 @@ struct Picture {
 };
 
 // The intended picture after the runs, starting from `previous` (blocks never written keep it).
-Picture Render(const std::vector<Run>& runs, const Picture& previous, bool version4);
+Picture Render(const std::vector<BlockRun>& runs, const Picture& previous, bool version4);
 
 // Runs that turn `previous` into `target`: skip where a block is unchanged, solid for one colour,
 // mono for two, full (or a version 4 sub-mode when it fits) otherwise.
-std::vector<Run> EncodeBlocks(const Picture& target, const Picture* previous, bool version4);
+std::vector<BlockRun> EncodeBlocks(const Picture& target, const Picture* previous, bool version4);
 
 // ---- Sound ------------------------------------------------------------------------------------
 struct SoundFormat {
@@ -112,7 +112,7 @@ uint8_t Widen6(uint32_t v);
 struct Frame {
   std::vector<uint8_t> palette;                 // a whole palette chunk, or empty
   std::map<int, std::vector<uint8_t>> sound;    // track -> whole chunk
-  std::vector<Run> runs;                        // the video
+  std::vector<BlockRun> runs;                        // the video
   std::vector<uint8_t> rawVideo;                // used instead of runs when not empty
   uint32_t sizeFlagBits = 0;                    // low two bits of the size word
 };
