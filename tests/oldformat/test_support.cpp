@@ -91,3 +91,70 @@ ksx::Picture Blank(int width, int height, uint8_t fill) {
 }
 
 }  // namespace kt
+
+namespace kt {
+
+ksx::Picture RichPicture(int frame, uint32_t seed) {
+  ksx::Picture p = Blank(32, 24, 0);
+  uint32_t s = seed * 2654435761u;
+  for (int y = 0; y < 24; y++) {
+    for (int x = 0; x < 32; x++) {
+      s = s * 1103515245u + 12345u;
+      uint8_t v;
+      if (y < 8) {
+        v = (uint8_t)(16 + (s >> 16) % 24);          // noise: full blocks
+      } else if (y < 16) {
+        v = ((x + frame * 4) / 4 + y / 4) % 2 ? 3 : 4;  // moving checks: solid and skip
+      } else {
+        v = ((x + y + frame) % 5) ? 7 : 9;         // diagonals: mono
+      }
+      p.at(x, y) = v;
+    }
+  }
+  if (frame % 3 == 1) {  // a still frame in the noise band: skips
+    ksx::Picture prev = RichPicture(frame - 1, seed);
+    for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 32; x++) p.at(x, y) = prev.at(x, y);
+  }
+  return p;
+}
+
+ksx::File RichFile(int frames, bool version4, bool ring, uint32_t seed) {
+  ksx::File f;
+  f.version4 = version4;
+  f.width = 32;
+  f.height = 24;
+  f.frameTime = 22;
+  f.fileFlags = ring ? 1 : 0;
+  f.trackWords[0] = 11025 | KestrTrackHasSound;
+  f.trackWords[1] = 22050 | KestrTrackHasSound | KestrTrackCompressed | KestrTrackStereo | KestrTrackSixteen;
+  f.escapeLeaves[KestrPixelTree] = 3;
+  f.escapeLeaves[KestrTypeTree] = 2;
+  ksx::Palette palette(768, 0);
+  ksx::Picture previous = Blank(32, 24, 0);
+  for (int i = 0; i <= frames; i++) {
+    if (i == frames && !ring) break;
+    ksx::Frame fr;
+    ksx::Picture pic = RichPicture(i == frames ? 0 : i, seed);
+    fr.runs = ksx::EncodeBlocks(pic, i ? &previous : nullptr, version4);
+    previous = pic;
+    if (i == 0 || i == 2) {
+      ksx::Palette next = TestPalette(i * 7 + (int)seed);
+      fr.palette = ksx::PaletteChunk(ksx::PaletteCodes(i == 0 ? ksx::Palette(768, 0) : palette, next));
+      palette = next;
+    }
+    std::vector<uint8_t> pcm8, pcm16;
+    for (int k = 0; k < 242; k++) pcm8.push_back((uint8_t)(128 + 100 * ((k + 31 * i) % 50 < 25 ? 1 : -1)));
+    for (int k = 0; k < 120; k++) {
+      int v = (int)(8000 * ((k * 7 + i * 13) % 64 - 32) / 32);
+      int w = -v / 2;
+      pcm16.insert(pcm16.end(), {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)w, (uint8_t)(w >> 8)});
+    }
+    fr.sound[0] = ksx::PcmChunk(pcm8);
+    fr.sound[1] = ksx::HuffmanChunk(pcm16, {true, true}, ksx::Shape::Balanced);
+    f.frames.push_back(fr);
+  }
+  return f;
+}
+
+}  // namespace kt

@@ -47,3 +47,14 @@ std::vector<uint8_t> FullPaletteChunk(const ksx::Palette& p);
 ksx::Picture Blank(int width, int height, uint8_t fill = 0);
 
 }  // namespace kt
+
+namespace kt {
+
+// A file of `frames` 32x24 pictures (plus a ring frame back to the first when `ring`): moving
+// shapes over noise, so every block type occurs, palette chunks in frames 0 and 2, an 8-bit PCM
+// track and a 16-bit stereo Huffman track, 22 ms frames. About 600 bytes a frame.
+ksx::File RichFile(int frames, bool version4, bool ring, uint32_t seed = 1);
+// The pictures RichFile encodes (before the ring frame).
+ksx::Picture RichPicture(int frame, uint32_t seed);
+
+}  // namespace kt
