@@ -582,7 +582,7 @@ std::vector<uint8_t> Build(File f) {
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* fp = fopen(path.c_str(), "wb");
   if (!fp) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
+  bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), fp) == bytes.size();
   return fclose(fp) == 0 && ok;
 }
 
