@@ -62,7 +62,9 @@ TEST(KestrDamage, EveryPrefixOfAFile) {
     ASSERT_TRUE(WriteFileBytes(path, part));
     Outcome mem = Exercise(kt::OpenBytes(part), 8, KestrOutput8, 0);
     Outcome file = Exercise(KestrOpen(path.c_str(), 0, 0), 8, KestrOutput8, 0);
-    if (!file.opened) EXPECT_STRNE(KestrOpenError(), "") << cut;
+    if (!file.opened) {
+      EXPECT_STRNE(KestrOpenError(), "") << cut;
+    }
     ASSERT_TRUE(mem == file) << "cut " << cut;
     // Opened exactly when the first frame is whole; whole frames decode as in the full file.
     size_t firstEnd = dataStart + (KestrLoad32(&whole[104]) & ~3u);
@@ -86,7 +88,9 @@ TEST(KestrDamage, EveryPrefixOfAFile) {
     ASSERT_TRUE(WriteFileBytes(path, part));
     Outcome mem = Exercise(kt::OpenBytes(part), 32, KestrOutput8, 0);
     KestrHandle* h = KestrOpen(path.c_str(), 0, 0);
-    if (cut == big.size()) ASSERT_TRUE(h && h->ringBase);
+    if (cut == big.size()) {
+      ASSERT_TRUE(h && h->ringBase);
+    }
     Outcome file = Exercise(h, 32, KestrOutput8, 0);
     ASSERT_TRUE(mem == file) << "cut " << cut;
   }
@@ -182,7 +186,8 @@ TEST(KestrDamage, RandomCorruptionIsHandled) {
       size_t at = rng() % 3 ? rng() % std::min<size_t>(b.size(), 400) : rng() % b.size();
       b[at] ^= (uint8_t)(1u << (rng() % 8));
     }
-    uint32_t flags = round % 3 == 0 ? KestrOpenDoubled : round % 3 == 1 ? KestrOpenInterlaced : 0;
+    const uint32_t modes[3] = {KestrOpenDoubled, KestrOpenInterlaced, 0};
+    uint32_t flags = modes[round % 3];
     opened += Exercise(kt::OpenBytes(b, flags), 6, round % 2 ? KestrOutput555 : KestrOutput8, flags).opened;
   }
   EXPECT_GT(opened, 100);

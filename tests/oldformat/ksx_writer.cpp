@@ -360,24 +360,33 @@ std::vector<BlockRun> EncodeBlocks(const Picture& target, const Picture* previou
 
 // ---- Sound ------------------------------------------------------------------------------------
 
-std::vector<uint8_t> PcmChunk(const std::vector<uint8_t>& pcm) {
-  std::vector<uint8_t> c(4);
-  uint32_t length = (uint32_t)(4 + pcm.size());
-  for (int i = 0; i < 4; i++) c[i] = (uint8_t)(length >> (8 * i));
-  c.insert(c.end(), pcm.begin(), pcm.end());
+namespace {
+
+// head bytes, then `body`, then zeros up to `size` (at least head + body).
+std::vector<uint8_t> Joined(const std::vector<uint8_t>& head, const std::vector<uint8_t>& body,
+                            size_t size) {
+  std::vector<uint8_t> c(std::max(size, head.size() + body.size()), 0);
+  if (!head.empty()) memcpy(c.data(), head.data(), head.size());
+  if (!body.empty()) memcpy(c.data() + head.size(), body.data(), body.size());
   return c;
 }
 
+std::vector<uint8_t> Le32Bytes(uint32_t v) {
+  return {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
+}
+
+}  // namespace
+
+std::vector<uint8_t> PcmChunk(const std::vector<uint8_t>& pcm) {
+  return Joined(Le32Bytes((uint32_t)(4 + pcm.size())), pcm, 0);
+}
+
 std::vector<uint8_t> CompressedChunk(uint32_t decodedSize, const std::vector<uint8_t>& data) {
-  std::vector<uint8_t> c(8);
-  c.insert(c.end(), data.begin(), data.end());
-  while (c.size() % 4) c.push_back(0);
-  uint32_t length = (uint32_t)c.size();
-  for (int i = 0; i < 4; i++) {
-    c[i] = (uint8_t)(length >> (8 * i));
-    c[4 + i] = (uint8_t)(decodedSize >> (8 * i));
-  }
-  return c;
+  uint32_t length = (uint32_t)((8 + data.size() + 3) & ~(size_t)3);
+  std::vector<uint8_t> head = Le32Bytes(length), u = Le32Bytes(decodedSize);
+  head.resize(8);
+  memcpy(head.data() + 4, u.data(), 4);
+  return Joined(head, data, length);
 }
 
 std::vector<uint8_t> HuffmanChunk(const std::vector<uint8_t>& pcm, SoundFormat f, Shape shape,
@@ -443,10 +452,7 @@ uint8_t Widen6(uint32_t v) { return (uint8_t)((v << 2) | (v >> 4)); }
 std::vector<uint8_t> PaletteChunk(const std::vector<uint8_t>& codes) {
   size_t units = (1 + codes.size() + 3) / 4;
   if (units > 255) throw std::runtime_error("palette chunk too long");
-  std::vector<uint8_t> c(1, (uint8_t)units);
-  c.insert(c.end(), codes.begin(), codes.end());
-  c.resize(4 * units, 0);
-  return c;
+  return Joined({(uint8_t)units}, codes, 4 * units);
 }
 
 std::vector<uint8_t> PaletteCodes(const Palette& previous, const Palette& next) {

@@ -317,7 +317,9 @@ TEST(KestrReader, EveryOpenModeGivesTheSameFramesAndSound) {
     KestrHandle* h = KestrOpen(source, m.flags, m.ioSize);
     ASSERT_TRUE(h) << m.what;
     EXPECT_EQ(h->ringBase != nullptr, m.ring) << m.what;
-    if (m.flags & KestrOpenCallerRecord) EXPECT_EQ(h, &record);
+    if (m.flags & KestrOpenCallerRecord) {
+      EXPECT_EQ(h, &record);
+    }
     ExpectSame(PlayTwice(h, frames + 1), want, m.what);
     KestrClose(h);
     if (file != PLAT_NO_FILE) {

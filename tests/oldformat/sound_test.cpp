@@ -95,7 +95,7 @@ TEST(KestrSound, RoundTripsInEveryFormat) {
         const int frames = 700;
         const int steps = shape == Shape::Comb ? 5 : 200;
         std::vector<uint8_t> pcm;
-        uint32_t s[2] = {rng() & 0xFFFF, rng() & 0xFFFF};
+        uint32_t s[2] = {(uint32_t)(rng() & 0xFFFF), (uint32_t)(rng() & 0xFFFF)};
         for (int i = 0; i < frames; i++) {
           for (int c = 0; c <= stereo; c++) {
             s[c] += (uint32_t)(rng() % steps) - steps / 2;

@@ -133,11 +133,9 @@ void ExpectFrame(std::vector<uint8_t>& buf, const Form& form, const Picture& pic
   for (int y = 0; y < pic.height / 4 * 4; y++) {
     for (int x = 0; x < bpr * 4; x++) {
       if (!written[(y / 4) * bpr + x / 4]) continue;
-      std::vector<int> lines;
-      if (form.openFlags == KestrOpenDoubled) lines = {2 * y, 2 * y + 1};
-      else if (form.openFlags == KestrOpenInterlaced) lines = {2 * y};
-      else lines = {y};
-      for (int l : lines) {
+      const bool doubled = form.openFlags == KestrOpenDoubled;
+      const int first = form.openFlags ? 2 * y : y;
+      for (int l = first; l <= first + (doubled ? 1 : 0); l++) {
         int line = y0 + l;
         int mem = bottomUp ? destHeight - 1 - line : line;
         size_t at = (size_t)mem * pitch + (size_t)(x0 + x) * b;
@@ -354,7 +352,9 @@ TEST(KestrVideo, VersionsDifferOnlyInFullBlocks) {
   for (int y = 0; y < 8; y++) {
     for (int x = 0; x < 16; x++) {
       bool last = y >= 4 && x >= 8 && x < 12;  // block 6, the full one
-      if (!last) EXPECT_EQ(a[y * 16 + x], b[y * 16 + x]) << x << "," << y;
+      if (!last) {
+        EXPECT_EQ(a[y * 16 + x], b[y * 16 + x]) << x << "," << y;
+      }
     }
   }
   EXPECT_NE(a, b);
