@@ -13,8 +13,6 @@
 
 namespace {
 
-const uint32_t kRootMark = 0xFFFFFFFFu;
-const uint32_t kEndMark = 0xFFFFFFFEu;
 const uint32_t kZeroLeaf = 1;  // value 0 in the reading form
 
 uint32_t LookupBits(int k) { return k == KestrTypeTree ? 10 : 12; }
@@ -66,37 +64,24 @@ bool ReadBigTree(KestrBitReader* br, KestrWorkArea* wa, int k, uint32_t offset, 
   for (int j = 0; j < 3; j++) escape[j] = KestrBitsGet(br, 16);
   bool taken[3] = {false, false, false};
 
+  // Leaves carry a byte from each subtree; one equal to an escape becomes that recent-value leaf.
   const uint32_t limit = capacity < KestrMaxTreeNodes ? capacity : KestrMaxTreeNodes;
-  uint32_t top = kRootMark;
-  uint32_t n = 0;
-  for (;;) {
-    if (KestrBitsGet1(br)) {
-      if (top == kEndMark || n >= limit) return false;
-      nodes[n] = top;
-      top = n++;
-      continue;
-    }
-    if (top == kEndMark) break;
-    if (n >= limit) return false;
-    uint32_t v = KestrDecodeByte(br, low);
-    v |= KestrDecodeByte(br, high) << 8;
-    int j = v == escape[0] ? 0 : v == escape[1] ? 1 : v == escape[2] ? 2 : -1;
-    if (j >= 0) {
-      nodes[n] = kZeroLeaf;
-      rec.recent[j] = offset + 4 * n;
-      taken[j] = true;
-    } else {
-      nodes[n] = v << 16 | 1;
-    }
-    n++;
-    if (top == kRootMark) {
-      top = kEndMark;
-    } else {
-      uint32_t t = top;
-      top = nodes[t];
-      nodes[t] = (4 * (n - t)) << 13;
-    }
-  }
+  uint32_t n = KestrReadShape(
+      br, nodes, limit,
+      [&](uint32_t at) {
+        uint32_t v = KestrDecodeByte(br, low);
+        v |= KestrDecodeByte(br, high) << 8;
+        int j = v == escape[0] ? 0 : v == escape[1] ? 1 : v == escape[2] ? 2 : -1;
+        if (j >= 0) {
+          nodes[at] = kZeroLeaf;
+          rec.recent[j] = offset + 4 * at;
+          taken[j] = true;
+        } else {
+          nodes[at] = v << 16 | 1;
+        }
+      },
+      [](uint32_t bytes) { return bytes << 13; });
+  if (!n) return false;
   for (int j = 0; j < 3; j++) {
     if (taken[j]) continue;
     if (n >= capacity) return false;

@@ -16,6 +16,37 @@ enum { KestrByteTreeWords = 512, KestrByteTreeMaxNodes = 511 };
 // too large, or runs past the end of the stream.
 bool KestrReadByteTree(KestrBitReader* br, uint32_t* nodes);
 
+// Reads a tree's shape in pre-order into nodes[0..limit): bit 1 opens a branch, bit 0 is a leaf
+// (leaf(n) reads its value and writes word n) or, once the root is complete, the end. Branches
+// wait for their 1-child on a stack kept as a chain through their own words (each holds the
+// index of the branch below it until its distance is known), so no storage beyond the node
+// array is needed however deep the tree; branch(bytes) makes a branch word from the distance to
+// its 1-child. Returns the node count, or 0 when the shape is invalid or does not fit.
+template <class Leaf, class Branch>
+uint32_t KestrReadShape(KestrBitReader* br, uint32_t* nodes, uint32_t limit, Leaf leaf, Branch branch) {
+  const uint32_t kRootMark = 0xFFFFFFFFu, kEndMark = 0xFFFFFFFEu;
+  uint32_t top = kRootMark;
+  uint32_t n = 0;
+  for (;;) {
+    if (KestrBitsGet1(br)) {
+      if (top == kEndMark || n >= limit) return 0;
+      nodes[n] = top;
+      top = n++;
+      continue;
+    }
+    if (top == kEndMark) return n;
+    if (n >= limit) return 0;
+    leaf(n++);
+    if (top == kRootMark) {
+      top = kEndMark;
+    } else {
+      uint32_t t = top;
+      top = nodes[t];
+      nodes[t] = branch(4 * (n - t));
+    }
+  }
+}
+
 inline uint32_t KestrDecodeByte(KestrBitReader* br, const uint32_t* nodes) {
   uint32_t i = 0;
   uint32_t w = nodes[0];

@@ -103,9 +103,20 @@ inline uint32_t PairRow(KestrVideoState* s) {
   return left | right << 16;
 }
 
+// Writes up to `run` blocks with `block` (which reads one block's data and writes its rows),
+// stopping the frame once its data is used up.
+template <class P, class Block>
+inline void EachBlock(KestrVideoState* s, uint32_t run, Block block) {
+  for (; run && !s->done; run--) {
+    block();
+    if (RanOut(s)) return;
+    Advance<P>(s, 1);
+  }
+}
+
 template <class P, bool kDoubled>
 void WriteMono(KestrVideoState* s, uint32_t run, uint32_t) {
-  for (; run && !s->done; run--) {
+  EachBlock<P>(s, run, [s] {
     uint32_t colours = Decode(s, KestrColourTree);
     uint32_t pattern = Decode(s, KestrPatternTree);
     uint32_t low = (colours & 0xFF) * 0x01010101u;
@@ -116,47 +127,39 @@ void WriteMono(KestrVideoState* s, uint32_t run, uint32_t) {
     PutRow<P, kDoubled>(s, s->at, 1, low ^ (flip & top[1]));
     PutRow<P, kDoubled>(s, s->at, 2, low ^ (flip & bottom[0]));
     PutRow<P, kDoubled>(s, s->at, 3, low ^ (flip & bottom[1]));
-    if (RanOut(s)) return;
-    Advance<P>(s, 1);
-  }
+  });
 }
 
 template <class P, bool kDoubled>
 void FullBlocks(KestrVideoState* s, uint32_t run) {
-  for (; run && !s->done; run--) {
+  EachBlock<P>(s, run, [s] {
     for (int r = 0; r < 4; r++) PutRow<P, kDoubled>(s, s->at, r, PairRow(s));
-    if (RanOut(s)) return;
-    Advance<P>(s, 1);
-  }
+  });
 }
 
 // Each value covers two rows: its low byte the 2x2 square of columns 0-1, its high byte columns 2-3.
 template <class P, bool kDoubled>
 void DoubleBlocks(KestrVideoState* s, uint32_t run) {
-  for (; run && !s->done; run--) {
+  EachBlock<P>(s, run, [s] {
     for (int r = 0; r < 4; r += 2) {
       uint32_t v = Decode(s, KestrPixelTree);
       uint32_t four = (v & 0xFF) * 0x0101u | ((v >> 8) * 0x0101u) << 16;
       PutRow<P, kDoubled>(s, s->at, r, four);
       PutRow<P, kDoubled>(s, s->at, r + 1, four);
     }
-    if (RanOut(s)) return;
-    Advance<P>(s, 1);
-  }
+  });
 }
 
 // Each pixel row is written to two rows of the block.
 template <class P, bool kDoubled>
 void HalfBlocks(KestrVideoState* s, uint32_t run) {
-  for (; run && !s->done; run--) {
+  EachBlock<P>(s, run, [s] {
     for (int r = 0; r < 4; r += 2) {
       uint32_t four = PairRow(s);
       PutRow<P, kDoubled>(s, s->at, r, four);
       PutRow<P, kDoubled>(s, s->at, r + 1, four);
     }
-    if (RanOut(s)) return;
-    Advance<P>(s, 1);
-  }
+  });
 }
 
 template <class P, bool kDoubled>
