@@ -61,7 +61,9 @@ bool KestrSetOutput(KestrHandle* h, int32_t x, int32_t y, int32_t pitch, int32_t
   const ptrdiff_t m = doubled ? 7 : 3;
   p->doubled = doubled;
   p->format = (uint8_t)((kind >> 24) | (KestrIsVersion4(h->header) ? KestrFormatVersion4 : 0));
-  p->destination = (uint8_t*)buffer + first * pitch + (ptrdiff_t)x * b;
+  // A picture without a whole block writes nothing; its destination is never moved off the buffer.
+  p->destination = (uint8_t*)buffer;
+  if (blocksPerRow && blockRows) p->destination += first * pitch + (ptrdiff_t)x * b;
   p->blocksPerRow = blocksPerRow;
   p->blockRows = blockRows;
   p->blockStep = (int32_t)(4 * b);
