@@ -151,13 +151,24 @@ void PlatFileClose(PlatFile f) {
   if (f != PLAT_NO_FILE) close((int)f);
 }
 
+// The result of a failed erase or rename: Windows reports "file not found" (1) only when the
+// folder exists and the file does not; a missing folder or a file used as a folder is another
+// failure (2), although POSIX says ENOENT for a missing folder too.
+static int MissingFileResult(int err, const std::string& native) {
+  if (err != ENOENT) return 2;
+  size_t slash = native.find_last_of('/');
+  std::string folder = slash == std::string::npos || slash == 0 ? "/" : native.substr(0, slash);
+  struct stat st;
+  return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? 1 : 2;
+}
+
 int PlatFileErase(const char* name) {
   std::string n;
   if (!name || !NativeName(name, &n)) return 2;
   struct stat st;
   if (lstat(n.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return 2;
   if (unlink(n.c_str()) == 0) return 0;
-  return errno == ENOENT ? 1 : 2;
+  return MissingFileResult(errno, n);
 }
 
 int PlatFileRename(const char* newName, const char* oldName) {
@@ -165,7 +176,8 @@ int PlatFileRename(const char* newName, const char* oldName) {
   if (!newName || !oldName || !NativeName(oldName, &o)) return 2;
   if (!NativeName(newName, &n)) return 2;
   struct stat st;
-  if (lstat(o.c_str(), &st) != 0) return errno == ENOENT ? 1 : 2;
+  if (lstat(o.c_str(), &st) != 0) return MissingFileResult(errno, o);
+  if (n == o) return 0;  // MoveFile onto the same name does nothing and succeeds
   // MoveFile never replaces: link() fails when the new name exists, without a window in which
   // another process could slip a file in between a test and a rename.
   if (S_ISREG(st.st_mode)) {

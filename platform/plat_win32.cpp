@@ -24,11 +24,17 @@ PlatFile PlatFileOpen(const char* name, PlatOpenMode mode) {
   return h == INVALID_HANDLE_VALUE ? PLAT_NO_FILE : (PlatFile)h;
 }
 
+// Reads until the count is met or the system has nothing more (a pipe may deliver less than asked
+// while more is coming), so a short result always means the end, as in the POSIX build.
 bool PlatFileRead(PlatFile f, void* dst, uint32_t count, uint32_t* done) {
-  DWORD got = 0;
-  BOOL ok = ReadFile(H(f), dst, count, &got, nullptr);
-  *done = got;
-  return ok != 0;
+  *done = 0;
+  while (*done < count) {
+    DWORD got = 0;
+    if (!ReadFile(H(f), (char*)dst + *done, count - *done, &got, nullptr)) return *done > 0;
+    if (got == 0) break;
+    *done += got;
+  }
+  return true;
 }
 
 bool PlatFileWrite(PlatFile f, const void* src, uint32_t count, uint32_t* done) {

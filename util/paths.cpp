@@ -43,10 +43,16 @@ extern "C" int QELAPI GetDrive(char* path) {
 // The folder test: `path` becomes the full form of the folder it names (a root keeps its '\').
 // Returns true for an existing folder; with `stay` the process then remains in that folder.
 static bool FolderTest(char* path, bool stay) {
+  // The trimmed path with "\*" behind it; a name too long for that has no full form anyway, and
+  // cutting it to fit could name another folder ("..\" parts), so it is refused whole.
+  const char* from = path;
+  while (*from && IsBlankByte(*from)) from++;
+  size_t n = strlen(from);
+  while (n > 0 && IsBlankByte(from[n - 1])) n--;
   char work[kPathSize + 4];
-  CopyBounded(work, sizeof work, path, strlen(path));
-  Trim(work);
-  size_t n = strlen(work);
+  if (n + 3 > sizeof work) return false;
+  memcpy(work, from, n);
+  work[n] = 0;
   if (n > 0 && work[n - 1] != ':' && work[n - 1] != '\\') work[n++] = '\\';
   work[n++] = '*';
   work[n] = 0;

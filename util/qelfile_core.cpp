@@ -78,10 +78,13 @@ void EnsureBuffer(QelFileHandle* f) {
   }
 }
 
-static void SystemWrite(QelFileHandle* f, const void* src, uint32_t count) {
+void SystemWrite(QelFileHandle* f, const void* src, uint32_t count) {
   uint32_t done = 0;
   if (!PlatFileWrite((PlatFile)f->handle, src, count, &done) || done < count) f->writeError = 1;
   f->offset += done;
+  // A cached size stays the file's size: the bytes just written may reach past it (a partial
+  // byte completed by a seek or a switch lies beyond the position the seek noted).
+  if (f->size != kSizeUnknown && f->offset > f->size) f->size = f->offset;
 }
 
 void WriteOutBuffer(QelFileHandle* f) {

@@ -45,6 +45,8 @@ void EnsureBuffer(QelFileHandle* f);
 // Writes a pending partial byte (zero bits above) and the buffered bytes; short writes set the
 // write error.
 void CompletePartialByte(QelFileHandle* f);
+// One system write at the offset; a short one sets the write error.
+void SystemWrite(QelFileHandle* f, const void* src, uint32_t count);
 void WriteOutBuffer(QelFileHandle* f);
 void SwitchToReading(QelFileHandle* f);
 void SwitchToWriting(QelFileHandle* f);

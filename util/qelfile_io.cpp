@@ -58,12 +58,9 @@ extern "C" uint32_t QELAPI QelFilePutNB(QelFileHandle* f, const void* src, uint3
     WriteOutBuffer(f);
     remaining = count - total;
     if (remaining < f->valid) continue;
-    uint32_t done = 0;
-    if (!PlatFileWrite((PlatFile)f->handle, in + total, remaining, &done) || done < remaining) {
-      f->writeError = 1;
-    }
-    f->offset += done;
-    return total + done;
+    uint64_t before = f->offset;
+    SystemWrite(f, in + total, remaining);
+    return total + (uint32_t)(f->offset - before);
   }
 }
 
@@ -92,6 +89,13 @@ extern "C" uint32_t QELAPI QelFileGet(QelFileHandle* f, void* dst, uint32_t coun
     prev = raw;
   }
   f->bitBuffer = prev;
+  if (got < count) {
+    // The stream ends inside this byte: it gets the last bits (zeros above them), and the
+    // partly used byte counts as used, so the position is the end and not the byte before.
+    out[got] = (uint8_t)(prev >> b);
+    f->bitPos = 0;
+    f->bitBuffer = 0;
+  }
   return got;
 }
 
@@ -169,7 +173,14 @@ extern "C" uint32_t QELAPI QelFileGetBits(QelFileHandle* f, uint32_t n) {
   uint32_t a = (8 - b) % 8;
   if (a < k) {
     uint8_t r;
-    GetRawByte(f, &r);
+    if (!GetRawByte(f, &r)) {
+      // The end of the file: the missing bits read as zero and the position stays at the end
+      // (a partial byte without its byte would put it one before, and a reader looping on the
+      // position would never get past it).
+      f->bitPos = 0;
+      f->bitBuffer = 0;
+      return v | h << s;
+    }
     f->bitBuffer = r;
     f->bitPos = (b + k) % 8;
     v |= LowBits(h | (uint32_t)r << a, k) << s;

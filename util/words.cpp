@@ -53,7 +53,7 @@ void GetAndRemoveFirstN(char* out, size_t outSize, char* text) {
   size_t len = FirstWordLength(text);
   CopyBounded(out, outSize, text, len);
   CutText(text, len);
-  Trim(out);
+  if (outSize > 0) Trim(out);  // with no room nothing was written, so there is nothing to trim
   TrimL(text);
 }
 
@@ -72,7 +72,7 @@ void GetAndRemoveFirstQuotedN(char* out, size_t outSize, char* text) {
     CopyBounded(out, outSize, text, len);
     CutText(text, len);
   }
-  Trim(out);
+  if (outSize > 0) Trim(out);
   Trim(text);
 }
 
