@@ -23,3 +23,6 @@ struct KestrTransformCodec {
 // same codec, so install it before the first open.
 void KestrSetTransformCodec(const KestrTransformCodec* codec);
 const KestrTransformCodec* KestrGetTransformCodec();
+
+// Installs the adapter over the movie format's audio decoder (library oldformat_kestrix_audio).
+void KestrUseMovieAudioDecoder();

@@ -133,12 +133,9 @@ int Audio(const char* file, const char* trackText, const char* out) {
   KestrHandle* h = OpenOrSay(file);
   if (!h) return 1;
   const uint32_t word = h->header.trackWords[track];
-  const bool transform = (word & KestrTrackCompressed) && (word & (KestrTrackDct | KestrTrackFft));
   std::string problem;
   if (!word) {
     problem = "there is no track " + std::string(trackText);
-  } else if (transform && !KestrGetTransformCodec()) {
-    problem = "transform-coded sound needs the movie decoder, which this build lacks";
   }
   const uint32_t bits = 0x2000u << track;
   std::vector<uint8_t> pcm, chunk;
@@ -187,6 +184,7 @@ int Audio(const char* file, const char* trackText, const char* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  KestrUseMovieAudioDecoder();
   if (argc == 3 && strcmp(argv[1], "info") == 0) return Info(argv[2]);
   if (argc == 4 && strcmp(argv[1], "video") == 0) return Video(argv[2], argv[3]);
   if (argc == 5 && strcmp(argv[1], "audio") == 0) return Audio(argv[2], argv[3], argv[4]);
