@@ -19,12 +19,14 @@ struct Coded {
   std::vector<uint32_t> consumed;  // PCM bytes each frame accounts for
 };
 
+const double kPi = 3.14159265358979323846;
+
 // A tone gliding upwards with a quieter second voice, 16-bit, interleaved.
 std::vector<int16_t> Music(uint32_t rate, uint32_t channels, uint32_t samples) {
   std::vector<int16_t> pcm;
   for (uint32_t i = 0; i < samples; i++) {
     double t = (double)i / rate;
-    double a = sin(2 * M_PI * (300 + 400 * t) * t), b = 0.3 * sin(2 * M_PI * 1250 * t);
+    double a = sin(2 * kPi * (300 + 400 * t) * t), b = 0.3 * sin(2 * kPi * 1250 * t);
     pcm.push_back((int16_t)(9000 * (a + b)));
     if (channels == 2) pcm.push_back((int16_t)(9000 * (0.5 * a - b)));
   }
