@@ -11,6 +11,7 @@
 
 #include "oldformat/kestr_reader.h"
 #include "oldformat/kestr_sound.h"
+#include "oldformat/kestr_transform.h"
 #include "oldformat/kestr_trees.h"
 
 namespace {
@@ -81,6 +82,7 @@ void Sound(const uint8_t* data, size_t size, uint8_t mode) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
+  KestrUseMovieAudioDecoder();
   const uint8_t mode = data[0];
   // A copy of exactly the input's size, so any read past it is caught.
   std::vector<uint8_t> body(data + 1, data + size);

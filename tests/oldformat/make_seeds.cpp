@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "encoder/audio_encoder.h"
 #include "tests/oldformat/test_support.h"
 
 using namespace ksx;
@@ -62,6 +63,35 @@ int main(int argc, char** argv) {
   for (int k = 0; k < 4; k++) {
     std::vector<uint8_t> chunk = HuffmanChunk(pcm, formats[k], k % 2 ? Shape::Comb : Shape::Balanced);
     Seed(dir, "sound-" + std::to_string(k), 0x03, std::vector<uint8_t>(chunk.begin() + 4, chunk.end()));
+  }
+  // A transform-coded track: 11025 Hz mono in the DCT variant, two coded frames per chunk.
+  AudioEncoder* e = CreateAudioEncoder(11025, 1, true);
+  if (e) {
+    File t;
+    t.width = 8;
+    t.height = 8;
+    t.trackWords[0] = 11025 | KestrTrackHasSound | KestrTrackCompressed | KestrTrackSixteen | KestrTrackDct;
+    std::vector<uint8_t> out(AudioEncoderFrameCapacity(e));
+    int phase = 0;
+    for (int f = 0; f < 2; f++) {
+      std::vector<uint8_t> data;
+      uint32_t u = 0;
+      for (int k = 0; k < 2; k++) {
+        uint32_t room = 0;
+        int16_t* slot = AudioEncoderPcmSlot(e, &room);
+        for (uint32_t i = 0; i < room / 2; i++) slot[i] = (int16_t)(((phase++ * 37) % 200 - 100) * 60);
+        uint32_t consumed = 0;
+        uint32_t bytes = EncodeAudioBlock(e, room, 4, out.data(), (uint32_t)out.size(), &consumed);
+        data.insert(data.end(), out.begin(), out.begin() + bytes);
+        u += consumed;
+      }
+      Frame fr;
+      fr.runs = {solid};
+      fr.sound[0] = CompressedChunk(u, data);
+      t.frames.push_back(fr);
+    }
+    DestroyAudioEncoder(e);
+    Seed(dir, "file-transform-sound", 0x00, Build(t));
   }
   return 0;
 }
