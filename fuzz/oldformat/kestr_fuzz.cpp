@@ -1,0 +1,97 @@
+// Fuzz target of the Kestrix reader. The first byte chooses what the rest is:
+//   bits 0-1: 0 or 1 a whole file (memory image), 2 a trees blob, 3 a compressed sound chunk's
+//             bit data;
+//   bits 2-4: output form (8-bit, 555, 565; bit 4 bottom-up);
+//   bits 5-6: line mode forced at open (none, interlaced, doubled, plain);
+//   bit 7:    a small sound capacity, so chunks are cut.
+#include <stdint.h>
+#include <string.h>
+
+#include <vector>
+
+#include "oldformat/kestr_reader.h"
+#include "oldformat/kestr_sound.h"
+#include "oldformat/kestr_transform.h"
+#include "oldformat/kestr_trees.h"
+
+namespace {
+
+const uint64_t kMaxPixels = 1u << 20;
+
+void File(const uint8_t* data, size_t size, uint8_t mode) {
+  static const uint32_t kLineModes[4] = {0, KestrOpenInterlaced, KestrOpenDoubled, KestrOpenPlain};
+  static const uint32_t kFormats[4] = {KestrOutput8, KestrOutput555, KestrOutput565, KestrOutput8};
+  KestrHandle* h = KestrOpenMemory(data, size, kLineModes[(mode >> 5) & 3]);
+  if (!h) return;
+  const uint32_t format = kFormats[(mode >> 2) & 3] | ((mode >> 4) & 1);
+  const uint32_t b = (format & KestrOutput555) ? 2 : 1;
+  std::vector<uint8_t> picture;
+  if ((uint64_t)h->header.width * h->header.height <= kMaxPixels) {
+    picture.assign((size_t)h->header.width * h->header.height * b, 0);
+    KestrSetOutput(h, 0, 0, (int32_t)(h->header.width * b), (int32_t)h->header.height,
+                   picture.data(), format);
+  }
+  std::vector<uint8_t> sound((mode & 0x80) ? 333 : 65536);
+  const uint32_t frames = h->storedFrames < 40 ? 2 * h->storedFrames + 1 : 80;
+  for (uint32_t i = 0; i < frames; i++) {
+    KestrDecodeFrame(h);
+    for (int t = 0; t < KestrTrackCount; t++) {
+      KestrSoundChunkSize(h, 0x2000u << t);
+      KestrSoundChunk(h, sound.data(), (uint32_t)sound.size(), 0x2000u << t);
+    }
+    if (i == frames / 2) KestrSeek(h, 1);
+    KestrAdvance(h);
+  }
+  KestrClose(h);
+}
+
+void Trees(const uint8_t* data, size_t size) {
+  if (size < 16) return;
+  uint32_t sizes[4];
+  size_t work = KestrWorkHeaderSize();
+  for (int k = 0; k < 4; k++) {
+    // Node sizes from the input, small enough to keep runs fast.
+    sizes[k] = KestrNormaliseNodeSize(KestrLoad32(data + 4 * k) % 65536);
+    work += sizes[k];
+  }
+  data += 16;
+  size -= 16;
+  std::vector<uint32_t> area(work / 4);
+  std::vector<uint32_t> scratch((4096 + size + 8192) / 4);
+  memcpy((uint8_t*)scratch.data() + 4096, data, size);
+  KestrWorkArea* wa = reinterpret_cast<KestrWorkArea*>(area.data());
+  if (!KestrUnpackTrees((uint8_t*)scratch.data(), (uint32_t)size, wa, sizes)) return;
+  // Decode values from the blob itself as a stream.
+  KestrBitReader br;
+  KestrBitsStart(&br, data, size);
+  for (int i = 0; i < 4096 && !KestrBitsOverrun(&br); i++) KestrDecodeValue(&br, wa, i & 3);
+}
+
+void Sound(const uint8_t* data, size_t size, uint8_t mode) {
+  if (size < 4) return;
+  uint32_t u = KestrLoad32(data) % 200000;
+  std::vector<uint32_t> scratch(KestrSoundScratchWords);
+  std::vector<uint8_t> out((mode & 0x80) ? 333 : 200000);
+  bool damaged = false;
+  KestrCompressedSize(data + 4, (uint32_t)(size - 4), u);
+  KestrDecompressAudio(data + 4, (uint32_t)(size - 4), u, scratch.data(), out.data(),
+                       (uint32_t)out.size(), &damaged);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  KestrUseMovieAudioDecoder();
+  const uint8_t mode = data[0];
+  // A copy of exactly the input's size, so any read past it is caught.
+  std::vector<uint8_t> body(data + 1, data + size);
+  const uint8_t* p = body.empty() ? nullptr : body.data();
+  switch (mode & 3) {
+    case 0:
+    case 1: File(p, body.size(), mode); break;
+    case 2: Trees(p, body.size()); break;
+    case 3: Sound(p, body.size(), mode); break;
+  }
+  return 0;
+}
