@@ -140,9 +140,11 @@ int DecodeFrame(MovieHandle* m) {
   if (m->currentFrame.load() == m->lastDecodedFrame) return 0;
   if (m->wrapRestart) {
     m->wrapRestart = false;
+    // Frame 1's packet brings its own lead of sound, as at the open: pre-roll silence in front
+    // of it would keep the sound behind the picture from here on.
     if (m->soundOn) {
-      SwitchSound(m, 0, true);
-      SwitchSound(m, 1, true);
+      SwitchSound(m, 0, false);
+      SwitchSound(m, 1, false);
     }
     m->clockStart = 0;
     m->skew = 0;

@@ -18,6 +18,7 @@ NextOpenSettings g_next = {kUnsetRate, 0, 1, {0}, -1, -1};
 char g_error[96];
 ServiceThread* g_readingThread = nullptr;
 ServiceThread* g_soundThread = nullptr;
+bool g_useSoundThread = true;
 
 const char kOutOfMemory[] = "Out of memory.";
 const char kOpenFailed[] = "Error opening file.";
@@ -148,9 +149,9 @@ void JoinThreads(MovieHandle* m) {
   m->soundNode.owner = m->readingNode.owner = m;
   if (m->channelCount.load() > 0) {
     m->soundOn = true;
-    if (!g_soundThread) g_soundThread = CreateServiceThread(20);
+    if (!g_soundThread && g_useSoundThread) g_soundThread = CreateServiceThread(20);
     // Without a thread the decoder's own calls feed the sound.
-    if (g_soundThread) {
+    if (g_soundThread && g_useSoundThread) {
       ResumeServiceThread(g_soundThread);
       if (!AddServiceNode(SoundPriority, SoundService, &m->soundNode, g_soundThread) &&
           ServiceThreadNodeCount(g_soundThread) == 0) {
@@ -278,6 +279,8 @@ void SetSizes(MovieHandle* m, uint32_t scale) {
 }  // namespace
 
 NextOpenSettings* GetNextOpenSettings() { return &g_next; }
+
+void RuntimeUseSoundThread(bool use) { g_useSoundThread = use; }
 
 const char* MovieErrorText() { return g_error; }
 

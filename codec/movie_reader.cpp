@@ -65,6 +65,7 @@ void EmptyRing(MovieReader* r) {
 uint32_t CopyFromRing(MovieReader* r, uint8_t* dst, uint32_t want) {
   uint32_t n = r->filled.load(std::memory_order_acquire);
   if (n > want) n = want;
+  if (n == 0) return 0;
   uint32_t first = (uint32_t)(r->ringEnd - r->readPointer);
   if (first > n) first = n;
   memcpy(dst, r->readPointer, first);

@@ -192,6 +192,10 @@ void MovieIdleReadStep(MovieHandle* m, uint32_t percent);
 // Marks the reader's decoder-busy flag around work on the caller's thread.
 void SetMovieDecoderBusy(MovieHandle* m, bool busy);
 
+// Whether movies with sound join the sound service thread (the default). Without it the decoder's
+// own calls feed the sound: tests that script the device clock, tools that decode a track.
+void RuntimeUseSoundThread(bool use);
+
 // ---- Inside the runtime ------------------------------------------------------------------------
 
 // The reading and sound service threads of the process (null while none is needed).

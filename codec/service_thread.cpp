@@ -131,7 +131,7 @@ void HoldTwo(ServiceThread* a, ServiceThread* b) {
 void StopAndFree(ServiceThread* t) {
   SignalStop(t);
   int32_t old = t->state.exchange(ServiceStopping, std::memory_order_acq_rel);
-  if (old == ServiceCreated) OpenGate(t);
+  OpenGate(t);  // a thread held or stopped before it ever ran is still behind its gate
   if (old == ServiceHeld) t->lock.unlock();
   t->thread.join();
   t->~ServiceThread();
