@@ -15,7 +15,7 @@
 #include "codec/movie_timer.h"
 #include "platform/plat.h"
 #include "tests/codec/fake_sound.h"
-#include "tests/codec/runtime_fixture.h"
+#include "tests/codec/runtime_test_util.h"
 
 namespace {
 

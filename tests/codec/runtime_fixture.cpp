@@ -4,7 +4,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
 #include "codec/audio_decoder.h"
 #include "codec/movie_format.h"
@@ -83,7 +82,7 @@ std::vector<int16_t> SineTone(uint32_t rate, uint32_t channels, double hz, doubl
   std::vector<int16_t> pcm(n * channels);
   for (size_t i = 0; i < n; i++)
     for (uint32_t ch = 0; ch < channels; ch++)
-      pcm[i * channels + ch] = (int16_t)lrint(12288.0 * sin(2 * M_PI * hz * (double)i / rate));
+      pcm[i * channels + ch] = (int16_t)lrint(12288.0 * sin(2 * 3.14159265358979323846 * hz * (double)i / rate));
   return pcm;
 }
 
@@ -145,18 +144,3 @@ RuntimeMovie MakeRuntimeMovie(const RuntimeMovieSpec& s) {
   return out;
 }
 
-std::string WriteTempMovie(const std::vector<uint8_t>& bytes, const char* name) {
-  static std::string dir;
-  if (dir.empty()) {
-    char pattern[] = "/tmp/qel-runtime-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    dir = made ? made : "/tmp";
-  }
-  std::string path = dir + "/" + name;
-  FILE* f = fopen(path.c_str(), "wb");
-  if (f) {
-    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-  }
-  return path;
-}

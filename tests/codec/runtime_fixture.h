@@ -39,6 +39,3 @@ RuntimeMovie MakeRuntimeMovie(const RuntimeMovieSpec& spec);
 
 // A sine of the given frequency and length, at 3/8 of full scale, on every channel.
 std::vector<int16_t> SineTone(uint32_t rate, uint32_t channels, double hz, double seconds);
-
-// A file of the bytes under a fresh temporary folder; returns its name.
-std::string WriteTempMovie(const std::vector<uint8_t>& bytes, const char* name);

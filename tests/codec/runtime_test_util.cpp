@@ -1,6 +1,9 @@
 #include "tests/codec/runtime_test_util.h"
 
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 OpenedMovie::~OpenedMovie() {
   CloseMovie(movie);
@@ -82,4 +85,20 @@ Played PlayThrough(MovieHandle* m) {
     if (k < m->frames) AdvanceFrame(m);
   }
   return p;
+}
+
+std::string WriteTempMovie(const std::vector<uint8_t>& bytes, const char* name) {
+  static std::string dir;
+  if (dir.empty()) {
+    char pattern[] = "/tmp/qel-runtime-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    dir = made ? made : "/tmp";
+  }
+  std::string path = dir + "/" + name;
+  FILE* f = fopen(path.c_str(), "wb");
+  if (f) {
+    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), f);
+    fclose(f);
+  }
+  return path;
 }

@@ -18,6 +18,9 @@ struct OpenedMovie {
   ~OpenedMovie();
 };
 
+// A file of the bytes under a fresh temporary folder; returns its name.
+std::string WriteTempMovie(const std::vector<uint8_t>& bytes, const char* name);
+
 // Opens the movie's file (written under a temporary folder) in the given mode, with these extra
 // OpenFlags; track ids to play in `tracks` (none: no track list).
 bool OpenInMode(const RuntimeMovie& movie, OpenMode mode, uint32_t flags,
