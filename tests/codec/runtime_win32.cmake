@@ -17,4 +17,6 @@ target_link_libraries(play_driver PRIVATE codec_sound codec_runtime util_alloc_p
 add_test(NAME codec_runtime.wine_sound
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/wine_sound_test.sh ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
                  ${CMAKE_CURRENT_BINARY_DIR}/wine_sound)
-set_tests_properties(codec_runtime.wine_sound PROPERTIES TIMEOUT 300)
+# Alone: the capture device runs four times as fast, and other tests competing for the processor
+# would starve the feed.
+set_tests_properties(codec_runtime.wine_sound PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)
