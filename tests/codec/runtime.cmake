@@ -14,10 +14,18 @@ add_library(test_runtime_support STATIC
 target_include_directories(test_runtime_support PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(test_runtime_support PUBLIC codec_runtime encoder_video encoder_audio codec_video)
 
+add_executable(make_runtime_movie ${CMAKE_CURRENT_LIST_DIR}/make_runtime_movie.cpp)
+target_link_libraries(make_runtime_movie PRIVATE test_runtime_support util_alloc_qelutil)
+if(NOT QEL_SANITIZE STREQUAL "thread")
+  add_test(NAME zivodump.audio
+           COMMAND ${CMAKE_CURRENT_LIST_DIR}/zivodump_audio_check.sh ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+                   ${CMAKE_CURRENT_BINARY_DIR}/zivodump_audio)
+endif()
+
 qel_add_gtest(codec_service_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_thread_test.cpp
-  LIBS codec_service util_alloc_qelutil
-  GROUPS "ServiceThread*"
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/service_thread_test.cpp ${CMAKE_CURRENT_LIST_DIR}/movie_timer_test.cpp
+  LIBS codec_service codec_runtime util_alloc_qelutil
+  GROUPS "ServiceThread*:MovieTimer*"
   LABELS thread)
 
 qel_add_gtest(codec_reader_tests

@@ -14,6 +14,10 @@ add_executable(play_driver ${CMAKE_CURRENT_LIST_DIR}/play_driver.cpp)
 target_include_directories(play_driver PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(play_driver PRIVATE codec_sound codec_runtime util_alloc_player user32)
 
+add_test(NAME zivodump.audio
+         COMMAND ${CMAKE_CURRENT_LIST_DIR}/zivodump_audio_check.sh ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+                 ${CMAKE_CURRENT_BINARY_DIR}/zivodump_audio ${PROJECT_SOURCE_DIR}/tests/harness/wine-run)
+
 add_test(NAME codec_runtime.wine_sound
          COMMAND ${CMAKE_CURRENT_LIST_DIR}/wine_sound_test.sh ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
                  ${CMAKE_CURRENT_BINARY_DIR}/wine_sound)
