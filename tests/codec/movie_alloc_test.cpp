@@ -46,7 +46,7 @@ TEST(RuntimeAllocation, EveryFailureIsCleanAndLeavesNothing) {
       ASSERT_TRUE(OpenInMode(movie, mode, 0, {3}, &o));
     }
     int total = g_calls.load();
-    ASSERT_GT(total, 3);
+    ASSERT_GE(total, 5) << "handle, frames, reading, sound ring, decoder at least";
     int failures = 0;
     for (int n = 0; n < total; n++) {
       SCOPED_TRACE(testing::Message() << "mode " << mode << " allocation " << n);
