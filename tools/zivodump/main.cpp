@@ -2,12 +2,17 @@
 //   zivodump info FILE           key=value lines: revision, sizes, rate, alpha, tracks
 //   zivodump video FILE OUT.y4m  every frame decoded, as YUV4MPEG2 (4:2:0, the picture size)
 //   zivodump alpha FILE OUT.raw  the alpha plane of every frame, width x height bytes each
+//   zivodump audio FILE TRACK OUT.wav  sound track TRACK (0-based) decoded, as a PCM WAV
+// Frames and sound come through the decoder's own open and frame steps, without a reading thread.
 // Exit status 0 on success; otherwise a one-line message on stderr and no output file.
 #include <stdio.h>
 #include <string.h>
 
+#include <stdlib.h>
+
 #include "codec/frame_planes.h"
 #include "codec/movie_format.h"
+#include "codec/movie_runtime.h"
 #include "codec/open_flags.h"
 #include "include/qelutil.h"
 #include "platform/plat.h"
@@ -17,7 +22,8 @@ namespace {
 const char kUsage[] =
     "usage: zivodump info FILE\n"
     "       zivodump video FILE OUT.y4m\n"
-    "       zivodump alpha FILE OUT.raw\n";
+    "       zivodump alpha FILE OUT.raw\n"
+    "       zivodump audio FILE TRACK OUT.wav\n";
 
 int Fail(const char* text) {
   fprintf(stderr, "zivodump: %s\n", text);
@@ -43,7 +49,7 @@ bool ReadAt(PlatFile f, uint64_t offset, void* dst, uint32_t count) {
 }
 
 // Opens and checks the header, tables and index; the message of a failure is in *error.
-bool OpenMovie(const char* name, Movie* m, const char** error) {
+bool OpenInfo(const char* name, Movie* m, const char** error) {
   m->file = PlatFileOpen(name, PlatOpenRead);
   if (m->file == PLAT_NO_FILE || !PlatFileSize(m->file, &m->size)) {
     *error = "Error opening file.";
@@ -91,37 +97,78 @@ int Info(const Movie& m) {
   return fflush(stdout) == 0 ? 0 : Fail("Error writing the output.");
 }
 
-// Everything a decode needs, in one zero-filled block: a first frame without the keyframe bit
-// then predicts from black rather than from whatever the memory held.
-struct Decoder {
-  uint8_t* block = nullptr;
-  FrameSet set[2];
-  DirtyMap dirty;
-  BundleBuffers bundles;
-  uint8_t* packet;
-  ~Decoder() { qelfree(block); }
+// A capture back end for the dump: every byte the feed gives goes into the WAV file's data.
+struct Capture {
+  PlatFile file = PLAT_NO_FILE;
+  uint64_t bytes = 0;
+  bool failed = false;
+  uint8_t piece[8192];
 };
+Capture g_capture;
 
-bool StartDecoder(const MovieInfo& info, bool alpha, Decoder* d) {
-  const VideoGeometry& g = info.geometry;
-  uint32_t sets = info.keyframesOnly ? 1 : 2;
-  uint64_t frameBytes = FrameSetBytes(g), alphaBytes = alpha ? AlphaPlaneBytes(g) : 0;
-  uint64_t total = sets * (frameBytes + alphaBytes) + BundleBuffersBytes(g.lumaWidth) +
-                   DirtyMapBytes(g) + 16 + info.largestPacket;
-  if (total > 0xFFFFFFF0u || !(d->block = (uint8_t*)qelmalloc((uint32_t)total))) return false;
-  memset(d->block, 0, (size_t)total);
-  uint8_t* p = d->block;
-  for (uint32_t i = 0; i < sets; i++) {
-    FrameSetPlace(p, alpha ? p + frameBytes : nullptr, g, &d->set[i]);
-    p += frameBytes + alphaBytes;
+int CaptureReady(SoundChannel*) { return 1; }
+int CaptureLock(SoundChannel*, uint8_t** region, uint32_t* bytes) {
+  *region = g_capture.piece;
+  *bytes = sizeof g_capture.piece;
+  return 1;
+}
+int CaptureUnlock(SoundChannel*, uint32_t n) {
+  uint32_t done;
+  if (!PlatFileWrite(g_capture.file, g_capture.piece, n, &done) || done != n) g_capture.failed = true;
+  g_capture.bytes += n;
+  return 1;
+}
+void CaptureLevel(SoundChannel*, uint32_t) {}
+int CapturePause(SoundChannel*, int paused) { return paused; }
+int CaptureOnOff(SoundChannel* c, int on) {
+  c->on = on != 0;
+  return c->on;
+}
+void CaptureClose(SoundChannel*) {}
+const SoundChannelOps kCaptureOps = {CaptureReady, CaptureLock, CaptureUnlock, CaptureLevel,
+                                     CaptureLevel, CapturePause, CaptureOnOff, CaptureClose};
+
+int OpenCapture(SoundChannel* c, uint32_t rate, uint32_t bits, uint32_t channels, uint32_t,
+                const MovieHandle*) {
+  ClearSoundChannel(c);
+  c->ops = &kCaptureOps;
+  c->rate = rate;
+  c->bits = bits;
+  c->channels = channels;
+  c->on = true;
+  c->lowWater = 0;  // nothing held back: the dump wants every byte as soon as it is decoded
+  return 1;
+}
+SoundChannelOpen CaptureSystem(uint32_t) { return OpenCapture; }
+
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; i++) p[i] = (uint8_t)(v >> (8 * i));
+}
+
+void WavHeader(uint8_t* h, uint32_t rate, uint32_t bits, uint32_t channels, uint64_t data) {
+  uint32_t bytes = data > 0xFFFFFFD0u ? 0xFFFFFFD0u : (uint32_t)data;
+  memcpy(h, "RIFF", 4);
+  Put32(h + 4, 36 + bytes);
+  memcpy(h + 8, "WAVEfmt ", 8);
+  Put32(h + 16, 16);
+  Put32(h + 20, 1 | channels << 16);
+  Put32(h + 24, rate);
+  Put32(h + 28, rate * channels * bits / 8);
+  Put32(h + 32, (channels * bits / 8) | bits << 16);
+  memcpy(h + 36, "data", 4);
+  Put32(h + 40, bytes);
+}
+
+// The movie through the decoder's own open, with no reading thread (as the utility library's
+// media layer opens it), and the given track list.
+MovieHandle* OpenForDump(const char* name, uint32_t flags, const uint32_t* track) {
+  NextOpenSettings* next = GetNextOpenSettings();
+  if (track) {
+    flags |= OpenTrackList;
+    next->trackCount = 1;
+    next->trackIds[0] = *track;
   }
-  if (sets == 1) d->set[1] = d->set[0];
-  BundleBuffersPlace(p, g.lumaWidth, &d->bundles);
-  p += BundleBuffersBytes(g.lumaWidth);
-  d->dirty = DirtyMapPlace(p, g);
-  p += DirtyMapBytes(g) + 16;
-  d->packet = p;
-  return true;
+  return ::OpenMovie(name, flags | OpenNoReadingThread);
 }
 
 // Rows of width bytes from a plane, or of a constant when there is no plane.
@@ -137,80 +184,148 @@ uint8_t* PutRows(uint8_t* out, const uint8_t* plane, uint32_t pitch, uint32_t wi
   return out;
 }
 
-int Decode(const Movie& m, bool alpha, const char* outName) {
-  const MovieInfo& info = m.info;
-  const MovieHeader& h = info.header;
-  const VideoGeometry& g = info.geometry;
-  if (alpha && !(h.fileFlags & FileAlpha)) return Fail("The movie has no alpha plane.");
-  bool grey = (h.fileFlags & FileGrey) != 0;
-  // The flags an open derives: the revision's, the file's grey bit; alpha dumps need no chroma.
-  uint32_t flags = info.revisionFlags | (grey || alpha ? (uint32_t)OpenGrey : 0) |
-                   (alpha ? (uint32_t)OpenAlpha : 0);
+struct Output {
+  const char* name;
+  PlatFile f = PLAT_NO_FILE;
+  const char* error = nullptr;
+  explicit Output(const char* n) : name(n) { f = PlatFileOpen(n, PlatCreate); }
+  void Write(const void* data, uint32_t count) {
+    uint32_t done;
+    if (!error && (!PlatFileWrite(f, data, count, &done) || done != count))
+      error = "Error writing the output.";
+  }
+  int Finish(const char* failure) {
+    if (!failure) failure = error;
+    if (!PlatFileFlush(f) && !failure) failure = "Error writing the output.";
+    PlatFileClose(f);
+    if (failure) {
+      PlatFileErase(name);
+      return Fail(failure);
+    }
+    return 0;
+  }
+};
 
-  Decoder d;
+int Decode(const char* movieName, bool alpha, const char* outName) {
+  MovieHandle* m = OpenForDump(movieName, alpha ? OpenAlpha | OpenGrey : 0, nullptr);
+  if (!m) return Fail(MovieErrorText());
+  struct Close {
+    MovieHandle* m;
+    ~Close() { CloseMovie(m); }
+  } close{m};
+  const MovieHeader& h = m->info.header;
+  const VideoGeometry& g = m->geometry;
+  if (alpha && !(h.fileFlags & FileAlpha)) return Fail("The movie has no alpha plane.");
+  bool grey = (m->flags & OpenGrey) != 0;
   uint32_t cw = (h.width + 1) / 2, ch = (h.height + 1) / 2;
   uint64_t frameOut = alpha ? (uint64_t)h.width * h.height
                             : (uint64_t)h.width * h.height + 2 * (uint64_t)cw * ch + 6;
   uint8_t* out = nullptr;
-  if (!StartDecoder(info, alpha, &d) || frameOut > 0xFFFFFFF0u ||
-      !(out = (uint8_t*)qelmalloc((uint32_t)frameOut)))
+  if (frameOut > 0xFFFFFFF0u || !(out = (uint8_t*)qelmalloc((uint32_t)frameOut)))
     return Fail("Out of memory.");
   struct Release {
     uint8_t* p;
     ~Release() { qelfree(p); }
   } release{out};
 
-  PlatFile f = PlatFileOpen(outName, PlatCreate);
-  if (f == PLAT_NO_FILE) return Fail("Cannot create the output file.");
-  const char* error = nullptr;
-  auto write = [&](const void* data, uint32_t count) {
-    uint32_t done;
-    if (!error && (!PlatFileWrite(f, data, count, &done) || done != count))
-      error = "Error writing the output.";
-  };
+  Output o(outName);
+  if (o.f == PLAT_NO_FILE) return Fail("Cannot create the output file.");
   if (!alpha) {
     char header[96];
     int n = snprintf(header, sizeof header, "YUV4MPEG2 W%u H%u F%u:%u Ip A1:1 C420jpeg\n", h.width,
                      h.height, h.rateNumerator, h.rateDenominator);
-    write(header, (uint32_t)n);
+    o.Write(header, (uint32_t)n);
   }
   // Revisions "f" and "g" store the planes with the chroma roles exchanged.
-  int cb = (flags & OpenChromaSwap) ? 0 : 1;
+  int cb = (m->flags & OpenChromaSwap) ? 0 : 1;
   static char frameText[64];
-  uint32_t newest = 0;
-  for (uint32_t k = 1; k <= h.frames && !error; k++) {
-    FrameExtent e = MovieFrameExtent(info, k);
-    FramePacket packet;
-    if (!ReadAt(m.file, e.offset, d.packet, e.size)) {
-      error = "Error reading the file.";
+  const char* failure = nullptr;
+  for (uint32_t k = 1; k <= h.frames && !o.error && !failure; k++) {
+    if (DecodeFrame(m)) {
+      failure = "Error reading the file.";
       break;
     }
-    const FrameSet& ref = d.set[newest];
-    const FrameSet& dst = d.set[info.keyframesOnly ? 0 : 1 - newest];
-    if (!ParseFramePacket(info, d.packet, e.size, &packet) ||
-        !DecodeFramePlanes(packet.video, packet.end, dst, ref, g, &d.dirty, d.bundles, flags,
-                           h.fileFlags)) {
+    if (m->lastFrameDamaged) {
       snprintf(frameText, sizeof frameText, "Frame %u is damaged.", k);
-      error = frameText;
+      failure = frameText;
       break;
     }
-    newest = info.keyframesOnly ? 0 : 1 - newest;
+    const FrameSet& f = m->set[m->newest];
     uint8_t* p = out;
     if (alpha) {
-      p = PutRows(p, dst.alpha, g.lumaWidth, h.width, h.height, 0);
+      p = PutRows(p, f.alpha, g.lumaWidth, h.width, h.height, 0);
     } else {
       memcpy(p, "FRAME\n", 6);
-      p = PutRows(p + 6, dst.luma, g.lumaWidth, h.width, h.height, 0);
-      p = PutRows(p, grey ? nullptr : dst.chroma[cb], g.chromaWidth, cw, ch, 128);
-      p = PutRows(p, grey ? nullptr : dst.chroma[1 - cb], g.chromaWidth, cw, ch, 128);
+      p = PutRows(p + 6, f.luma, g.lumaWidth, h.width, h.height, 0);
+      p = PutRows(p, grey ? nullptr : f.chroma[cb], g.chromaWidth, cw, ch, 128);
+      p = PutRows(p, grey ? nullptr : f.chroma[1 - cb], g.chromaWidth, cw, ch, 128);
     }
-    write(out, (uint32_t)(p - out));
+    o.Write(out, (uint32_t)(p - out));
+    if (k < h.frames) AdvanceFrame(m);
   }
-  if (!PlatFileFlush(f) && !error) error = "Error writing the output.";
-  PlatFileClose(f);
-  if (error) {
+  return o.Finish(failure);
+}
+
+// One track, decoded by the decoder's frame steps into a capture channel, as a PCM WAV.
+int Audio(const char* movieName, const char* trackText, const char* outName) {
+  char* end = nullptr;
+  unsigned long index = strtoul(trackText, &end, 10);
+  if (!*trackText || *end) return Fail("The track must be a number.");
+  // Looked at first through the movie's tables: which id the track has and what it holds.
+  MovieHandle* probe = OpenForDump(movieName, 0, nullptr);
+  if (!probe) return Fail(MovieErrorText());
+  const char* problem = nullptr;
+  uint32_t id = 0, format = 0;
+  if (index >= probe->trackCount) {
+    problem = "The movie has no such track.";
+  } else {
+    id = MovieTrackId(probe->info, (uint32_t)index);
+    format = MovieTrackFormat(probe->info, (uint32_t)index);
+    for (uint32_t t = 0; t < index; t++)
+      if (MovieTrackId(probe->info, t) == id) problem = "An earlier track has the same id.";
+    if (!(format & (TrackFft | TrackDct))) problem = "The track is never played.";
+  }
+  CloseMovie(probe);
+  if (problem) return Fail(problem);
+
+  RuntimeUseSoundThread(false);
+  if (!SelectSoundSystem(CaptureSystem, 0)) return Fail("No sound output.");
+  g_capture.file = PlatFileOpen(outName, PlatCreate);
+  if (g_capture.file == PLAT_NO_FILE) return Fail("Cannot create the output file.");
+  uint8_t header[44];
+  uint32_t rate = format & kTrackRateMask, bits = (format & Track16Bit) ? 16 : 8;
+  uint32_t channels = (format & TrackStereo) ? 2 : 1;
+  WavHeader(header, rate, bits, channels, 0);
+  uint32_t done;
+  if (!PlatFileWrite(g_capture.file, header, 44, &done) || done != 44) g_capture.failed = true;
+  const char* failure = nullptr;
+  MovieHandle* m = OpenForDump(movieName, 0, &id);
+  if (!m) {
+    failure = MovieErrorText();
+  } else if (m->channelCount.load() != 1) {
+    failure = "The track cannot be decoded.";
+  } else {
+    for (uint32_t k = 1; k <= m->frames; k++) {
+      if (DecodeFrame(m)) {
+        failure = "Error reading the file.";
+        break;
+      }
+      if (k < m->frames) AdvanceFrame(m);
+    }
+    FeedSoundChannels(m);
+  }
+  CloseMovie(m);
+  uint64_t actual;
+  WavHeader(header, rate, bits, channels, g_capture.bytes);
+  if (!PlatFileSeek(g_capture.file, 0, &actual) || !PlatFileWrite(g_capture.file, header, 44, &done) ||
+      done != 44)
+    g_capture.failed = true;
+  if (!failure && g_capture.failed) failure = "Error writing the output.";
+  if (!PlatFileFlush(g_capture.file) && !failure) failure = "Error writing the output.";
+  PlatFileClose(g_capture.file);
+  if (failure) {
     PlatFileErase(outName);
-    return Fail(error);
+    return Fail(failure);
   }
   return 0;
 }
@@ -221,12 +336,15 @@ int main(int argc, char** argv) {
   bool info = argc == 3 && strcmp(argv[1], "info") == 0;
   bool video = argc == 4 && strcmp(argv[1], "video") == 0;
   bool alpha = argc == 4 && strcmp(argv[1], "alpha") == 0;
-  if (!info && !video && !alpha) {
+  bool audio = argc == 5 && strcmp(argv[1], "audio") == 0;
+  if (!info && !video && !alpha && !audio) {
     fputs(kUsage, stderr);
     return 2;
   }
+  if (video || alpha) return Decode(argv[2], alpha, argv[3]);
+  if (audio) return Audio(argv[2], argv[3], argv[4]);
   Movie m;
   const char* error;
-  if (!OpenMovie(argv[2], &m, &error)) return Fail(error);
-  return info ? Info(m) : Decode(m, alpha, argv[3]);
+  if (!OpenInfo(argv[2], &m, &error)) return Fail(error);
+  return Info(m);
 }

@@ -1,0 +1,35 @@
+# The decoder's runtime, as libraries the deliverables pick from:
+#   codec_service  the service threads (reading and sound);
+#   codec_runtime  open and close, the movie reader, frame decoding, timing, statistics and the
+#                  sound feed (no sound device: a build without a selected back end plays silent);
+#   codec_sound    the waveOut and DirectSound back ends (Win32 only);
+#   codec_sound_math  the back ends' size, level and cursor arithmetic, portable for its tests.
+add_library(codec_service STATIC ${CMAKE_CURRENT_LIST_DIR}/service_thread.cpp)
+target_include_directories(codec_service PUBLIC ${PROJECT_SOURCE_DIR})
+if(NOT WIN32)
+  find_package(Threads REQUIRED)
+  target_link_libraries(codec_service PUBLIC Threads::Threads)
+endif()
+
+add_library(codec_runtime STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/movie_timer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/movie_reader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sound_feed.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/movie_open.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/movie_decode.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/movie_timing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dirty_rects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/movie_stats.cpp)
+target_link_libraries(codec_runtime PUBLIC codec_service codec_video codec_audio codec_format
+                      util_batch util_text platform)
+
+add_library(codec_sound_math STATIC ${CMAKE_CURRENT_LIST_DIR}/sound_math.cpp)
+target_include_directories(codec_sound_math PUBLIC ${PROJECT_SOURCE_DIR})
+
+if(WIN32)
+  add_library(codec_sound STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/sound_waveout.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sound_dsound.cpp)
+  # DirectSound is loaded at run time; only winmm is linked.
+  target_link_libraries(codec_sound PUBLIC codec_runtime codec_sound_math winmm user32)
+endif()
