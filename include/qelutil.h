@@ -182,6 +182,11 @@ int QELAPI QelDialogMessage(const char* text, int32_t flags);
 int QELAPI overwrite(const char* name, int useDialog);
 int QELAPI CheckForDup(const char* inputName, const char* outputName);
 
+/* ---- Clock ---------------------------------------------------------------------------------
+ * Milliseconds from the first call of the process: the high-resolution counter, kept within
+ * 200 ms of the multimedia clock, never going backwards. Safe from any thread. */
+uint32_t QELAPI QelTimerRead(void);
+
 #ifdef __cplusplus
 }
 #endif

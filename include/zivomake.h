@@ -31,6 +31,11 @@ void QELAPI QelSetMemory(QelAllocHook allocate, QelFreeHook release);
 void* QELAPI qelmalloc(uint32_t size);
 void QELAPI qelfree(void* block);
 
+/* ---- Clock ---------------------------------------------------------------------------------
+ * Milliseconds from the first call of the process: the high-resolution counter, kept within
+ * 200 ms of the multimedia clock, never going backwards. Safe from any thread. */
+uint32_t QELAPI QelTimerRead(void);
+
 #ifdef __cplusplus
 }
 #endif
