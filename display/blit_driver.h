@@ -56,6 +56,15 @@ bool ConvertUsesMmx(uint32_t flags);
 // Tests decide whether the processor counts as having MMX (-1: ask the processor again).
 void SetMmxPresentForTest(int present);
 
+// The row-pair routines of the MMX arithmetic (blit_variants.cpp): EnsureRowPairVariant fills a
+// format's mmxRoutines, once, from its SSE2 set when the processor has SSE2, else from its MMX
+// set; RowPairsUseSse2 tells which set the processor gets.
+void EnsureRowPairVariant(BlitFormat* f);
+bool RowPairsUseSse2();
+// Tests and benchmarks decide whether the processor counts as having SSE2 (-1: ask it again);
+// each format's next conversion fills its table again.
+void SetSse2PresentForTest(int present);
+
 // ScratchRows: two rows of one size in one block whose capacity only grows; false when the
 // block could not be had (the caller then converts duplicated rows directly).
 bool EnsureScratchRows(uint32_t rowBytes);

@@ -41,10 +41,17 @@ inline uint32_t TuningIndex(bool mmx, bool grey, bool second) {
   return (mmx ? 1u : 0u) + (grey ? 2u : 0u) + (second ? 4u : 0u);
 }
 
+enum RowPairVariant : uint32_t { kVariantNotChosen, kVariantMmx, kVariantSse2 };
+
 struct BlitFormat {
   uint32_t bytesPerPixel;
   RowPairEntry intRoutines[kRowPairSlots];
+  // The MMX arithmetic's routines in use, filled at the format's first MMX conversion from one of
+  // the two sets below (EnsureRowPairVariant); a slot without an SSE2 routine keeps the MMX one.
   RowPairEntry mmxRoutines[kRowPairSlots];
+  RowPairEntry mmxOnlyRoutines[kRowPairSlots];   // MMX instructions alone: the reference
+  RowPairEntry sse2Routines[kRowPairSlots];      // the same bytes, more pixels per instruction
+  uint32_t rowPairVariant;                       // the set mmxRoutines holds (RowPairVariant)
   uint32_t pairTuning[8];   // PairTuningWord
   uint32_t leadTuning[8];   // LeadTuningWord
   // The edge pixels follow the same arithmetic as the row-pair routines beside them, so each

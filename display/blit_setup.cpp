@@ -55,6 +55,7 @@ intptr_t BlitSetup(BlitFormat* f, uint32_t flags, intptr_t* pitch, uint32_t widt
   s.pairTrial = false;
   YuvSelectChromaSet((flags & kCopyChromaSwap) != 0);
   s.mmx = ConvertUsesMmx(flags);
+  if (s.mmx) EnsureRowPairVariant(f);
   const bool grey = (flags & kCopyGrey) != 0;
   const RowPairEntry* rp = s.mmx ? f->mmxRoutines : f->intRoutines;
   const ScalarPair* sc = s.mmx ? f->mmxScalar : f->intScalar;

@@ -2,9 +2,10 @@
 // tables YUV_init built for the type, and the two alpha layouts Argb4444 and Argb1555.
 #include "display/pixel_kernels.h"
 #include "display/pixel_mmx.h"
+#include "display/pixel_sse2.h"
 
 using namespace pixel;
 
-BlitFormat g_format16 = MakeFormat<Word16Layout<0>>(MmxRowPairs<Mmx16<0>>());
-BlitFormat g_formatArgb4444 = MakeFormat<Word16Layout<1>>(MmxRowPairs<Mmx16<1>>());
-BlitFormat g_formatArgb1555 = MakeFormat<Word16Layout<2>>(MmxRowPairs<Mmx16<2>>());
+BlitFormat g_format16 = MakeSimdFormat<Word16Layout<0>, Sse216<0>>();
+BlitFormat g_formatArgb4444 = MakeSimdFormat<Word16Layout<1>, Sse216<1>>();
+BlitFormat g_formatArgb1555 = MakeSimdFormat<Word16Layout<2>, Sse216<2>>();

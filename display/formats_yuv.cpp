@@ -7,6 +7,7 @@
 
 #include "display/pixel_kernels.h"
 #include "display/pixel_mmx.h"
+#include "display/packed_sse2.h"
 
 using namespace pixel;
 
@@ -122,6 +123,13 @@ constexpr BlitFormat MakePackedFormat() {
   f.mmxRoutines[kPair2xEven] = {3, PackedRowPairMmx<kUyvy, false, true>};
   f.mmxRoutines[kPair2xOdd] = {3, PackedRowPairMmx<kUyvy, false, true>};
   f.mmxRoutines[kPair2xGrey] = {3, PackedRowPairMmx<kUyvy, true, true>};
+  for (int i = 0; i < kRowPairSlots; i++) f.mmxOnlyRoutines[i] = f.mmxRoutines[i];
+  f.sse2Routines[kPair1xEven] = {3, PackedRowPairSse2<kUyvy, false, false>};
+  f.sse2Routines[kPair1xOdd] = {3, PackedRowPairSse2<kUyvy, false, false>};
+  f.sse2Routines[kPair1xGrey] = {3, PackedRowPairSse2<kUyvy, true, false>};
+  f.sse2Routines[kPair2xEven] = {3, PackedRowPairSse2<kUyvy, false, true>};
+  f.sse2Routines[kPair2xOdd] = {3, PackedRowPairSse2<kUyvy, false, true>};
+  f.sse2Routines[kPair2xGrey] = {3, PackedRowPairSse2<kUyvy, true, true>};
   ScalarPair* s = f.intScalar;
   s[kScalar1x] = {PackedOneRow<kUyvy, false, false, false>, PackedEdge<kUyvy, false, false, false>};
   s[kScalar1xGrey] = {PackedOneRow<kUyvy, true, false, false>, PackedEdge<kUyvy, true, false, false>};

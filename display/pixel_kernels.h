@@ -279,8 +279,9 @@ constexpr void FillScalarsOf(ScalarPair* s) {
   s[kScalar2xBothGrey] = {OneRowRoutineT<L, F, true, true, true>, EdgeRoutineT<L, F, true, true, true>};
 }
 
-// A layout's BlitFormat: its integer routines from the templates above, its MMX row-pair
-// routines as given, and the scalar routines of each arithmetic.
+// A layout's BlitFormat: its integer routines from the templates above, its MMX and SSE2 row-pair
+// routines as given (the MMX ones in use until EnsureRowPairVariant chooses), and the scalar
+// routines of each arithmetic.
 template <class L>
 constexpr void FillScalars(ScalarPair* s, bool mmx) {
   if (mmx) {
@@ -295,7 +296,7 @@ struct RowPairSet {
 };
 
 template <class L>
-constexpr BlitFormat MakeFormat(const RowPairSet& mmx) {
+constexpr BlitFormat MakeFormat(const RowPairSet& mmx, const RowPairSet& sse2) {
   BlitFormat f = {};
   f.bytesPerPixel = L::kBytes;
   f.intRoutines[kPair1xEven] = {2, IntRowPairT<L, IntFormula, false, false>};
@@ -304,7 +305,10 @@ constexpr BlitFormat MakeFormat(const RowPairSet& mmx) {
   f.intRoutines[kPair2xEven] = {2, IntRowPairT<L, IntFormula, false, true>};
   f.intRoutines[kPair2xOdd] = {2, IntRowPairT<L, IntFormula, true, true>};
   f.intRoutines[kPair2xGrey] = {2, IntGreyRowPairT<L, IntFormula, true>};
-  for (int i = 0; i < kRowPairSlots; i++) f.mmxRoutines[i] = mmx.e[i];
+  for (int i = 0; i < kRowPairSlots; i++) {
+    f.mmxRoutines[i] = f.mmxOnlyRoutines[i] = mmx.e[i];
+    f.sse2Routines[i] = sse2.e[i];
+  }
   FillScalars<L>(f.intScalar, false);
   FillScalars<L>(f.mmxScalar, true);
   return f;

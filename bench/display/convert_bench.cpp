@@ -1,7 +1,8 @@
-// Megapixels per second of every layout, integer and MMX arithmetic, 1x and doubled (both
-// directions), whole frame and changed blocks (every other block), at 640x480 and 1280x720, with
-// libyuv's I420ToARGB, I420ToRGB565 and I420ToYUY2 in the same run; the table at the end gives
-// each of ours against the libyuv conversion of the same family.
+// Megapixels per second of every layout, integer arithmetic and MMX arithmetic (its MMX and its
+// SSE2 routines), 1x and doubled (both directions), whole frame and changed blocks (every other
+// block), at 640x480 and 1280x720, with libyuv's I420ToARGB, I420ToRGB565 and I420ToYUY2 in the
+// same run; the table at the end gives each of ours against the libyuv conversion of the same
+// family, and the SSE2 routines against the MMX ones.
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
 #include <stdio.h>
@@ -21,6 +22,9 @@ const char* const kNames[16] = {"", "Bgr24", "Rgb24", "Bgrx32", "Rgbx32", "Bgra3
                                 "Argb4444", "Argb1555", "Xrgb1555", "Rgb565", "Rgb556", "Rgb466",
                                 "YUY2", "UYVY", "YV12"};
 const uint32_t kBytes[16] = {0, 3, 3, 4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2, 1};
+
+enum Arith { kInt, kMmx, kSse2 };
+const char* const kArithNames[3] = {"int", "mmx", "sse2"};
 
 struct Picture {
   uint32_t w, h;
@@ -44,7 +48,7 @@ Picture& PictureOf(uint32_t w, uint32_t h) {
   return p;
 }
 
-void Convert(benchmark::State& state, uint32_t type, bool mmx, bool doubled, bool blocks,
+void Convert(benchmark::State& state, uint32_t type, Arith arith, bool doubled, bool blocks,
              uint32_t w, uint32_t h) {
   Picture& p = PictureOf(w, h);
   const uint32_t f = doubled ? 2 : 1;
@@ -60,7 +64,8 @@ void Convert(benchmark::State& state, uint32_t type, bool mmx, bool doubled, boo
   s.dirtyMap = blocks ? p.map.data() : nullptr;
   s.blocksAcross = w / 16;
   s.blockCount = (uint32_t)p.map.size() - 16;
-  uint32_t flags = type | (mmx ? 0u : (uint32_t)kCopyNoMmx) | (doubled ? 4u << 28 : 0u);
+  uint32_t flags = type | (arith != kInt ? 0u : (uint32_t)kCopyNoMmx) | (doubled ? 4u << 28 : 0u);
+  SetSse2PresentForTest(arith == kSse2 ? 1 : 0);
   for (auto _ : state) {
     ConvertFrame(&s, out.data(), (int32_t)pitch, h * f, 0, 0, 0, 0, w * f, h * f, flags);
     benchmark::DoNotOptimize(out.data());
@@ -100,8 +105,8 @@ struct Capture : benchmark::ConsoleReporter {
   }
 };
 
-std::string OurName(uint32_t t, bool mmx, bool doubled, bool blocks, uint32_t w, uint32_t h) {
-  return std::string(kNames[t]) + (mmx ? "/mmx" : "/int") + (doubled ? "/2x" : "/1x") +
+std::string OurName(uint32_t t, Arith a, bool doubled, bool blocks, uint32_t w, uint32_t h) {
+  return std::string(kNames[t]) + "/" + kArithNames[a] + (doubled ? "/2x" : "/1x") +
          (blocks ? "/blocks" : "/whole") + "/" + std::to_string(w) + "x" + std::to_string(h);
 }
 std::string PeerName(Peer p, uint32_t w, uint32_t h) {
@@ -123,17 +128,19 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(PeerName((Peer)p, sz[0], sz[1]).c_str(), PeerConvert, (Peer)p,
                                    sz[0], sz[1])->Unit(benchmark::kMicrosecond);
     for (uint32_t t = 1; t <= 15; t++)
-      for (int mmx = 0; mmx < 2; mmx++)
+      for (int a = kInt; a <= kSse2; a++)
         for (int dbl = 0; dbl < 2; dbl++)
           for (int blk = 0; blk < 2; blk++)
-            benchmark::RegisterBenchmark(OurName(t, mmx, dbl, blk, sz[0], sz[1]).c_str(), Convert,
-                                         t, mmx != 0, dbl != 0, blk != 0, sz[0], sz[1])
+            benchmark::RegisterBenchmark(OurName(t, (Arith)a, dbl, blk, sz[0], sz[1]).c_str(),
+                                         Convert, t, (Arith)a, dbl != 0, blk != 0, sz[0], sz[1])
                 ->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);
   Capture capture;
   benchmark::RunSpecifiedBenchmarks(&capture);
-  printf("\n%-40s %10s %10s %12s\n", "conversion", "us/frame", "Mpx/s", "x libyuv");
+  SetSse2PresentForTest(-1);
+  printf("\n%-40s %10s %10s %9s %-14s %8s\n", "conversion", "us/frame", "Mpx/s", "x libyuv", "",
+         "x mmx");
   for (const std::string& n : capture.order) {
     double ns = capture.nsPerFrame[n];
     if (n.rfind("libyuv", 0) == 0) continue;
@@ -144,8 +151,16 @@ int main(int argc, char** argv) {
     uint32_t w = (uint32_t)std::stoul(size), h = (uint32_t)std::stoul(size.substr(size.find('x') + 1));
     std::string peer = PeerName(PeerOf(t), w, h);
     double ratio = capture.nsPerFrame.count(peer) ? ns / capture.nsPerFrame[peer] : 0;
-    printf("%-40s %10.1f %10.1f %9.2f (%s)\n", n.c_str(), ns / 1000.0, (double)w * h / ns * 1000.0,
-           ratio, kPeerNames[PeerOf(t)] + 7);
+    // The SSE2 routines beside the MMX routines of the same conversion.
+    std::string mmxName = n;
+    const size_t at = n.find("/sse2/");
+    if (at != std::string::npos) mmxName.replace(at, 6, "/mmx/");
+    char vsMmx[16] = "";
+    if (at != std::string::npos && capture.nsPerFrame.count(mmxName))
+      snprintf(vsMmx, sizeof vsMmx, "%8.2f", ns / capture.nsPerFrame[mmxName]);
+    const std::string peerColumn = std::string("(") + (kPeerNames[PeerOf(t)] + 7) + ")";
+    printf("%-40s %10.1f %10.1f %9.2f %-14s %s\n", n.c_str(), ns / 1000.0,
+           (double)w * h / ns * 1000.0, ratio, peerColumn.c_str(), vsMmx);
   }
   return 0;
 }

@@ -1,6 +1,7 @@
 // Our converters against the numpy model, over random cases of every layout, scale mode, path,
-// arithmetic, grey, exchange and alpha choice, with each self-tuning choice forced in turn: the
-// choices may change only speed, never a byte (guard bytes and untouched rows included).
+// arithmetic, grey, exchange and alpha choice, with the MMX arithmetic on its MMX and on its SSE2
+// routines and each self-tuning choice forced in turn: the choices may change only speed, never a
+// byte (guard bytes and untouched rows included).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -58,25 +59,35 @@ TEST_P(ConvertDifferential, EveryTuningChoiceMatchesTheModel) {
   if (ReferenceWriteStage()) GTEST_SKIP() << "cases written for the model";
   ASSERT_EQ(expected.size(), cases.size()) << "the numpy model did not run";
   SetMmxPresentForTest(1);
-  for (const Tuning& t : kTunings) {
-    SetTimeStampCounterForTest(t.state, t.reader);
-    RefuseScratchRowsForTest(t.refuseScratch);
-    int failures = 0;
-    for (size_t i = 0; i < cases.size() && failures < 5; i++) {
-      SetWords(t.pairWord, t.leadWord);
-      std::vector<uint8_t> got = ConvertCase(cases[i]);
-      size_t at = 0;
-      while (at < got.size() && got[at] == expected[i][at]) at++;
-      if (at != got.size()) {
-        failures++;
-        ADD_FAILURE() << t.name << ": case " << i << " (" << Describe(cases[i])
-                      << ") differs first at byte " << at << ": got " << (int)got[at]
-                      << ", model " << (int)expected[i][at];
+  for (int sse2 = 0; sse2 < 2; sse2++) {
+    SetSse2PresentForTest(sse2);
+    // The variant must really change, or the second round would repeat the first.
+    const BlitFormat& f = g_formatBgrx32;
+    EnsureRowPairVariant(&g_formatBgrx32);
+    ASSERT_EQ(f.mmxRoutines[kPair1xEven].routine,
+              (sse2 ? f.sse2Routines : f.mmxOnlyRoutines)[kPair1xEven].routine);
+    const char* variant = sse2 ? "SSE2 routines" : "MMX routines";
+    for (const Tuning& t : kTunings) {
+      SetTimeStampCounterForTest(t.state, t.reader);
+      RefuseScratchRowsForTest(t.refuseScratch);
+      int failures = 0;
+      for (size_t i = 0; i < cases.size() && failures < 5; i++) {
+        SetWords(t.pairWord, t.leadWord);
+        std::vector<uint8_t> got = ConvertCase(cases[i]);
+        size_t at = 0;
+        while (at < got.size() && got[at] == expected[i][at]) at++;
+        if (at != got.size()) {
+          failures++;
+          ADD_FAILURE() << variant << ", " << t.name << ": case " << i << " (" << Describe(cases[i])
+                        << ") differs first at byte " << at << ": got " << (int)got[at]
+                        << ", model " << (int)expected[i][at];
+        }
       }
     }
   }
   RefuseScratchRowsForTest(false);
   SetTimeStampCounterForTest(kTscNotProbed, nullptr);
+  SetSse2PresentForTest(-1);
   SetMmxPresentForTest(-1);
 }
 
