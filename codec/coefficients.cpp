@@ -1,0 +1,36 @@
+// The coefficient code: a bit-plane count, then one pass over the entry list per bit plane, each
+// newly significant coefficient followed by its lower magnitude bits and its sign.
+#include "codec/coefficients.h"
+
+#include <string.h>
+
+#include "codec/coefficient_lists.h"
+#include "codec/tables.h"
+
+namespace {
+
+struct CoefficientReader : CodeGroupReader {
+  int16_t* coefficients;
+  uint32_t plane;
+  bool Significant(uint32_t position) {
+    int32_t magnitude = (int32_t)((1u << plane) + BitRead(r, plane));
+    coefficients[CoefficientOrder[position]] = (int16_t)(BitRead1(r) ? -magnitude : magnitude);
+    return true;
+  }
+};
+
+}  // namespace
+
+void ReadCoefficients(BitReader& r, int16_t coefficients[64]) {
+  memset(coefficients + 1, 0, 63 * sizeof(int16_t));
+  uint32_t planes = BitRead(r, 4);
+  if (planes == 0) return;
+  CodeGroupList list;
+  CodeGroupListStart(&list, kCoefficientGroups, 6);
+  CoefficientReader coder{{r}, coefficients, 0};
+  for (uint32_t p = planes; p-- > 0;) {
+    coder.plane = p;
+    CodeGroupPass(list, coder);
+  }
+  r = coder.r;
+}
