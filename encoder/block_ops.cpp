@@ -1,0 +1,128 @@
+// The plain versions of the block routines, and the choice of variant.
+#include "encoder/block_ops.h"
+
+#include <string.h>
+
+#include "platform/plat.h"
+
+// The SSE2 variant (block_ops_sse2.cpp).
+extern const EncoderDsp kDspSse2;
+
+namespace {
+
+inline uint32_t Abs(int32_t v) { return (uint32_t)(v < 0 ? -v : v); }
+
+uint32_t PlainSad8x8(const uint8_t* a, const uint8_t* b) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 64; i++) sum += Abs((int32_t)a[i] - b[i]);
+  return sum;
+}
+
+uint32_t PlainSad16x16(const uint8_t* a, const uint8_t* b) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 256; i++) sum += Abs((int32_t)a[i] - b[i]);
+  return sum;
+}
+
+// Row by row, given up as soon as the partial sum passes the bound.
+uint32_t PlainSadBounded(const uint8_t* plane, size_t pitch, const uint8_t* block,
+                         uint32_t bound) {
+  uint32_t sum = 0;
+  for (int r = 0; r < 8; r++) {
+    sum += Sad8(plane + r * pitch, block + 8 * r);
+    if (sum > bound) return bound + 1;
+  }
+  return sum;
+}
+
+const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBounded};
+
+// Quicksort with an explicit stack; parts of 8 or fewer are finished by a selection sort that
+// moves the largest value to the end.
+void SelectionSort(uint8_t* v, uint32_t n) {
+  for (; n > 1; n--) {
+    uint32_t largest = 0;
+    for (uint32_t i = 1; i < n; i++)
+      if (v[i] > v[largest]) largest = i;
+    uint8_t t = v[largest];
+    v[largest] = v[n - 1];
+    v[n - 1] = t;
+  }
+}
+
+}  // namespace
+
+void GetBlock8x8(const uint8_t* plane, size_t pitch, uint8_t block[64]) {
+  for (int r = 0; r < 8; r++) memcpy(block + 8 * r, plane + r * pitch, 8);
+}
+
+void PutBlock8x8(const uint8_t block[64], uint8_t* plane, size_t pitch) {
+  for (int r = 0; r < 8; r++) memcpy(plane + r * pitch, block + 8 * r, 8);
+}
+
+void DiffBlock8x8(const uint8_t a[64], const uint8_t b[64], uint8_t out[64]) {
+  for (int i = 0; i < 64; i++) out[i] = (uint8_t)(a[i] - b[i]);
+}
+
+uint32_t Sad8(const uint8_t* a, const uint8_t* b) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 8; i++) sum += Abs((int32_t)a[i] - b[i]);
+  return sum;
+}
+
+uint32_t SadConstant(const uint8_t block[64], uint32_t value) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 64; i++) sum += Abs((int32_t)block[i] - (int32_t)value);
+  return sum;
+}
+
+void SortBytes(uint8_t* values, uint32_t n) {
+  uint32_t stack[64][2];
+  uint32_t depth = 0;
+  stack[depth][0] = 0;
+  stack[depth][1] = n;
+  depth++;
+  while (depth > 0) {
+    depth--;
+    uint32_t lo = stack[depth][0], hi = stack[depth][1];  // [lo, hi)
+    while (hi - lo > 8) {
+      uint8_t pivot = values[lo + (hi - lo) / 2];
+      uint32_t i = lo, j = hi - 1;
+      for (;;) {
+        while (values[i] < pivot) i++;
+        while (values[j] > pivot) j--;
+        if (i >= j) break;
+        uint8_t t = values[i];
+        values[i] = values[j];
+        values[j] = t;
+        i++;
+        j--;
+      }
+      // [lo, j] and [j + 1, hi): the smaller part first, the larger one waits on the stack.
+      uint32_t split = j + 1;
+      if (split - lo < hi - split) {
+        stack[depth][0] = split;
+        stack[depth][1] = hi;
+        depth++;
+        hi = split;
+      } else {
+        stack[depth][0] = lo;
+        stack[depth][1] = split;
+        depth++;
+        lo = split;
+      }
+    }
+    SelectionSort(values + lo, hi - lo);
+  }
+}
+
+const EncoderDsp& Dsp() {
+  static const EncoderDsp* chosen = (PlatCpuFeatures() & PlatCpuSse2) ? &kDspSse2 : &kDspPlain;
+  return *chosen;
+}
+
+uint32_t EncoderDspVariants(const EncoderDsp** variants) {
+  variants[0] = &kDspPlain;
+  variants[1] = &kDspSse2;
+  return 2;
+}
