@@ -182,14 +182,20 @@ uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const Plan
   uint8_t scanned[64];
   ScanBlock(block, scan, scanned);
   RunFillCache cache;
-  RunFillCacheClear(&cache);
+  RunFillCacheStart(&cache, scanned);
   uint32_t n = 0;
   for (uint32_t t = 0; t < 256;) {
     uint8_t filled[64], raster[64];
     uint32_t next = MedianRunFill(scanned, t, filled, &cache);
-    UnscanBlock(filled, scan, raster);
+    uint32_t error;
+    if (measure) {
+      UnscanBlock(filled, scan, raster);
+      error = measure(raster, context);
+    } else {
+      error = Sad8x8(filled, scanned);  // the block itself: the same sum in scan order
+    }
     int64_t bits = (int64_t)RunBlockCost(m.ColourCost, filled, m.RunCost) + kQuantiserBits;
-    list[n++] = Candidate(RunBlock, bits, measure(raster, context), scan * 256 + t);
+    list[n++] = Candidate(RunBlock, bits, error, scan * 256 + t);
     t = next;
   }
   return KeepParetoFront(list, n);
@@ -231,7 +237,7 @@ uint32_t BuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const
       if (list[n - 1].error == 0) break;
     }
     if (allowed(PatternBlock)) n += PatternCandidate(list + n, s, sorted, m, MeasureAgainst, s);
-    if (allowed(RunBlock)) n += RunCandidates(list + n, s, m, MeasureAgainst, s);
+    if (allowed(RunBlock)) n += RunCandidates(list + n, s, m, nullptr, nullptr);
     if (allowed(IntraBlock)) n += IntraCandidates(list + n, s, m, MeasureAgainst, s);
     if (!in.keyframe) {
       if (allowed(ResidueBlock)) n += ResidueCandidates(list + n, in, m);

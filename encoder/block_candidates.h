@@ -77,7 +77,8 @@ typedef uint32_t (*BlockMeasure)(const uint8_t block[64], const void* context);
 // Pattern: at most one, from the block's 64 values sorted.
 uint32_t PatternCandidate(BlockCandidate* list, const uint8_t block[64], const uint8_t sorted[64],
                           const PlaneModel& m, BlockMeasure measure, const void* context);
-// Run: the chosen scan, every tolerance that changes the fill, reduced to the Pareto front.
+// Run: the chosen scan, every tolerance that changes the fill, reduced to the Pareto front. A
+// null measure measures against the block itself.
 uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
                        BlockMeasure measure, const void* context);
 // Intra DCT: quantisers 0 to 15 while some AC value survives.

@@ -37,16 +37,24 @@ uint32_t PlainSadBounded(const uint8_t* plane, size_t pitch, const uint8_t* bloc
 
 const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBounded};
 
-// Quicksort with an explicit stack; parts of 8 or fewer are finished by a selection sort that
-// moves the largest value to the end.
-void SelectionSort(uint8_t* v, uint32_t n) {
-  for (; n > 1; n--) {
-    uint32_t largest = 0;
-    for (uint32_t i = 1; i < n; i++)
-      if (v[i] > v[largest]) largest = i;
-    uint8_t t = v[largest];
-    v[largest] = v[n - 1];
-    v[n - 1] = t;
+// Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
+// values) by counting, which costs one pass and a walk over the 256 values.
+void InsertionSort(uint8_t* v, uint32_t n) {
+  for (uint32_t i = 1; i < n; i++) {
+    uint8_t x = v[i];
+    uint32_t j = i;
+    for (; j > 0 && v[j - 1] > x; j--) v[j] = v[j - 1];
+    v[j] = x;
+  }
+}
+
+void CountingSort(uint8_t* v, uint32_t n) {
+  uint32_t counts[256] = {};
+  for (uint32_t i = 0; i < n; i++) counts[v[i]]++;
+  uint8_t* out = v;
+  for (uint32_t x = 0; x < 256; x++) {
+    memset(out, (int)x, counts[x]);
+    out += counts[x];
   }
 }
 
@@ -77,42 +85,10 @@ uint32_t SadConstant(const uint8_t block[64], uint32_t value) {
 }
 
 void SortBytes(uint8_t* values, uint32_t n) {
-  uint32_t stack[64][2];
-  uint32_t depth = 0;
-  stack[depth][0] = 0;
-  stack[depth][1] = n;
-  depth++;
-  while (depth > 0) {
-    depth--;
-    uint32_t lo = stack[depth][0], hi = stack[depth][1];  // [lo, hi)
-    while (hi - lo > 8) {
-      uint8_t pivot = values[lo + (hi - lo) / 2];
-      uint32_t i = lo, j = hi - 1;
-      for (;;) {
-        while (values[i] < pivot) i++;
-        while (values[j] > pivot) j--;
-        if (i >= j) break;
-        uint8_t t = values[i];
-        values[i] = values[j];
-        values[j] = t;
-        i++;
-        j--;
-      }
-      // [lo, j] and [j + 1, hi): the smaller part first, the larger one waits on the stack.
-      uint32_t split = j + 1;
-      if (split - lo < hi - split) {
-        stack[depth][0] = split;
-        stack[depth][1] = hi;
-        depth++;
-        hi = split;
-      } else {
-        stack[depth][0] = lo;
-        stack[depth][1] = split;
-        depth++;
-        lo = split;
-      }
-    }
-    SelectionSort(values + lo, hi - lo);
+  if (n <= 24) {
+    InsertionSort(values, n);
+  } else {
+    CountingSort(values, n);
   }
 }
 

@@ -63,8 +63,9 @@ void MotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t
   const EncoderDsp& dsp = Dsp();
   uint32_t best = 134217727;
   int32_t bestX = 0, bestY = 0;
+  bool exact = false;
   // 0, 1, ... max, then min, ... -1 on each axis.
-  for (int32_t iy = 0; iy <= ymax - ymin; iy++) {
+  for (int32_t iy = 0; iy <= ymax - ymin && !exact; iy++) {
     int32_t y = iy <= ymax ? iy : ymin + (iy - ymax - 1);
     const uint8_t* row = reference + (size_t)(y0 + y) * width;
     for (int32_t ix = 0; ix <= xmax - xmin; ix++) {
@@ -75,11 +76,11 @@ void MotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t
         bestX = x;
         bestY = y;
         // An exact match ends the search, on an x that is a multiple of 4.
-        if (sad == 0 && (x & 3) == 0) goto done;
+        exact = sad == 0 && (x & 3) == 0;
+        if (exact) break;
       }
     }
   }
-done:
   *mx = (int8_t)bestX;
   *my = (int8_t)bestY;
 }

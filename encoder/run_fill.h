@@ -11,16 +11,23 @@ uint32_t ChooseRunScan(const uint8_t block[64]);
 void ScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]);
 void UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]);
 
-// Fills per start position from earlier calls on the same values (length 0: none yet).
+// What the fills of one block's values at rising tolerances share, per start position: the range
+// of every run from there (1 to 16 values), the run length the last tolerance gave, and the values
+// of the longest run so far, sorted (a longer run's median needs only its new values inserted).
 struct RunFillCache {
-  uint8_t length[64];
-  uint8_t fill[64];
+  uint8_t range[64][17];  // range[s][n]: maximum - minimum of the n values from s
+  uint8_t limit[64];      // the longest run from s: 16, or up to the end
+  uint8_t length[64];     // of the last run from s
+  uint8_t sortedLength[64];
+  uint8_t sorted[64][16];
+  uint32_t tolerance;     // of the last fill
 };
-void RunFillCacheClear(RunFillCache* cache);
+void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]);
 
 // Cuts the values into runs of at most 16 whose range stays within the tolerance and fills each
 // with its median. Returns the smallest range above the tolerance met at a cut (256 when no run
-// was cut by the tolerance): the next tolerance that can change the result.
+// was cut by the tolerance): the next tolerance that can change the result. A cache (started on
+// these values) makes a series of fills at rising tolerances cheap.
 uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64],
                        RunFillCache* cache);
 

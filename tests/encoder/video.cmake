@@ -44,13 +44,26 @@ qel_add_gtest(encoder_video_core_tests
          "PipelineRoundTrip.LargeClip" "PipelineForcedTypes.*"
          "PipelineSafety*:PipelineProgress*:PipelineCrossBuild*")
 
+# Quality against the source, judged by numpy from the pixels we fed (video_psnr.py).
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/quality)
+qel_add_gtest(encoder_video_quality
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/video_quality_test.cpp
+  LIBS test_video_encode_fixture encoder_video codec_video util_alloc_qelutil
+  GROUPS "PipelineQuality*"
+  PROPERTIES FIXTURES_SETUP video_quality)
+if(TARGET encoder_video_quality)
+  add_test(NAME encoder_video_psnr
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/video_psnr.py ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(encoder_video_psnr PROPERTIES FIXTURES_REQUIRED video_quality)
+endif()
+
 # The worker stages, also under ThreadSanitizer.
 qel_add_gtest(encoder_video_thread_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/video_threads_test.cpp
   LIBS test_video_encode_fixture encoder_video codec_video util_alloc_qelutil
   GROUPS "WorkerStage*"
   LABELS thread)
-foreach(t encoder_video_core_tests encoder_video_thread_tests)
+foreach(t encoder_video_core_tests encoder_video_thread_tests encoder_video_quality)
   if(TARGET ${t})
     add_dependencies(${t} encoder_video_material)
   endif()

@@ -155,13 +155,18 @@ TEST(RunFill, RunsAndFills) {
     uint8_t values[64], filled[64];
     MakeBlock(rng, (uint32_t)trial, values, 64);
     RunFillCache cache;
-    RunFillCacheClear(&cache);
-    uint32_t t = rng.Below(3) ? rng.Below(40) : 0;
-    uint32_t next = MedianRunFill(values, t, filled, &cache);
-    uint8_t again[64];
-    MedianRunFill(values, t, again, nullptr);
-    ASSERT_EQ(0, memcmp(filled, again, 64));  // the cache changes nothing
-    EXPECT_GT(next, t);
+    RunFillCacheStart(&cache, values);
+    // A series of rising tolerances with the cache (and one falling back) gives what each fill
+    // alone gives.
+    uint32_t t = 0, next = 0;
+    for (uint32_t step = 0; step < 1 + rng.Below(6); step++) {
+      t = step == 3 ? t / 2 : t + rng.Below(30);
+      next = MedianRunFill(values, t, filled, &cache);
+      uint8_t alone[64];
+      ASSERT_EQ(MedianRunFill(values, t, alone, nullptr), next);
+      ASSERT_EQ(0, memcmp(filled, alone, 64));
+      EXPECT_GT(next, t);
+    }
     RunSplit split;
     SplitRuns(filled, &split);
     uint32_t at = 0, colours = 0;

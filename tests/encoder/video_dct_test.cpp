@@ -16,6 +16,8 @@
 
 namespace {
 
+const double kPi = 3.14159265358979323846;
+
 // The orthonormal 2-D DCT-II, entry 8v + u.
 void ReferenceDct(const int32_t x[64], double out[64]) {
   for (int v = 0; v < 8; v++)
@@ -23,7 +25,7 @@ void ReferenceDct(const int32_t x[64], double out[64]) {
       double sum = 0;
       for (int j = 0; j < 8; j++)
         for (int i = 0; i < 8; i++)
-          sum += x[8 * j + i] * cos((2 * i + 1) * u * M_PI / 16) * cos((2 * j + 1) * v * M_PI / 16);
+          sum += x[8 * j + i] * cos((2 * i + 1) * u * kPi / 16) * cos((2 * j + 1) * v * kPi / 16);
       double cu = u ? 0.5 : sqrt(0.125), cv = v ? 0.5 : sqrt(0.125);
       out[8 * v + u] = sum * cu * cv;
     }

@@ -318,5 +318,16 @@ TEST(PipelineCrossBuild, SameBytesOnEveryBuild) {
   SetEncoderThreadCount(3);
   uint64_t hash = EncodeClip({"zooming pan with alpha", 72, 56, 8, ZoomPan, Cartoon, 5, 700, FileAlpha});
   SetEncoderThreadCount(1);
-  EXPECT_EQ(hash, 0x0ull) << std::hex << "0x" << hash;
+  EXPECT_EQ(hash, 0xbd28629e34eaba7dull) << std::hex << "0x" << hash;
+}
+
+// The same bytes for 1, 2, 3, 8 and 32 threads, on a clip with every kind of block.
+TEST(PipelineCrossBuild, SameBytesForEveryThreadCount) {
+  ClipCase c = {"pan, cut to the ball", 176, 144, 8, Pan, Ball, 0, 2500, FileAlpha};
+  uint64_t one = EncodeClip(c);
+  for (uint32_t threads : {2u, 3u, 8u, 32u}) {
+    SetEncoderThreadCount(threads);
+    EXPECT_EQ(EncodeClip(c), one) << threads << " threads";
+  }
+  SetEncoderThreadCount(1);
 }
