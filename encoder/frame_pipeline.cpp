@@ -28,8 +28,8 @@ size_t Align32(size_t v) { return (v + 31) & ~(size_t)31; }
 
 // Reports a stage; false when the frame is to stop here.
 bool Report(VideoEncoderState* s, const char* text) {
-  if (s->progress && s->progress(s->progressContext, text) != 0) s->cancel = 1;
-  return s->cancel != 2;
+  if (s->progress && s->progress(s->progressContext, text) != 0) s->cancel.store(1);
+  return s->cancel.load() != 2;
 }
 
 struct FramePlan {
@@ -88,7 +88,7 @@ void VideoEncoderStateInit(VideoEncoderState* s, const VideoGeometry& g, uint32_
   PlaneModelDefaults(&s->model[PlaneCr], ModelChroma);
   PlaneModelDefaults(&s->model[PlaneCb], ModelChroma);
   PlaneModelDefaults(&s->model[PlaneAlpha], ModelAlpha);
-  s->cancel = 0;
+  s->cancel.store(0);
   s->progress = nullptr;
   s->progressContext = nullptr;
   s->mask = CandidateMask{kAllBlockTypes, kAllAreaTypes};

@@ -11,6 +11,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <atomic>
+
 #include "codec/movie_format.h"
 #include "encoder/block_candidates.h"
 #include "encoder/plane_model.h"
@@ -33,8 +35,9 @@ struct VideoEncoderState {
   uint32_t outputCapacity[kEncoderPlanes];
   PlaneModel model[kEncoderPlanes];
   // 1 when a progress answer asked to cancel (the frame is still finished); 2 stops a frame part
-  // way, between its stages.
-  uint32_t cancel;
+  // way, between its stages (another thread may store it).
+  std::atomic<uint32_t> cancel;
+  // Called before every stage; the movie's record marks its progress frame 0xFFFFFFFF there.
   PlaneProgress progress;  // may be null
   void* progressContext;
   CandidateMask mask;      // every option, unless a test narrows it

@@ -111,11 +111,17 @@ bool PutIntra(Encoder& e, const uint8_t block[64], uint32_t q, int16_t c[64]) {
   return true;
 }
 
+// The prediction as a block, and the block's difference from it.
+void Predict(const uint8_t block[64], const uint8_t* prediction, size_t pitch,
+             uint8_t predicted[64], uint8_t difference[64]) {
+  GetBlock8x8(prediction, pitch, predicted);
+  DiffBlock8x8(block, predicted, difference);
+}
+
 bool PutResidue(Encoder& e, const uint8_t block[64], const uint8_t* prediction, size_t pitch,
                 uint32_t limit, uint8_t out[64]) {
   uint8_t predicted[64], difference[64];
-  GetBlock8x8(prediction, pitch, predicted);
-  DiffBlock8x8(block, predicted, difference);
+  Predict(block, prediction, pitch, predicted, difference);
   // The whole code after the 7-bit count, cut where the decoder stops with this limit.
   uint8_t scratch[512];
   BitWriter full;
@@ -138,8 +144,7 @@ bool PutResidue(Encoder& e, const uint8_t block[64], const uint8_t* prediction, 
 bool PutInter(Encoder& e, const uint8_t block[64], const uint8_t* prediction, size_t pitch,
               uint32_t q, uint8_t out[64]) {
   uint8_t predicted[64], difference[64];
-  GetBlock8x8(prediction, pitch, predicted);
-  DiffBlock8x8(block, predicted, difference);
+  Predict(block, prediction, pitch, predicted, difference);
   int32_t t[64];
   ForwardDctResidue((const int8_t*)difference, t);
   int16_t c[64];
@@ -155,6 +160,30 @@ bool PutInter(Encoder& e, const uint8_t block[64], const uint8_t* prediction, si
   return true;
 }
 
+// The types that exist at both resolutions and code their 8x8 pixels alone: run, fill, pattern
+// and raw. False for any other type.
+bool PutPixels(Encoder& e, uint32_t type, const uint8_t block[64], uint32_t parameter,
+               uint8_t out[64]) {
+  switch (type) {
+    case RunBlock:
+      PutRuns(e, block, parameter, out);
+      return true;
+    case FillBlock:
+      e.Value(BundleColours, (int32_t)(parameter & 255));
+      memset(out, (int)(parameter & 255), 64);
+      return true;
+    case PatternBlock:
+      PutPattern(e, block, parameter, out);
+      return true;
+    case RawBlock:
+      for (int i = 0; i < 64; i++) e.Value(BundleColours, block[i]);
+      memcpy(out, block, 64);
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The top-left block of a 16x16 area coded at half resolution; writes the whole area.
 bool PutScaled(Encoder& e, uint32_t x, uint32_t y, uint32_t subType, uint32_t parameter) {
   const PlaneBuffers& p = *e.plane;
@@ -162,30 +191,13 @@ bool PutScaled(Encoder& e, uint32_t x, uint32_t y, uint32_t subType, uint32_t pa
   for (int r = 0; r < 16; r++) memcpy(area + 16 * r, p.source + (size_t)(y + r) * p.width + x, 16);
   Downscale2x(area, half);
   e.Value(BundleSubBlockTypes, (int32_t)subType);
-  switch (subType) {
-    case RunBlock:
-      PutRuns(e, half, parameter, rebuilt);
-      break;
-    case IntraBlock: {
-      int16_t c[64];
-      if (!PutIntra(e, half, parameter & 15, c)) return false;
-      InverseDctDoubled(c, parameter & 15, e.Out(x, y), p.width);
-      return true;
-    }
-    case FillBlock:
-      e.Value(BundleColours, (int32_t)(parameter & 255));
-      memset(rebuilt, (int)(parameter & 255), 64);
-      break;
-    case PatternBlock:
-      PutPattern(e, half, parameter, rebuilt);
-      break;
-    case RawBlock:
-      for (int i = 0; i < 64; i++) e.Value(BundleColours, half[i]);
-      memcpy(rebuilt, half, 64);
-      break;
-    default:
-      return false;
+  if (subType == IntraBlock) {
+    int16_t c[64];
+    if (!PutIntra(e, half, parameter & 15, c)) return false;
+    InverseDctDoubled(c, parameter & 15, e.Out(x, y), p.width);
+    return true;
   }
+  if (!PutPixels(e, subType, half, parameter, rebuilt)) return false;
   Upscale2x(rebuilt, doubled);
   for (int r = 0; r < 16; r++) memcpy(e.Out(x, y + r), doubled + 16 * r, 16);
   return true;
@@ -208,9 +220,6 @@ bool PutBlock(Encoder& e, uint32_t x, uint32_t y, const BlockRecord& r) {
       if (!Offsets(e, x, y, r, &prediction)) return false;
       GetBlock8x8(prediction, p.width, out);
       break;
-    case RunBlock:
-      PutRuns(e, block, parameter, out);
-      break;
     case ResidueBlock:
       if (!Offsets(e, x, y, r, &prediction) ||
           !PutResidue(e, block, prediction, p.width, parameter & 127, out))
@@ -222,24 +231,14 @@ bool PutBlock(Encoder& e, uint32_t x, uint32_t y, const BlockRecord& r) {
       InverseDctWrite(c, parameter & 15, out, 8);
       break;
     }
-    case FillBlock:
-      e.Value(BundleColours, (int32_t)(parameter & 255));
-      memset(out, (int)(parameter & 255), 64);
-      break;
     case InterBlock:
       if (!Offsets(e, x, y, r, &prediction) ||
           !PutInter(e, block, prediction, p.width, parameter & 15, out))
         return false;
       break;
-    case PatternBlock:
-      PutPattern(e, block, parameter, out);
-      break;
-    case RawBlock:
-      for (int i = 0; i < 64; i++) e.Value(BundleColours, block[i]);
-      memcpy(out, block, 64);
-      break;
     default:
-      return false;  // 10 to 15 are never block types
+      if (!PutPixels(e, r.chosenType, block, parameter, out)) return false;  // 10 to 15 never are
+      break;
   }
   PutBlock8x8(out, e.Out(x, y), p.width);
   return true;

@@ -200,9 +200,11 @@ TEST(PipelineForcedTypesFullSize, Vga) {
 }
 
 // A budget beyond every plane's raw size gives back the input planes exactly, from tiny pictures
-// (whose raw planes with their code tables are larger than the planes themselves) to real ones.
+// (whose raw planes with their code tables are larger than the planes themselves) to real ones
+// and the widest the format takes (Colours portions of 32256 values and more a row).
 TEST(PipelineSafety, GenerousBudgetsAreLossless) {
-  const uint32_t sizes[][2] = {{1, 1}, {3, 5}, {8, 8}, {16, 16}, {24, 24}, {8, 1000}, {1000, 8}, {64, 64}};
+  const uint32_t sizes[][2] = {{1, 1},   {3, 5},    {8, 8},  {16, 16},
+                               {24, 24}, {8, 1000}, {1000, 8}, {64, 64}, {4032, 16}};
   for (const auto& s : sizes) {
     uint32_t w = s[0], h = s[1];
     BgraClip clip = Material(w == 64 ? Pan : Random, w, h, 3, w * 1000 + h);
@@ -210,7 +212,7 @@ TEST(PipelineSafety, GenerousBudgetsAreLossless) {
     for (size_t k = 0; k < clip.frames.size(); k++) {
       EncoderFrame f = ConvertBgra(clip.frames[k].data(), 4 * (size_t)w, w, h, enc.g);
       EncodedFrame out;
-      ASSERT_TRUE(enc.Encode(f, 1u << 20, k == 0, &out)) << w << "x" << h;
+      ASSERT_TRUE(enc.Encode(f, 1u << 21, k == 0, &out)) << w << "x" << h;
       ASSERT_TRUE(out.matches) << out.mismatch;
       for (uint32_t p = 0; p < kEncoderPlanes; p++) {
         EXPECT_EQ(enc.Decoded(p), f.plane[p]) << w << "x" << h << " plane " << p << " frame " << k;
@@ -293,7 +295,7 @@ TEST(PipelineProgress, ReportsAndCancels) {
     ASSERT_TRUE(enc.Encode(f, 500, true, &out));
     EXPECT_TRUE(out.matches);
     EXPECT_EQ(enc.progress, c.texts) << c.flags;
-    EXPECT_EQ(enc.state.cancel, 1u);
+    EXPECT_EQ(enc.state.cancel.load(), 1u);
     bool grey = (c.flags & FileGrey) != 0, alpha = (c.flags & FileAlpha) != 0;
     EXPECT_EQ(out.result.bytes[PlaneCr] == 0, grey);
     EXPECT_EQ(out.result.distortion[PlaneCb] == 0 && out.result.bytes[PlaneCb] == 0, grey);
@@ -302,7 +304,7 @@ TEST(PipelineProgress, ReportsAndCancels) {
     std::vector<uint8_t> reference(VideoEncoderReference(&enc.state, PlaneY),
                                    VideoEncoderReference(&enc.state, PlaneY) + 40 * 24);
     uint32_t selector = enc.state.selector;
-    enc.state.cancel = 2;
+    enc.state.cancel.store(2);
     enc.answer = 0;
     f = RandomFrame(rng, enc.g);
     FramePlaneResult result;
