@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "codec/open_flags.h"
 #include "codec/plane_decoder.h"
 #include "encoder/worker_stage.h"
 #include "tests/encoder/video_encode_fixture.h"
@@ -257,6 +258,36 @@ TEST(PipelineSafety, FirstFrameThatIsNotAKeyframe) {
     }
   }
   EXPECT_EQ(hashes[0], hashes[1]);
+}
+
+// A keyframe stands alone: decoded against a reference of random bytes it shows the same.
+TEST(PipelineSafety, KeyframesNeedNoReference) {
+  ClipCase c = {"pan with keys", 80, 64, 6, Pan, Cartoon, 3, 1200, FileAlpha};
+  BgraClip clip = ClipOf(c);
+  ClipEncoder enc(c.width, c.height, c.flags);
+  FixtureFrameBuffers other(enc.g);
+  FixtureRng rng{77};
+  for (size_t k = 0; k < clip.frames.size(); k++) {
+    EncoderFrame f = ConvertBgra(clip.frames[k].data(), 4 * 80, 80, 64, enc.g);
+    EncodedFrame out;
+    ASSERT_TRUE(enc.Encode(f, c.budget, k % 3 == 0, &out));
+    ASSERT_TRUE(out.matches) << out.mismatch;
+    if (k % 3 != 0) continue;
+    for (auto* v : {&other.blocks[0], &other.alphas[0]})
+      for (auto& b : *v) b = (uint8_t)rng.Next();
+    ASSERT_TRUE(DecodeFramePlanes(out.video.data(), out.video.data() + out.video.size(),
+                                  other.set[1], other.set[0], enc.g, &other.map, other.bundles,
+                                  OpenAlpha, c.flags));
+    for (uint32_t p = 0; p < kEncoderPlanes; p++) {
+      uint32_t w = EncoderPlaneWidth(enc.g, p), h = EncoderPlaneHeight(enc.g, p);
+      const uint8_t* got = p == PlaneY ? other.set[1].luma : p == PlaneCr ? other.set[1].chroma[0]
+                           : p == PlaneCb ? other.set[1].chroma[1] : other.set[1].alpha;
+      size_t pitch = p == PlaneCr || p == PlaneCb ? enc.g.chromaWidth : enc.g.lumaWidth;
+      for (uint32_t y = 0; y < h; y++)
+        ASSERT_EQ(0, memcmp(got + y * pitch, VideoEncoderReference(&enc.state, p) + (size_t)y * w, w))
+            << "frame " << k << " plane " << p;
+    }
+  }
 }
 
 // The stage reports for every combination of grey and alpha; a nonzero answer lets the frame
