@@ -122,21 +122,24 @@ size_t PlaneWriterFinish(PlaneWriter* p, uint8_t* out, size_t capacity) {
   bool exhausted[kBundleCount] = {};
   uint32_t previousHigh = 0;
   bool codable = true;
+  for (uint32_t id = 0; id < kBundleCount; id++) p->bundleBits[id] = 0;
   for (uint32_t r = 0; r < p->rows; r++) {
     for (uint32_t id = 0; id < kBundleCount; id++) {
       const BundleCollector& c = p->collector[id];
       // What the decoder has taken from the bundle when it starts this row.
       uint32_t consumed = r == 0 ? 0 : p->rowEnds[(size_t)(r - 1) * kBundleCount + id];
       if (exhausted[id] || consumed != emittedEnd[id]) continue;  // the portion is still in use
+      uint64_t before = BitWriterBits(w);
       if (next[id] == c.portions) {
         WriteEmptyPortion(w, c.countBits);
         exhausted[id] = true;
-        continue;
+      } else {
+        uint32_t start = emittedEnd[id], end = c.portionEnds[next[id]++];
+        codable &= WritePortion(w, id, c.values + start, end - start, c.countBits, codes[id],
+                                &previousHigh);
+        emittedEnd[id] = end;
       }
-      uint32_t start = emittedEnd[id], end = c.portionEnds[next[id]++];
-      codable &= WritePortion(w, id, c.values + start, end - start, c.countBits, codes[id],
-                              &previousHigh);
-      emittedEnd[id] = end;
+      p->bundleBits[id] += BitWriterBits(w) - before;
     }
     CopyBits(w, blockBits, p->rowBits[r + 1] - p->rowBits[r]);
   }

@@ -26,6 +26,7 @@ struct PlaneWriter {
   uint64_t* rowBits;       // block-data bit position at the start of each row (rows + 1)
   BitWriter blocks;        // the block data of all rows, back to back
   bool invalid;            // more values than the plane's blocks can take
+  uint64_t bundleBits[kBundleCount];  // after PlaneWriterFinish: bits of each bundle's portions
 };
 
 // Work memory PlaneWriterStart needs for a plane (width and height multiples of 8).
@@ -43,6 +44,11 @@ inline void PlaneWriterValue(PlaneWriter* p, uint32_t id, int32_t value) {
     return;
   }
   c.values[c.count++] = (int16_t)value;
+}
+
+// True when the bundle's next value will open a portion (its first value is coded on its own).
+inline bool PlaneWriterStartsPortion(const PlaneWriter* p, uint32_t id) {
+  return p->collector[id].count == p->collector[id].portionStart;
 }
 
 // Where the block being put writes the bits it reads directly from the plane bitstream.

@@ -1,0 +1,111 @@
+// Encoding speed and quality of the plane pipeline: a 640x480 pan over a photograph, encoded at
+// three budgets with one thread and with every core (a keyframe, then predicted frames).
+//   bench_video_encode [PHOTO.ppm [FRAMES]]
+// Prints, per budget, the bytes per frame, the luminance and chroma PSNR against the input planes
+// and the frames per second; the output bytes must be the same for both thread counts.
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "encoder/worker_stage.h"
+#include "tests/encoder/video_encode_fixture.h"
+
+namespace {
+
+const uint32_t kWidth = 640, kHeight = 480;
+const double kStepX = 2.6, kStepY = 1.3;  // the pan, in pixels per frame
+
+struct Run {
+  double seconds = 0;
+  uint64_t bytes = 0, hash = 0xCBF29CE484222325ull;
+  double squared[2] = {};  // luminance, chroma
+  uint64_t samples[2] = {};
+};
+
+Run Encode(const std::vector<EncoderFrame>& frames, uint32_t budget, uint32_t threads) {
+  SetEncoderThreadCount(threads);
+  VideoGeometry g;
+  VideoGeometryFor(kWidth, kHeight, &g);
+  std::vector<uint8_t> buffers((size_t)VideoEncoderBufferBytes(g) + 32);
+  uint8_t* aligned = buffers.data() + ((32 - ((uintptr_t)buffers.data() & 31)) & 31);
+  VideoEncoderState s;
+  VideoEncoderStateInit(&s, g, 0, aligned);
+  Run run;
+  for (size_t k = 0; k < frames.size(); k++) {
+    for (uint32_t p = 0; p < kEncoderPlanes; p++) UpdatePlaneModel(&s.model[p]);
+    FramePlaneResult result;
+    auto start = std::chrono::steady_clock::now();
+    if (!CompressFramePlanes(&s, frames[k].View(), budget, k == 0, 0, &result)) {
+      fprintf(stderr, "frame %zu failed\n", k);
+      exit(1);
+    }
+    run.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    for (uint32_t p = 0; p < 3; p++) {
+      run.bytes += result.bytes[p];
+      run.hash = Fnv(run.hash, s.output[p], result.bytes[p]);
+      // Over the picture, not the padding.
+      uint32_t w = EncoderPlaneWidth(g, p), h = p ? (kHeight + 1) / 2 : kHeight;
+      uint32_t visible = p ? (kWidth + 1) / 2 : kWidth;
+      const uint8_t* got = VideoEncoderReference(&s, p);
+      for (uint32_t y = 0; y < h; y++)
+        for (uint32_t x = 0; x < visible; x++) {
+          double d = (double)got[(size_t)y * w + x] - frames[k].plane[p][(size_t)y * w + x];
+          run.squared[p ? 1 : 0] += d * d;
+          run.samples[p ? 1 : 0]++;
+        }
+    }
+  }
+  return run;
+}
+
+double Psnr(double squared, uint64_t samples) {
+  double mse = squared / (double)samples;
+  return mse == 0 ? 99.0 : 10 * log10(255.0 * 255.0 / mse);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* photoName = argc > 1 ? argv[1] : QEL_BENCH_PHOTO;
+  uint32_t count = argc > 2 ? (uint32_t)atoi(argv[2]) : 20;
+  Photo photo;
+  if (!ReadPpm(photoName, &photo)) {
+    fprintf(stderr, "cannot read the photograph %s (a binary PPM)\n", photoName);
+    return 1;
+  }
+  if (photo.width < kWidth + kStepX * count + 2 || photo.height < kHeight + kStepY * count + 2) {
+    fprintf(stderr, "the photograph is too small for a pan of %u frames\n", count);
+    return 1;
+  }
+  VideoGeometry g;
+  VideoGeometryFor(kWidth, kHeight, &g);
+  // A pan from the photograph's top-left corner: the view's centre moves, the scale stays.
+  BgraClip clip = PhotoClip(photo, kWidth, kHeight, count, 0, 0, kStepX, kStepY, 1.0);
+  std::vector<EncoderFrame> frames;
+  for (const auto& f : clip.frames) frames.push_back(ConvertBgra(f.data(), 4 * kWidth, kWidth, kHeight, g));
+
+  uint32_t cores = std::thread::hardware_concurrency();
+  cores = cores < 1 ? 1 : cores > 32 ? 32 : cores;
+  printf("pan over a photograph: %ux%u, %u frames (the first a keyframe), %u cores\n", kWidth,
+         kHeight, count, cores);
+  printf("%10s %12s %9s %9s %12s %12s %8s\n", "budget", "bytes/frame", "PSNR Y", "PSNR C",
+         "fps 1 thread", "fps cores", "speed-up");
+  const uint32_t budgets[3] = {6000, 16000, 40000};
+  for (uint32_t budget : budgets) {
+    Run one = Encode(frames, budget, 1), all = Encode(frames, budget, cores);
+    if (one.hash != all.hash) {
+      fprintf(stderr, "the output differs between 1 and %u threads\n", cores);
+      return 1;
+    }
+    printf("%10u %12.0f %9.2f %9.2f %12.2f %12.2f %8.2f\n", budget, (double)one.bytes / count,
+           Psnr(one.squared[0], one.samples[0]), Psnr(one.squared[1], one.samples[1]),
+           count / one.seconds, count / all.seconds, one.seconds / all.seconds);
+  }
+  return 0;
+}

@@ -1,0 +1,38 @@
+// Small block routines of the analysis: copies between planes and 64-byte blocks, differences,
+// sums of absolute differences and the byte sort. The sums of absolute differences are the hot
+// path of the whole encoder; they come in variants (plain C and SSE2) behind one table that is
+// filled once, and every variant gives the same result for the same input.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+// An 8x8 block of a plane (rows pitch bytes apart) to 64 contiguous bytes, and back.
+void GetBlock8x8(const uint8_t* plane, size_t pitch, uint8_t block[64]);
+void PutBlock8x8(const uint8_t block[64], uint8_t* plane, size_t pitch);
+// a - b, byte by byte, modulo 256.
+void DiffBlock8x8(const uint8_t a[64], const uint8_t b[64], uint8_t out[64]);
+
+// Sum of absolute differences of 8 bytes.
+uint32_t Sad8(const uint8_t* a, const uint8_t* b);
+uint32_t SadConstant(const uint8_t block[64], uint32_t value);
+// Ascending sort of a short array.
+void SortBytes(uint8_t* values, uint32_t n);
+
+struct EncoderDsp {
+  const char* name;
+  // Of two 64-byte blocks.
+  uint32_t (*sad8x8)(const uint8_t* a, const uint8_t* b);
+  // Of two 256-byte (16x16) areas.
+  uint32_t (*sad16x16)(const uint8_t* a, const uint8_t* b);
+  // Of the 8x8 block of a plane against 64 contiguous bytes, as far as it can still matter:
+  // the sum when it is at most bound, else bound + 1.
+  uint32_t (*sadBounded)(const uint8_t* plane, size_t pitch, const uint8_t* block,
+                         uint32_t bound);
+};
+
+// The variant this processor runs, chosen once.
+const EncoderDsp& Dsp();
+// Every variant this build holds (for the test that compares them).
+uint32_t EncoderDspVariants(const EncoderDsp** variants);
+
+inline uint32_t Sad8x8(const uint8_t a[64], const uint8_t b[64]) { return Dsp().sad8x8(a, b); }

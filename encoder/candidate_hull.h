@@ -1,0 +1,26 @@
+// Reducing a block's coding options to the useful ones: the Pareto front or the lower convex hull
+// of cost against distortion. Slopes are compared exactly, by integer cross-multiplication, so the
+// hull does not depend on the build or on the thread that computed it.
+#pragma once
+#include <stdint.h>
+
+// One way to code a block.
+struct BlockCandidate {
+  int32_t bits;       // 1/256 bit
+  uint32_t error;     // sum of absolute differences against the source
+  int16_t parameter;  // by type: quantiser, colour(s), scan and tolerance, residue events
+  uint8_t type;       // the block type (or sub-type) number
+};
+
+enum { kCandidateListSize = 1024 };
+
+// n1 / d1 > n2 / d2 for positive denominators (|n| below 2^31, d below 2^32).
+inline bool SlopeGreater(int64_t n1, uint64_t d1, int64_t n2, uint64_t d2) {
+  return n1 * (int64_t)d2 > n2 * (int64_t)d1;
+}
+
+// Each returns the number of points placed at the front of the list, cheapest first.
+uint32_t KeepParetoFront(BlockCandidate* list, uint32_t n);
+uint32_t KeepLowerHull(BlockCandidate* list, uint32_t n);
+// Keeps m points evenly spread over the first n (the first and the last among them).
+uint32_t ThinCandidates(uint32_t n, BlockCandidate* list, uint32_t m);

@@ -1,0 +1,46 @@
+// Run blocks from the encoder's side: the choice of scan, the fill of a scanned block with runs of
+// near-equal values (each run taking its median), and the split of the filled values into the
+// runs a RunBlock carries. The cost estimate and the plane encoder use the one split, so what is
+// priced is what is written.
+#pragma once
+#include <stdint.h>
+
+// The scan along which the block (raster order) changes least; the earlier scan on a tie.
+uint32_t ChooseRunScan(const uint8_t block[64]);
+// The block read in a scan order, and put back from it.
+void ScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]);
+void UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]);
+
+// What the fills of one block's values at rising tolerances share, per start position: the range
+// of every run from there (1 to 16 values), the run length the last tolerance gave, and the values
+// of the longest run so far, sorted (a longer run's median needs only its new values inserted).
+struct RunFillCache {
+  uint8_t range[64][17];  // range[s][n]: maximum - minimum of the n values from s
+  uint8_t limit[64];      // the longest run from s: 16, or up to the end
+  uint8_t length[64];     // of the last run from s
+  uint8_t sortedLength[64];
+  uint8_t sorted[64][16];
+  uint32_t tolerance;     // of the last fill
+};
+void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]);
+
+// Cuts the values into runs of at most 16 whose range stays within the tolerance and fills each
+// with its median. Returns the smallest range above the tolerance met at a cut (256 when no run
+// was cut by the tolerance): the next tolerance that can change the result. A cache (started on
+// these values) makes a series of fills at rising tolerances cheap.
+uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64],
+                       RunFillCache* cache);
+
+// The runs of 64 values as a RunBlock codes them: repeat runs (one colour) and literal runs, each
+// 1 to 16 long, the runs ending at position 63 or 64; a value left at 63 is coded on its own.
+struct RunSplit {
+  uint32_t count;
+  uint8_t start[64], length[64];
+  bool repeat[64];
+  bool lastSingle;
+};
+void SplitRuns(const uint8_t values[64], RunSplit* split);
+
+// Bits (1/256 bit) of the runs' colours and run lengths: colourCost per colour, runCost plus one
+// run bit per run.
+uint32_t RunBlockCost(uint32_t colourCost, const uint8_t values[64], uint32_t runCost);
