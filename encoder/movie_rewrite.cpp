@@ -1,0 +1,61 @@
+// Keeping the temporary file readable: the header's size, frame count and largest frame, the
+// largest decoded size of each track and the index entries written since the last rewrite, so
+// that a copy of the file reads as a movie of the frames written so far.
+#include <chrono>
+
+#include "encoder/movie_writer.h"
+#include "encoder/zivomake_record.h"
+
+namespace {
+
+const uint32_t kRewriteBytes = 200000;
+const uint32_t kRewriteMillis = 60000;
+const auto kRewritePatience = std::chrono::milliseconds(250);
+
+// Under the lock. The tables' format words and ids never change after the first write, and the
+// index entries below indexOnDisk are final: only what can have changed is written again.
+void WriteHeaderAndIndex(ZivoMakeRecord* r) {
+  QelFileHandle* f = r->file;
+  uint64_t size = QelFileSize(f), back = QelFileGetPos(f);
+  uint32_t frames = r->pub.framesWritten;
+  QelFileSetPos(f, 4);
+  QelFilePut32(f, (uint32_t)(size - 8));
+  QelFilePut32(f, frames);
+  QelFilePut32(f, r->largestFrame);
+  QelFileSetPos(f, MovieTablesOffset());
+  PutLargestPackets(f, r->tracks, r->trackCount);
+  // Entry `frames` is the end of the last frame; while the next frame is being written it holds
+  // that frame's keyframe bit too, which belongs on disk only once the frame is there.
+  uint32_t first = r->indexOnDisk;
+  QelFileSetPos(f, MovieIndexOffset(r->trackCount) + 4 * (uint64_t)first);
+  PutIndexEntries(f, r->index, first, frames, frames);
+  r->indexOnDisk = frames;
+  QelFileSetPos(f, back);
+}
+
+}  // namespace
+
+bool RewriteHeader(ZivoMakeRecord* r, bool flush, bool wait) {
+  if (wait) {
+    r->fileLock.lock();
+  } else if (!r->fileLock.try_lock_for(kRewritePatience)) {
+    return false;
+  }
+  WriteHeaderAndIndex(r);
+  if (flush) QelFileFlush(r->file, 1);
+  r->fileLock.unlock();
+  return true;
+}
+
+void PeriodicRewrite(ZivoMakeRecord* r) {
+  uint64_t bytes;
+  {
+    std::lock_guard<std::recursive_timed_mutex> hold(r->fileLock);
+    bytes = QelFileSize(r->file);
+  }
+  uint32_t now = QelTimerRead();
+  if (bytes <= r->byteMark && now <= r->timeMark) return;
+  r->byteMark = bytes + kRewriteBytes;
+  r->timeMark = now + kRewriteMillis;
+  RewriteHeader(r, true, false);
+}
