@@ -18,16 +18,21 @@ bool WriteAudioPacket(QelFileHandle* file, ZivoTrackState* s, uint32_t frame,
   for (;;) {
     uint32_t wanted = 0;
     uint8_t* window = (uint8_t*)AudioEncoderPcmSlot(s->encoder, &wanted);
-    uint32_t got = s->read ? s->read(handleArg, s->userData, window, wanted) : 0;
-    if (got > wanted) got = wanted;  // a callback cannot have written more than the window holds
-    // A read that falls short ends the track: this window is padded with silence (as far as the
-    // movie still wants sound) and nothing more is asked of the callback.
-    bool ended = got < wanted;
-    if (ended && s->remaining > got) {
-      uint64_t fill = s->remaining - got;
-      if (fill > wanted - got) fill = wanted - got;
-      memset(window + got, 0, (size_t)fill);
-      got += (uint32_t)fill;
+    uint32_t got = 0;
+    if (!s->ended) {
+      got = s->read ? s->read(handleArg, s->userData, window, wanted) : 0;
+      if (got > wanted) got = wanted;  // a callback cannot have written more than the window holds
+      if (got < wanted) {
+        // The track ends here: this window is padded with silence, as far as the movie still
+        // wants sound.
+        s->ended = 1;
+        if (s->remaining > got) {
+          uint64_t fill = s->remaining - got;
+          if (fill > wanted - got) fill = wanted - got;
+          memset(window + got, 0, (size_t)fill);
+          got += (uint32_t)fill;
+        }
+      }
     }
     s->pcmIn += s->bits == 8 ? got / 2 : got;
     uint32_t taken = 0;
@@ -43,7 +48,12 @@ bool WriteAudioPacket(QelFileHandle* file, ZivoTrackState* s, uint32_t frame,
     s->consumed += used;
     s->remaining -= used;
     decoded += used;
-    if (ended) s->remaining = 0;
+    if (s->ended) {
+      // An ended track is due only what it was given; the encoder still holds the end of that
+      // (its overlap), which the next coded frames give out without new sound.
+      uint64_t held = s->encoder->pcmGiven - s->consumed;
+      if (s->remaining > held || taken == 0) s->remaining = taken == 0 ? 0 : held;
+    }
     if (s->consumed >= limit || s->remaining == 0) break;
   }
 

@@ -78,7 +78,8 @@ uint64_t ModelFloor(const ZivoMakeRecord* r) {
 
 // The frame's packet: the sound of every track, then alpha and Y with their length words, then
 // the chroma planes. Under the file lock, so a flush sees either none or all of it.
-WriteOutcome WriteFramePacket(ZivoMakeRecord* r, const FramePlaneResult& planes, uint64_t* cost) {
+WriteOutcome WriteFramePacket(ZivoMakeRecord* r, const FramePlaneResult& planes, bool keyframe,
+                              uint64_t* cost) {
   const char* failure = nullptr;
   bool full = false;
   char text[160];
@@ -86,7 +87,7 @@ WriteOutcome WriteFramePacket(ZivoMakeRecord* r, const FramePlaneResult& planes,
     std::lock_guard<std::recursive_timed_mutex> hold(r->fileLock);
     QelFileHandle* f = r->file;
     uint32_t frame = r->pub.framesWritten;
-    uint64_t start = r->frameStart;
+    uint64_t start = QelFileGetPos(f);
     uint64_t bound = start + 8 + (uint64_t)planes.bytes[PlaneY] + planes.bytes[PlaneAlpha] +
                      planes.bytes[PlaneCr] + planes.bytes[PlaneCb];
     for (uint32_t t = 0; t < r->trackCount; t++)
@@ -126,13 +127,17 @@ WriteOutcome WriteFramePacket(ZivoMakeRecord* r, const FramePlaneResult& planes,
       } else if (f->writeError) {
         failure = kMovieWriteErrorText;
       } else {
+        // The start entry (the previous frame's end) gets this frame's keyframe bit only now, so
+        // that the index never marks a frame that is not yet in the file.
+        r->index[frame] = (uint32_t)start | (keyframe ? 1u : 0u);
         r->index[frame + 1] = (uint32_t)end;
         r->pub.framesWritten = frame + 1;
       }
     }
   }
   if (!failure) return FrameWritten;
-  if (full) {
+  // A movie that ends there keeps its frames; one without any frame is no movie.
+  if (full && r->pub.framesWritten > 0) {
     if (r->callback) r->callback(ZIVO_ERROR, &r->pub, failure);
     return FrameStopped;
   }
@@ -207,11 +212,6 @@ void CompressQueuedFrames(ZivoMakeRecord* r, bool all) {
   int64_t window = q.carry + (int64_t)targets;
   uint32_t done = 0;
   for (uint32_t h = 0; h < n; h++) {
-    {
-      std::lock_guard<std::recursive_timed_mutex> hold(r->fileLock);
-      r->frameStart = QelFileGetPos(r->file);
-      r->index[r->pub.framesWritten] = (uint32_t)r->frameStart | (q.keyframe[h] ? 1u : 0u);
-    }
     r->pub.progressFrame = r->pub.framesWritten;
     ReportMakeProgress(r, "Compressing");
 
@@ -235,7 +235,7 @@ void CompressQueuedFrames(ZivoMakeRecord* r, bool all) {
       return;
     }
     uint64_t cost = 0;
-    WriteOutcome outcome = WriteFramePacket(r, result, &cost);
+    WriteOutcome outcome = WriteFramePacket(r, result, q.keyframe[h] != 0, &cost);
     if (outcome != FrameWritten) {
       // A frame that failed or did not fit is not the previous source of anything.
       if (done > 0) MoveQueue(r, done);

@@ -13,24 +13,24 @@ const uint32_t kRewriteMillis = 60000;
 const auto kRewritePatience = std::chrono::milliseconds(250);
 
 // Under the lock. The tables' format words and ids never change after the first write, and the
-// index entries below indexOnDisk are final: only what can have changed is written again.
+// index entries below indexOnDisk are final: only what can have changed is written again. The
+// order matters to a reader copying the file meanwhile (the file is readable while written): the
+// frames and the index reach the file before the header's frame count that points at them.
 void WriteHeaderAndIndex(ZivoMakeRecord* r) {
   QelFileHandle* f = r->file;
   uint64_t size = QelFileSize(f), back = QelFileGetPos(f);
   uint32_t frames = r->pub.framesWritten;
+  uint32_t first = r->indexOnDisk;
+  QelFileSetPos(f, MovieIndexOffset(r->trackCount) + 4 * (uint64_t)first);
+  PutIndexEntries(f, r->index, first, frames);
+  QelFileSetPos(f, MovieTablesOffset());
+  PutLargestPackets(f, r->tracks, r->trackCount);
   QelFileSetPos(f, 4);
   QelFilePut32(f, (uint32_t)(size - 8));
   QelFilePut32(f, frames);
   QelFilePut32(f, r->largestFrame);
-  QelFileSetPos(f, MovieTablesOffset());
-  PutLargestPackets(f, r->tracks, r->trackCount);
-  // Entry `frames` is the end of the last frame; while the next frame is being written it holds
-  // that frame's keyframe bit too, which belongs on disk only once the frame is there.
-  uint32_t first = r->indexOnDisk;
-  QelFileSetPos(f, MovieIndexOffset(r->trackCount) + 4 * (uint64_t)first);
-  PutIndexEntries(f, r->index, first, frames, frames);
-  r->indexOnDisk = frames;
   QelFileSetPos(f, back);
+  r->indexOnDisk = frames;
 }
 
 }  // namespace

@@ -35,10 +35,8 @@ void PutTrackTables(QelFileHandle* f, const ZivoTrackState* tracks, uint32_t cou
   for (uint32_t t = 0; t < count; t++) QelFilePut32(f, tracks[t].id);
 }
 
-void PutIndexEntries(QelFileHandle* f, const uint32_t* index, uint32_t first, uint32_t last,
-                     uint32_t clearBit0) {
-  for (uint64_t i = first; i <= last; i++)
-    QelFilePut32(f, i == clearBit0 ? index[i] & ~1u : index[i]);
+void PutIndexEntries(QelFileHandle* f, const uint32_t* index, uint32_t first, uint32_t last) {
+  for (uint64_t i = first; i <= last; i++) QelFilePut32(f, index[i]);
 }
 
 void WriteMovieStart(QelFileHandle* f, const MovieHeader& h, const ZivoTrackState* tracks,
@@ -46,7 +44,7 @@ void WriteMovieStart(QelFileHandle* f, const MovieHeader& h, const ZivoTrackStat
   QelFileSetPos(f, 0);
   PutMovieHeader(f, h);
   PutTrackTables(f, tracks, h.trackCount);
-  PutIndexEntries(f, index, 0, h.indexCount, h.frames);
+  PutIndexEntries(f, index, 0, h.indexCount);
 }
 
 MovieMoveResult MoveMovieOntoOutput(const char* output, const char* temp,

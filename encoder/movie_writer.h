@@ -34,10 +34,8 @@ void PutMovieHeader(QelFileHandle* f, const MovieHeader& h);
 // Track table 1 alone (each track's largest decoded size), or all three tables, at the position.
 void PutLargestPackets(QelFileHandle* f, const ZivoTrackState* tracks, uint32_t count);
 void PutTrackTables(QelFileHandle* f, const ZivoTrackState* tracks, uint32_t count);
-// Index entries first to last (inclusive) at the position; entry clearBit0 is written with its
-// keyframe bit clear (the end of the last frame present, while the next one is being written).
-void PutIndexEntries(QelFileHandle* f, const uint32_t* index, uint32_t first, uint32_t last,
-                     uint32_t clearBit0);
+// Index entries first to last (inclusive) at the position.
+void PutIndexEntries(QelFileHandle* f, const uint32_t* index, uint32_t first, uint32_t last);
 // Header, tables and the whole index from offset 0.
 void WriteMovieStart(QelFileHandle* f, const MovieHeader& h, const ZivoTrackState* tracks,
                      const uint32_t* index);

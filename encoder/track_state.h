@@ -5,7 +5,9 @@
 //
 // Sound runs ahead of the picture by a lead of three quarters of a second (counted at two bytes a
 // sample): frame c's packet carries the PCM that keeps the track's total at the sound due for c
-// frames plus that lead. A read callback that delivers less than it was asked ends the track.
+// frames plus that lead. A read callback that delivers less than it was asked ends the track:
+// that window is padded with silence (as far as the movie still wants sound), what the encoder
+// still holds of it is coded, and the callback is not asked again.
 #pragma once
 #include <stdint.h>
 
@@ -32,6 +34,7 @@ struct ZivoTrackState {
   uint8_t* packed;          // one coded audio frame
   uint32_t packedCapacity;
   uint32_t silence;         // zero bytes the mixer delivers before the caller's sound
+  uint32_t ended;           // a read came back short: the callback is not asked again
   uintptr_t userData;
   uintptr_t savedUserData;  // the caller's, when the mixer interposes its own callback
   TrackReadCallback read;

@@ -54,7 +54,6 @@ struct ZivoMakeRecord {
   int64_t keyCountdown;
   QelFileHandle* file;
   std::recursive_timed_mutex fileLock;
-  uint64_t frameStart;                      // of the frame being written
   uint32_t largestFrame;
   uint32_t indexOnDisk;                     // index entries below this are on disk as here
   uint64_t fileLimit;                       // the last offset a frame may end at
