@@ -84,7 +84,7 @@ WriteOutcome WriteFramePacket(ZivoMakeRecord* r, const FramePlaneResult& planes,
   bool full = false;
   char text[160];
   {
-    std::lock_guard<std::recursive_timed_mutex> hold(r->fileLock);
+    std::lock_guard<std::recursive_mutex> hold(r->fileLock);
     QelFileHandle* f = r->file;
     uint32_t frame = r->pub.framesWritten;
     uint64_t start = QelFileGetPos(f);

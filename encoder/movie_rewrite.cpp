@@ -2,6 +2,7 @@
 // largest decoded size of each track and the index entries written since the last rewrite, so
 // that a copy of the file reads as a movie of the frames written so far.
 #include <chrono>
+#include <thread>
 
 #include "encoder/movie_writer.h"
 #include "encoder/zivomake_record.h"
@@ -33,12 +34,22 @@ void WriteHeaderAndIndex(ZivoMakeRecord* r) {
   r->indexOnDisk = frames;
 }
 
+// Tries for the lock every millisecond, as long as the patience lasts.
+bool TakeLockWithin(std::recursive_mutex& lock, std::chrono::milliseconds patience) {
+  auto until = std::chrono::steady_clock::now() + patience;
+  while (!lock.try_lock()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 }  // namespace
 
 bool RewriteHeader(ZivoMakeRecord* r, bool flush, bool wait) {
   if (wait) {
     r->fileLock.lock();
-  } else if (!r->fileLock.try_lock_for(kRewritePatience)) {
+  } else if (!TakeLockWithin(r->fileLock, kRewritePatience)) {
     return false;
   }
   WriteHeaderAndIndex(r);
@@ -50,7 +61,7 @@ bool RewriteHeader(ZivoMakeRecord* r, bool flush, bool wait) {
 void PeriodicRewrite(ZivoMakeRecord* r) {
   uint64_t bytes;
   {
-    std::lock_guard<std::recursive_timed_mutex> hold(r->fileLock);
+    std::lock_guard<std::recursive_mutex> hold(r->fileLock);
     bytes = QelFileSize(r->file);
   }
   uint32_t now = QelTimerRead();

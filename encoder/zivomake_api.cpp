@@ -37,7 +37,7 @@ extern "C" uint64_t QELAPI ZivoMakeClose(ZivoMakeHandle* handle, uint32_t abort)
 
   uint64_t size;
   {
-    std::lock_guard<std::recursive_timed_mutex> hold(r->fileLock);
+    std::lock_guard<std::recursive_mutex> hold(r->fileLock);
     size = QelFileSize(r->file);
     bool written = QelFileCloseChecked(r->file);
     r->file = nullptr;

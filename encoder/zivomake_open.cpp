@@ -179,7 +179,7 @@ extern "C" ZivoMakeHandle* QELAPI ZivoMake(const char* outputName, int32_t pitch
   header.fileFlags = ((r->scaleMode & 7) << kFileScaleShift) | movieFlags;
   header.trackCount = trackCount;
   {
-    std::lock_guard<std::recursive_timed_mutex> hold(r->fileLock);
+    std::lock_guard<std::recursive_mutex> hold(r->fileLock);
     WriteMovieStart(file, header, r->tracks, r->index);
   }
   return &r->pub;

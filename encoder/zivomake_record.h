@@ -6,7 +6,9 @@
 // sound and the planes, the index entries and the frame count), and so does every rewrite of
 // the header and index and every flush, whichever thread makes them. Writers wait as long as it
 // takes; a rewrite gives up after 250 ms, so a flush on another thread never blocks on a long
-// frame for good. It is recursive because read callbacks run while it is held.
+// frame for good. It is recursive because read callbacks run while it is held. (A plain mutex
+// polled every millisecond rather than a timed one: ThreadSanitizer cannot follow the timed lock
+// of this C++ library, and the waits are of that order anyway.)
 #pragma once
 #include <stdint.h>
 
@@ -53,7 +55,7 @@ struct ZivoMakeRecord {
   uint32_t keyInterval;
   int64_t keyCountdown;
   QelFileHandle* file;
-  std::recursive_timed_mutex fileLock;
+  std::recursive_mutex fileLock;
   uint32_t largestFrame;
   uint32_t indexOnDisk;                     // index entries below this are on disk as here
   uint64_t fileLimit;                       // the last offset a frame may end at

@@ -35,12 +35,16 @@ TEST(WriterThreads, FlushHammeredFromASecondThread) {
   ASSERT_TRUE(h);
   std::atomic<bool> done{false};
   std::vector<Snapshot> snapshots;
-  uint32_t succeeded = 0, failed = 0;
+  uint32_t succeeded = 0, failed = 0, seen = 0xFFFFFFFEu;
   std::thread flusher([&] {
     while (!done.load()) {
       if (ZivoMakeFlush(h)) {
         succeeded++;
-        if (snapshots.size() < 400) snapshots.push_back({ReadFileBytes(name + ".tmp")});
+        // One copy for each frame count seen (and any copy that does not read as a movie).
+        std::vector<uint8_t> copy = ReadFileBytes(name + ".tmp");
+        uint32_t count = copy.size() >= 12 ? MovieWord(copy.data() + 8) : 0xFFFFFFFFu;
+        if (count != seen || count == 0xFFFFFFFFu) snapshots.push_back({copy});
+        seen = count;
       } else {
         failed++;
       }
@@ -57,12 +61,14 @@ TEST(WriterThreads, FlushHammeredFromASecondThread) {
   ASSERT_TRUE(ReadMovieInfo(final, &whole));
   ASSERT_EQ(whole.header.frames, frames);
   uint32_t readable = 0;
+  std::vector<uint32_t> counts;  // the frame counts the copies saw
   for (const Snapshot& s : snapshots) {
     MovieInfo part;
     MovieStatus status = ParseMovieImage(s.bytes.data(), s.bytes.size(), &part);
     if (status == MovieNoFrames) continue;  // a flush before the first frame was written
     ASSERT_EQ(status, MovieOk);
     readable++;
+    counts.push_back(part.header.frames);
     ASSERT_LE(part.header.frames, frames);
     for (uint32_t k = 1; k <= part.header.frames; k++) {
       FrameExtent e = MovieFrameExtent(part, k), f = MovieFrameExtent(whole, k);
@@ -74,6 +80,9 @@ TEST(WriterThreads, FlushHammeredFromASecondThread) {
     }
   }
   EXPECT_GT(readable, 0u);
+  std::sort(counts.begin(), counts.end());
+  counts.erase(std::unique(counts.begin(), counts.end()), counts.end());
+  EXPECT_GE(counts.size(), 3u) << "flushes came between frames all through the movie";
 }
 
 // A frame write held up in a read callback: the flush gives up after 250 ms and touches nothing;
