@@ -10,6 +10,7 @@
 // polled every millisecond rather than a timed one: ThreadSanitizer cannot follow the timed lock
 // of this C++ library, and the waits are of that order anyway.)
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include <mutex>
@@ -19,6 +20,17 @@
 #include "encoder/track_state.h"
 #include "include/qelutil.h"
 #include "include/zivomake.h"
+
+#if defined(_WIN32) && !defined(_WIN64)
+// The layouts hosts compile against (32-bit Windows).
+static_assert(sizeof(ZivoTrackDesc) == 28 && offsetof(ZivoTrackDesc, compression) == 16 &&
+                  offsetof(ZivoTrackDesc, userData) == 20 && offsetof(ZivoTrackDesc, read) == 24,
+              "the track descriptor is seven 32-bit fields");
+static_assert(offsetof(ZivoMakeHandle, progressFrame) == 16 &&
+                  offsetof(ZivoMakeHandle, outputName) == 20 &&
+                  offsetof(ZivoMakeHandle, tempName) == 276 && sizeof(ZivoMakeHandle) == 532,
+              "the handle's leading fields");
+#endif
 
 enum { kMaxLookahead = 64, kMinLookahead = 2 };
 

@@ -83,7 +83,7 @@ std::vector<uint8_t> TonePcm(uint32_t rate, uint32_t channels, uint32_t samples,
   std::vector<uint8_t> pcm((size_t)samples * channels * 2);
   for (uint32_t i = 0; i < samples; i++)
     for (uint32_t c = 0; c < channels; c++) {
-      int16_t v = (int16_t)lround(9000.0 * sin(2 * M_PI * hz * (c + 1) * i / rate));
+      int16_t v = (int16_t)lround(9000.0 * sin(2 * 3.14159265358979323846 * hz * (c + 1) * i / rate));
       memcpy(&pcm[((size_t)i * channels + c) * 2], &v, 2);
     }
   return pcm;
