@@ -40,11 +40,13 @@ void InitPlayerSettings(PlayerSettings* s, uint32_t screenWidth, uint32_t screen
 
 // Fills `buffer` (kCommandBufferSize bytes): the stored text cut at its first "~" and at
 // kStoredCommandChars - 1 characters, then the real command line directly behind it, cut cleanly
-// at the buffer's end however long it is.
+// at the buffer's end however long it is: only the whole words that fit are kept (the cut falls
+// on a blank outside double quotes).
 void AssembleCommandBuffer(char* buffer, const char* storedText, const char* realCommandLine);
 
 // RemoveMinusSwitches, then every switch in the documented order, each cut from the buffer.
-// `quickPlay` is the WIN.INI ZivoQuickPlay value that "/!" appends (may be null or empty).
+// `quickPlay` is the WIN.INI ZivoQuickPlay value that "/!" appends (may be null or empty; at most
+// kQuickPlayChars of it, whole words only).  `buffer` is the kCommandBufferSize-byte buffer.
 // Afterwards a "/" left in the buffer or an empty buffer means the help text is shown.
 void ParsePlayerSwitches(char* buffer, PlayerSettings* s, const char* quickPlay);
 bool CommandNeedsHelp(const char* buffer);   // "/" left, or nothing but blanks

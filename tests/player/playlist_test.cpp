@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/open_flags.h"
 #include "player/player_settings.h"
 
 namespace {
@@ -113,6 +114,41 @@ TEST(MovieNames, WhatEachNameOpens) {
     EXPECT_STREQ(m.path, c.path) << c.name;
     EXPECT_EQ(m.offset, c.offset) << c.name;
   }
+}
+
+// From the stored text and the real command line to the opens: a self-playing program started
+// with "/s", and a plain player given two names.
+TEST(MovieNames, FromTheCommandToTheOpens) {
+  char buffer[kCommandBufferSize];
+  AssembleCommandBuffer(buffer, ":200000 /n~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~", "/s");
+  PlayerSettings s;
+  InitPlayerSettings(&s, 640, 480);
+  ParsePlayerSwitches(buffer, &s, nullptr);
+  ASSERT_FALSE(CommandNeedsHelp(buffer));
+  EXPECT_EQ(s.openFlags, (uint32_t)OpenNeverSkip);
+  EXPECT_TRUE(s.showSummary);
+  Playlist p;
+  StartPlaylist(&p, buffer, &s);
+  char name[kCommandBufferSize];
+  ASSERT_TRUE(TakeNextName(&p, name, sizeof(name)));
+  MovieName m;
+  ASSERT_TRUE(ParseMovieName(name, &m));
+  EXPECT_EQ(m.kind, NameOwnProgram);
+  EXPECT_EQ(m.offset, 200000u);
+  EXPECT_FALSE(NamesRemain(&p));
+
+  AssembleCommandBuffer(buffer, "~~~~", "a.ziv b");
+  InitPlayerSettings(&s, 640, 480);
+  ParsePlayerSwitches(buffer, &s, nullptr);
+  StartPlaylist(&p, buffer, &s);
+  const char* expected[] = {"a.ziv", "b.ziv"};
+  for (const char* e : expected) {
+    ASSERT_TRUE(TakeNextName(&p, name, sizeof(name)));
+    ASSERT_TRUE(ParseMovieName(name, &m));
+    EXPECT_EQ(m.kind, NameMovieFile);
+    EXPECT_STREQ(m.path, e);
+  }
+  EXPECT_FALSE(NamesRemain(&p));
 }
 
 TEST(MovieNames, LongNamesOpenWholeOrNotAtAll) {
