@@ -32,11 +32,6 @@ FixturePlaneBits ChangedAreasPlane(FixtureRng& rng, uint32_t width, uint32_t hei
   return result;
 }
 
-uint32_t BytesPerPixel(uint32_t type) {
-  static const uint32_t k[16] = {0, 3, 3, 4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2, 1};
-  return k[type & 15];
-}
-
 // Rows of a fixture plane into a plane of stride x rows bytes, zero elsewhere.
 void PutPlane(const FixturePlane& p, uint32_t stride, uint32_t rows, std::vector<uint8_t>* out) {
   size_t at = out->size();
