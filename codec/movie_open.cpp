@@ -7,6 +7,7 @@
 #include "codec/audio_decoder.h"
 #include "codec/movie_runtime.h"
 #include "codec/movie_timer.h"
+#include "display/blit_driver.h"
 #include "include/qelutil.h"
 #include "util/text.h"
 
@@ -445,6 +446,9 @@ void CloseMovie(MovieHandle* m) {
   if (ended & 1) g_readingThread = nullptr;
   if (ended & 2) g_soundThread = nullptr;
   m->reader.hooks = MovieReaderHooks();
+  // The rows the converters stage doubled rows in grow to the widest picture converted; the
+  // next conversion takes them again at its own size.
+  FreeScratchRows();
   FreeMovie(m, nullptr);
 }
 

@@ -20,8 +20,9 @@ add_library(codec_runtime STATIC
   ${CMAKE_CURRENT_LIST_DIR}/movie_timing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dirty_rects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movie_stats.cpp)
+# display_convert: CloseMovie frees the converters' shared scratch rows.
 target_link_libraries(codec_runtime PUBLIC codec_service codec_video codec_audio codec_format
-                      util_batch util_text platform)
+                      display_convert util_batch util_text platform)
 
 add_library(codec_sound_math STATIC ${CMAKE_CURRENT_LIST_DIR}/sound_math.cpp)
 target_include_directories(codec_sound_math PUBLIC ${PROJECT_SOURCE_DIR})
