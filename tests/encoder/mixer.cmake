@@ -24,11 +24,22 @@ qel_add_gtest(encoder_mixer_tests
 
 if(TARGET encoder_mixer_tests)  # absent from the thread-sanitizer build
   add_dependencies(encoder_mixer_tests encoder_mixer_material)
-  set_tests_properties(encoder_mixer_tests.Mixer PROPERTIES FIXTURES_SETUP mixer_movies)
+  set_tests_properties(encoder_mixer_tests.Mixer PROPERTIES FIXTURES_SETUP "mixer_inputs;mixer_movies")
   if(WIN32)
     set(_mixer_wine ${PROJECT_SOURCE_DIR}/tests/harness/wine-run)
   else()
     set(_mixer_wine "")
+  endif()
+  if(WIN32)
+    # The export through zivomake.dll, called from C the way an outside tool calls it.
+    add_executable(mix_export ${CMAKE_CURRENT_LIST_DIR}/mix_export.c)
+    target_include_directories(mix_export PRIVATE ${PROJECT_SOURCE_DIR}/include)
+    target_link_libraries(mix_export PRIVATE zivomake)
+    add_test(NAME encoder_mixer_export
+             COMMAND mix_export mixer-work/inputs/input.ziv mixer-work/export.ziv
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(encoder_mixer_export PROPERTIES FIXTURES_REQUIRED mixer_inputs
+                         FIXTURES_SETUP mixer_movies)
   endif()
   add_test(NAME encoder_mixer_check
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/mixer_check.py

@@ -37,15 +37,8 @@ def decode_audio(movie, track, label):
     return wav_samples(out) if rc == 0 else (None, None)
 
 
-def mixed(line):
-    output, reference, tracks = line.split()
-    output, reference = os.path.join(TESTDIR, output), os.path.join(TESTDIR, reference)
-    label = os.path.basename(output)
-    problems, summary = container.check(open(output, 'rb').read())
-    check(not problems, '%s: %s' % (label, '; '.join(problems[:5])))
-    if problems:
-        return
-    # The pictures: the input's frames, decoded the same.
+def same_frames(output, reference, label):
+    """The output decodes to the input's frames."""
     videos = []
     for name, tag in ((reference, 'in'), (output, 'out')):
         out = os.path.join(WORK, '%s.%s.y4m' % (label, tag))
@@ -55,6 +48,17 @@ def mixed(line):
         videos.append(open(out, 'rb').read().split(b'\n', 1)[1] if rc == 0 else None)
     check(videos[0] is not None and videos[0] == videos[1],
           '%s: decoded frames differ from the input\'s' % label)
+
+
+def mixed(line):
+    output, reference, tracks = line.split()
+    output, reference = os.path.join(TESTDIR, output), os.path.join(TESTDIR, reference)
+    label = os.path.basename(output)
+    problems, summary = container.check(open(output, 'rb').read())
+    check(not problems, '%s: %s' % (label, '; '.join(problems[:5])))
+    if problems:
+        return
+    same_frames(output, reference, label)
     frames = summary['frames']
     num, den = summary['rate']
     for t, spec in enumerate(tracks.split(',')):
@@ -96,6 +100,10 @@ def main():
     check(len(lines) >= 10, 'manifest has %d movies' % len(lines))
     for line in lines:
         mixed(line)
+    # The Win32 build's mix through the DLL's export, when it ran.
+    export = os.path.join(TESTDIR, 'mixer-work', 'export.ziv')
+    if os.path.exists(export):
+        same_frames(export, os.path.join(TESTDIR, 'mixer-work', 'inputs', 'input.ziv'), 'export')
     movies = sorted(glob.glob(os.path.join(TESTDIR, 'mixer-work', '**', '*.ziv'), recursive=True))
     check(len(movies) >= 12, '%d movies to check' % len(movies))
     for name in movies:
