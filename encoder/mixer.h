@@ -7,12 +7,19 @@
 // allocated or copied on them, and a movie that does not hold together is refused with a text,
 // never copied as far as it goes.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "codec/movie_format.h"
 #include "encoder/track_state.h"
 #include "include/qelutil.h"
 #include "include/zivomake.h"
+
+#if defined(_WIN32) && !defined(_WIN64)
+// The record hosts read in their callbacks (32-bit Windows).
+static_assert(sizeof(MixProgress) == 8 && offsetof(MixProgress, bytes) == 4,
+              "the progress record is two 32-bit fields");
+#endif
 
 // ---- The input (mix_input.cpp) ---------------------------------------------------------------
 

@@ -110,6 +110,34 @@ TEST(MixerLife, ReplacesAnExistingOutput) {
   EXPECT_FALSE(FileExists(output + ".tmp"));
 }
 
+// Two tracks of one id take the descriptors of that id in turn: the first is replaced, the second
+// dropped, and no descriptor serves twice.
+TEST(MixerLife, TracksOfOneIdTakeDescriptorsInTurn) {
+  Logged l;
+  std::string dir = MixFolder("same-id");
+  std::vector<uint8_t> movie = InputMovie();
+  ASSERT_FALSE(movie.empty());
+  const size_t secondId = kMovieHeaderBytes + 4 * 5;  // table 3, track 2 (of 2)
+  ASSERT_EQ(MovieWord(movie.data() + secondId), 2u);
+  movie[secondId] = 1;
+  ASSERT_TRUE(WriteFileBytes(dir + "/in.ziv", movie));
+  MixSound chirp;
+  ASSERT_TRUE(LoadMixSound("chirp_22050_1.wav", &chirp));
+  std::vector<ZivoTrackDesc> descs = {MixDesc(1, &chirp), MixDesc(1, nullptr)};
+  const ZivoTrackDesc given = descs[0];
+  std::string output = dir + "/o.ziv";
+  EXPECT_GT(Mix(dir + "/in.ziv", output, 0, 0, 0, 0, &descs), 0u);
+  EXPECT_TRUE(l.log.errors.empty());
+  MovieInfo info;
+  std::vector<uint8_t> bytes = ReadFileBytes(output);
+  ASSERT_TRUE(ReadMovieInfo(bytes, &info));
+  ASSERT_EQ(info.header.trackCount, 1u);
+  EXPECT_EQ(MovieTrackId(info, 0), 1u);
+  EXPECT_EQ(MovieTrackFormat(info, 0), TrackFormatWord(given));
+  EXPECT_EQ(descs[0].rate, 0u);
+  EXPECT_EQ(descs[1].rate, 0u);
+}
+
 // The index holds 32-bit offsets: a mix whose output would pass the limit is refused.
 TEST(MixerLife, OutputPastTheIndexLimit) {
   Logged l;
