@@ -1,7 +1,8 @@
 // The sound-track mixer over damaged movies: the input file is the fuzzer's bytes, mixed with one
-// track replaced (id 1), one dropped (id 2) and one added (id 9), with a delay and sometimes a
-// frame rate of its own chosen from the input's size. Whatever the file holds, the mix either
-// succeeds or reports an error; it never reads or writes out of bounds.
+// track dropped (id 2) and, for one input size in four, one replaced (id 1) and one added (id 9),
+// with a delay and sometimes a frame rate of its own, chosen from the input's size. Whatever the
+// file holds, the mix either succeeds or reports an error; it never reads or writes out of
+// bounds. (Coding sound is most of a run's time, and the sound coder has its own target.)
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
@@ -31,8 +32,8 @@ bool SoundWithinBudget(const uint8_t* data, size_t size, uint32_t num, uint32_t 
     num = MovieWord(data + 28);
     den = MovieWord(data + 32);
   }
-  if (frames > 512) return false;
-  return num == 0 || frames * den <= 20 * (uint64_t)num;
+  if (frames > 64) return false;
+  return num == 0 || frames * den <= 5 * (uint64_t)num;
 }
 
 }  // namespace
@@ -54,9 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   uint32_t phase1 = 0, phase9 = 0;
   ZivoTrackDesc descs[3] = {};
-  descs[0] = {1, 11025, 16, 1, 4, (uintptr_t)&phase1, Tone};
+  descs[0] = {1, 2000, 16, 1, 4, (uintptr_t)&phase1, Tone};
   descs[1] = {2, 8000, 16, 1, 4, 0, nullptr};
-  descs[2] = {9, 8000, 16, 2, 104, (uintptr_t)&phase9, Tone};
+  descs[2] = {9, 2000, 16, 2, 104, (uintptr_t)&phase9, Tone};
+  if (size % 4 != 0) {
+    descs[0].read = nullptr;  // track 1 dropped too
+    descs[2].read = nullptr;  // nothing added
+  }
   ZivoMix(input.c_str(), output.c_str(), 0, num, den, delay, 3, descs, Quiet);
   unlink(output.c_str());
   unlink((output + ".tmp").c_str());
