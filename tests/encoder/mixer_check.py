@@ -61,8 +61,8 @@ def mixed(line):
     same_frames(output, reference, label)
     frames = summary['frames']
     num, den = summary['rate']
-    for t, spec in enumerate(tracks.split(',')):
-        kind, rest = spec.split(':', 1)
+    for t, item in enumerate(tracks.split(",")):
+        kind, rest = item.split(":", 1)
         rate, decoded = decode_audio(output, t, label)
         if decoded is None:
             continue
