@@ -2,9 +2,9 @@
 
 Every encoder is one-pass, single-threaded, at 30 frames a second with a keyframe every KEY
 frames; a look-ahead of LOOKAHEAD frames where the encoder has one (ours, VP8's lag; Theora has
-none). Encoding is timed in CPU seconds of the process (so that encodes running side by side do
-not slow each other's figures); decoding in wall-clock seconds of a whole decoding process run
-alone, output discarded, the best of several runs.
+none). Encoding is timed in CPU seconds of the process, so that encodes running side by side do
+not spoil each other's figures. Decoding is timed over a whole decoding process, output
+discarded, in CPU seconds (what a shared machine's load disturbs least) and in wall-clock seconds.
 """
 import os
 import subprocess
@@ -92,12 +92,10 @@ class Theora:
         return ["theora_dump_video", "-f", movie]
 
 
-def time_decode(cmd, frames, runs):
-    """Frames per second of the best of runs whole decoding processes, in wall-clock time."""
-    best = None
-    for _ in range(runs):
-        start = time.perf_counter()
-        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
-        seconds = time.perf_counter() - start
-        best = seconds if best is None else min(best, seconds)
-    return frames / best
+def time_decode(cmd, frames):
+    """One whole decoding process: frames per CPU second (user and system, every thread) and
+    frames per wall-clock second, from its start to its exit."""
+    start = time.perf_counter()
+    cpu = run(cmd)
+    wall = time.perf_counter() - start
+    return frames / cpu, frames / wall

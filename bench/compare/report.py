@@ -56,18 +56,20 @@ def print_report(clips, codecs, results, s):
     w("  a plane decoded without any error counts as 99 dB; YUV = (6 Y + U + V) / 8.")
     w("enc fps: frames per CPU second of the encoder process (%d encodes ran side by side)."
       % s["jobs"])
-    w("dec fps: frames / wall seconds of a whole decoding process (start to exit, output "
-      "discarded), each decoder alone,")
-    w("  best of %d rounds over all files (the machine is shared: the best run is the least "
-      "disturbed one)." % s["runs"])
+    w("dec fps: frames / CPU seconds of a whole decoding process (start to exit, output "
+      "discarded, one thread), each")
+    w("  decoder alone, best of %d rounds over all files; CPU time, since the machine is shared and "
+      "a loaded machine" % s["runs"])
+    w("  stretches wall time most. dec wall: the same by wall-clock time, for comparison. The "
+      "ratios use dec fps.")
     if s["reused"]:
         w("Encodes were kept from an earlier run (--reuse): their enc fps is that run's.")
     w("A target marked + is an extra point for a peer, beyond the common rates, toward our "
       "quality range.")
     w("")
-    w("%-10s %-7s %7s %7s %7s %9s %8s %8s %10s" % ("clip", "codec", "target", "bpp", "PSNR-Y",
-                                                 "PSNR-YUV", "enc fps", "dec fps",
-                                                 "zivo/this"))
+    w("%-10s %-7s %7s %7s %7s %9s %8s %8s %8s %10s" % (
+        "clip", "codec", "target", "bpp", "PSNR-Y", "PSNR-YUV", "enc fps", "dec fps", "dec wall",
+        "zivo/this"))
     common = sorted({p["target"] for p in results if p["codec"] == ours})
     order = {c.name: i for i, c in enumerate(codecs)}
     for clip in clips:
@@ -79,9 +81,9 @@ def print_report(clips, codecs, results, s):
             ratio = None
             if p["codec"] != ours and p["target"] in mine:
                 ratio = mine[p["target"]]["dec_fps"] / p["dec_fps"]
-            w("%-10s %-7s %6.3f%s %7.3f %7.2f %9.2f %8s %8s %10s" % (
+            w("%-10s %-7s %6.3f%s %7.3f %7.2f %9.2f %8s %8s %8s %10s" % (
                 clip.name, p["codec"], p["target"], extra, p["bpp"], p["psnr_y"], p["psnr_yuv"],
-                fmt(p["enc_fps"], 8, 2), fmt(p["dec_fps"], 8, 0),
+                fmt(p["enc_fps"], 8, 2), fmt(p["dec_fps"], 8, 0), fmt(p["dec_wall_fps"], 8, 0),
                 "" if ratio is None else "%.2fx" % ratio))
         w("")
 

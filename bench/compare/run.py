@@ -34,14 +34,17 @@ class Clip:
 
 
 def settings_key(codec, clip, bpp):
-    return {"codec": codec.name, "clip": os.path.basename(clip.bgra), "bpp": bpp,
-            "key": contenders.KEY, "lookahead": contenders.LOOKAHEAD, "rate": list(contenders.RATE)}
+    # The clip file's time tells a remade clip from the one an earlier encode was made of.
+    return {"codec": codec.name, "clip": os.path.basename(clip.bgra),
+            "made": os.stat(clip.bgra).st_mtime_ns, "bpp": bpp, "key": contenders.KEY,
+            "lookahead": contenders.LOOKAHEAD, "rate": list(contenders.RATE)}
 
 
 def encode_point(codec, clip, bpp, enc_dir, reuse):
     """Encodes (or with reuse takes the earlier encode of) one rate point, decodes it to planes and
     measures them; returns the point's record."""
-    stem = os.path.join(enc_dir, "%s-%s-%.4f" % (clip.name, codec.name, bpp))
+    base = os.path.basename(clip.bgra)[:-len(".bgra")]
+    stem = os.path.join(enc_dir, "%s-%s-%.4f" % (base, codec.name, bpp))
     movie = stem + codec.suffix
     record_path = stem + ".json"
     key = settings_key(codec, clip, bpp)
@@ -158,12 +161,13 @@ def main():
         commands[c.name] = c.decode_command
     order = sorted(results, key=lambda p: (p["clip"], p["target"], p["codec"]))
     for p in order:
-        p["dec_fps"] = 0.0
+        p["dec_fps"] = p["dec_wall_fps"] = 0.0
     log("timing the decoders (%d files, %d rounds)" % (len(order), runs))
     for _ in range(runs):
         for p in order:
-            fps = contenders.time_decode(commands[p["codec"]](p["movie"]), p["frames"], 1)
-            p["dec_fps"] = max(p["dec_fps"], fps)
+            cpu, wall = contenders.time_decode(commands[p["codec"]](p["movie"]), p["frames"])
+            p["dec_fps"] = max(p["dec_fps"], cpu)
+            p["dec_wall_fps"] = max(p["dec_wall_fps"], wall)
 
     report.print_report(all_clips, codecs, results, {
         "width": WIDTH, "height": HEIGHT, "frames": frames, "rate": contenders.RATE,
