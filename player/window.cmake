@@ -2,7 +2,7 @@
 # clip and the update check, over the portable command handling (player_core). zivoplay.exe
 # itself is assembled in deliverables/zivoplay from player_main.cpp (WinMain, which the runtime's
 # start-up code must find in the program's own objects), this library and the resources.
-if(NOT WIN32)
+if(NOT WIN32 OR NOT TARGET player_core)
   return()
 endif()
 add_library(player_window STATIC
