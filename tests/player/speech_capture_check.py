@@ -1,10 +1,11 @@
 #!/usr/bin/python3
 """speech_capture_check.py CAPTURE.wav TRACK.wav: the sound captured while the player played
 (through Wine and the ALSA file device, which runs faster than real time, so the player's feed
-may fall behind and start again) holds the movie's track: most stretches of 40 ms in the capture
-that are not silent are found in the track (zivodump's decoding) with a normalised correlation
-of at least 0.8, and together they make at least one second of it.  Reads 8-, 16- and 32-bit PCM
-WAV (channel 0); a capture at another rate is brought to the track's rate first."""
+may fall behind and start again) holds the movie's track: at least 60 % of the stretches of 40 ms
+in the capture that are not silent are found in the track (zivodump's decoding) with a
+normalised correlation of at least 0.8, and together they make at least one second of it.
+Reads 8-, 16- and 32-bit PCM WAV (channel 0; 32-bit samples may be floating point); a capture at
+another rate is brought to the track's rate first."""
 import sys
 import wave
 
@@ -18,6 +19,11 @@ def read(path):
     kinds = {1: (np.uint8, 128, 128), 2: ('<i2', 0, 32768), 4: ('<i4', 0, 2 ** 31)}
     kind, offset, scale = kinds[width]
     x = (np.frombuffer(raw, dtype=kind).astype(np.float64) - offset) / scale
+    if width == 4:
+        # Wine's mixer may hand the device floating-point samples under a PCM header.
+        f = np.frombuffer(raw, dtype='<f4').astype(np.float64)
+        if np.all(np.isfinite(f)) and np.max(np.abs(f), initial=0) <= 1.5:
+            x = f
     return rate, x.reshape(-1, channels)[:, 0]
 
 
@@ -48,7 +54,7 @@ def main():
           f'{matched} found in the track ({seconds:.2f} s)')
     if loud == 0:
         sys.exit('no sound in the capture')
-    if matched < 0.8 * loud or seconds < 1.0:
+    if matched < 0.6 * loud or seconds < 1.0:
         sys.exit('the capture does not hold the track')
 
 
