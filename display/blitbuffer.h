@@ -7,12 +7,8 @@
 #include <ddraw.h>
 #include <stdint.h>
 
-// BufferFlags given to OpenBlitBuffer.
-enum : uint32_t {
-  kBufferStyleMask = 0x1F,     // 0 automatic, 1 to 10 the styles of DescribeBlitBuffer
-  kBufferChangeMode = 0x800000,
-  kBufferStretchMask = 0xFF000000u,
-};
+#include "display/buffer_flags.h"
+
 // The buffer's own flags word: SurfaceType in bits 0 to 3 and these.
 enum : uint32_t {
   kOwnShownWithoutBlit = 0x4000000,

@@ -40,11 +40,13 @@ void InitPlayerSettings(PlayerSettings* s, uint32_t screenWidth, uint32_t screen
 
 // Fills `buffer` (kCommandBufferSize bytes): the stored text cut at its first "~" and at
 // kStoredCommandChars - 1 characters, then the real command line directly behind it, cut cleanly
-// at the buffer's end however long it is.
+// at the buffer's end however long it is: only the whole words that fit are kept (the cut falls
+// on a blank outside double quotes).
 void AssembleCommandBuffer(char* buffer, const char* storedText, const char* realCommandLine);
 
 // RemoveMinusSwitches, then every switch in the documented order, each cut from the buffer.
-// `quickPlay` is the WIN.INI ZivoQuickPlay value that "/!" appends (may be null or empty).
+// `quickPlay` is the WIN.INI ZivoQuickPlay value that "/!" appends (may be null or empty; at most
+// kQuickPlayChars of it, whole words only).  `buffer` is the kCommandBufferSize-byte buffer.
 // Afterwards a "/" left in the buffer or an empty buffer means the help text is shown.
 void ParsePlayerSwitches(char* buffer, PlayerSettings* s, const char* quickPlay);
 bool CommandNeedsHelp(const char* buffer);   // "/" left, or nothing but blanks
@@ -73,7 +75,8 @@ struct Playlist {
 };
 // Keeps the buffer as the playlist and applies the list rule to the loop counts.
 void StartPlaylist(Playlist* p, const char* buffer, PlayerSettings* s);
-// Takes the next name (double quotes may hold blanks); false when none is left.
+// Takes the next name (double quotes may hold blanks); false when none is left.  A name buffer
+// of kCommandBufferSize bytes holds any name.
 bool TakeNextName(Playlist* p, char* name, size_t nameSize);
 bool NamesRemain(const Playlist* p);
 // End of the list: one pass fewer; true (and the kept list restored) while passes remain.
@@ -87,7 +90,8 @@ struct MovieName {
   uint64_t offset;                    // the movie's offset inside that file
 };
 // ":offset" (own program file), "file|offset", or a movie name (".ziv" added without extension).
-// False for an offset that is not a decimal number.
+// False for an offset that is not a decimal number (or beyond a 64-bit file position), and for a
+// name that would not fit `path` whole; the caller then reports the open as failed.
 bool ParseMovieName(const char* name, MovieName* out);
 
 // Update check: the dates are "%04i-%02i-%02i" texts compared as texts.
@@ -105,6 +109,11 @@ bool UpdateQuestionDue(CalendarDate today, const char* buildDate, const char* la
 extern const char kPlayerBuildDate[];      // "2002-09-09"
 extern const char kPlayerVersion[];        // "1.5k"
 extern const char kDefaultSiteAddress[];
+constexpr size_t kMaxSiteAddressChars = 200;
+constexpr size_t kPageAddressSize = 256;   // holds either page address of any usable site
+// The site when it is a plain "http://" or "https://" address without blanks, quotes, "?" or
+// "#" and at most kMaxSiteAddressChars long, else kDefaultSiteAddress (also for null).
+const char* UsableSiteAddress(const char* site);
 void FormatVersionPage(char* out, size_t outSize, const char* site);
 void FormatHomePage(char* out, size_t outSize, const char* site);   // end-clip click
 
