@@ -1,6 +1,7 @@
 // OpenMovie and CloseMovie: the header, tables and index read and checked, the effective flags,
 // every buffer sized and allocated, the preload-or-ring choice, the sound tracks opened on the
 // selected back end, the service threads joined, the movie positioned on frame 1.
+#include <atomic>
 #include <math.h>
 #include <string.h>
 
@@ -437,6 +438,12 @@ MovieHandle* OpenMovie(const void* name, uint32_t flags) {
   return m;
 }
 
+namespace {
+std::atomic<void (*)()> g_conversionRelease{nullptr};
+}  // namespace
+
+void SetConversionRelease(void (*release)()) { g_conversionRelease.store(release); }
+
 void CloseMovie(MovieHandle* m) {
   if (!m) return;
   PauseMovie(m, 1);
@@ -445,6 +452,7 @@ void CloseMovie(MovieHandle* m) {
   if (ended & 1) g_readingThread = nullptr;
   if (ended & 2) g_soundThread = nullptr;
   m->reader.hooks = MovieReaderHooks();
+  if (void (*release)() = g_conversionRelease.load()) release();
   FreeMovie(m, nullptr);
 }
 

@@ -33,3 +33,11 @@ if(WIN32)
   # DirectSound is loaded at run time; only winmm is linked.
   target_link_libraries(codec_sound PUBLIC codec_runtime codec_sound_math winmm user32)
 endif()
+
+# The frame conversion entry over an open movie: codec_convert for the player (every layout,
+# changed blocks), codec_convert_32 for the utility library (Bgrx32 and Bgra32, whole area).
+foreach(variant convert convert_32)
+  add_library(codec_${variant} STATIC ${CMAKE_CURRENT_LIST_DIR}/convert_to_buffer.cpp)
+  target_link_libraries(codec_${variant} PUBLIC codec_runtime display_convert)
+endforeach()
+target_compile_definitions(codec_convert_32 PRIVATE QEL_CONVERT_32_ONLY)
