@@ -1,13 +1,13 @@
 // OpenMovie and CloseMovie: the header, tables and index read and checked, the effective flags,
 // every buffer sized and allocated, the preload-or-ring choice, the sound tracks opened on the
 // selected back end, the service threads joined, the movie positioned on frame 1.
-#include <atomic>
 #include <math.h>
 #include <string.h>
 
 #include "codec/audio_decoder.h"
 #include "codec/movie_runtime.h"
 #include "codec/movie_timer.h"
+#include "display/blit_driver.h"
 #include "include/qelutil.h"
 #include "util/text.h"
 
@@ -438,12 +438,6 @@ MovieHandle* OpenMovie(const void* name, uint32_t flags) {
   return m;
 }
 
-namespace {
-std::atomic<void (*)()> g_conversionRelease{nullptr};
-}  // namespace
-
-void SetConversionRelease(void (*release)()) { g_conversionRelease.store(release); }
-
 void CloseMovie(MovieHandle* m) {
   if (!m) return;
   PauseMovie(m, 1);
@@ -452,7 +446,9 @@ void CloseMovie(MovieHandle* m) {
   if (ended & 1) g_readingThread = nullptr;
   if (ended & 2) g_soundThread = nullptr;
   m->reader.hooks = MovieReaderHooks();
-  if (void (*release)() = g_conversionRelease.load()) release();
+  // The rows the converters stage doubled rows in grow to the widest picture converted; the
+  // next conversion takes them again at its own size.
+  FreeScratchRows();
   FreeMovie(m, nullptr);
 }
 

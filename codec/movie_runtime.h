@@ -191,9 +191,6 @@ void StartMovieClock(MovieHandle* m, uint32_t now);
 void MovieIdleReadStep(MovieHandle* m, uint32_t percent);
 // Marks the reader's decoder-busy flag around work on the caller's thread.
 void SetMovieDecoderBusy(MovieHandle* m, bool busy);
-// What CloseMovie calls to free the frame conversion's shared scratch rows: the conversion entry
-// installs it, so the decoder alone does not pull in the converters.
-void SetConversionRelease(void (*release)());
 
 // Whether movies with sound join the sound service thread (the default). Without it the decoder's
 // own calls feed the sound: tests that script the device clock, tools that decode a track.

@@ -20,8 +20,9 @@ add_library(codec_runtime STATIC
   ${CMAKE_CURRENT_LIST_DIR}/movie_timing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dirty_rects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movie_stats.cpp)
+# display_convert: CloseMovie frees the converters' shared scratch rows.
 target_link_libraries(codec_runtime PUBLIC codec_service codec_video codec_audio codec_format
-                      util_batch util_text platform)
+                      display_convert util_batch util_text platform)
 
 add_library(codec_sound_math STATIC ${CMAKE_CURRENT_LIST_DIR}/sound_math.cpp)
 target_include_directories(codec_sound_math PUBLIC ${PROJECT_SOURCE_DIR})
@@ -33,11 +34,3 @@ if(WIN32)
   # DirectSound is loaded at run time; only winmm is linked.
   target_link_libraries(codec_sound PUBLIC codec_runtime codec_sound_math winmm user32)
 endif()
-
-# The frame conversion entry over an open movie: codec_convert for the player (every layout,
-# changed blocks), codec_convert_32 for the utility library (Bgrx32 and Bgra32, whole area).
-foreach(variant convert convert_32)
-  add_library(codec_${variant} STATIC ${CMAKE_CURRENT_LIST_DIR}/convert_to_buffer.cpp)
-  target_link_libraries(codec_${variant} PUBLIC codec_runtime display_convert)
-endforeach()
-target_compile_definitions(codec_convert_32 PRIVATE QEL_CONVERT_32_ONLY)

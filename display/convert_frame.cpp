@@ -33,17 +33,23 @@ uint32_t EffectiveCopyFlags(const FrameSource& f, uint32_t copyFlags) {
   return copyFlags | (f.effectiveFlags & 0x70030000u);
 }
 
+// A bottom-up buffer: the picture's first row goes to row (dstHeight - 1 - dy) from the buffer's
+// start, and rows advance by the negative pitch from there.  False when dy lies outside it.
+static bool StartBottomUp(uint8_t** dst, int32_t pitch, uint32_t dstHeight, uint32_t* dy) {
+  if (pitch >= 0) return true;
+  if (*dy >= dstHeight) return false;
+  *dst = (uint8_t*)((uintptr_t)*dst - (uintptr_t)((intptr_t)pitch * (intptr_t)(dstHeight - *dy - 1)));
+  *dy = 0;
+  return true;
+}
+
 void ConvertMappedRect(const FrameSource& f, uint8_t* dst, int32_t pitch, uint32_t dstHeight,
                        uint32_t dx, uint32_t dy, const CodedRect& r, uint32_t flags) {
   const uint32_t type = flags & kCopyTypeMask;
   if (type == 0) return;
-  if (pitch < 0) {
-    // The planar layout's chroma planes have no defined place in a bottom-up buffer.
-    if (type == 15) return;
-    if (dy >= dstHeight) return;
-    dst = (uint8_t*)((uintptr_t)dst - (uintptr_t)((intptr_t)pitch * (intptr_t)(dstHeight - dy - 1)));
-    dy = 0;
-  }
+  // The planar layout's chroma planes have no defined place in a bottom-up buffer.
+  if (pitch < 0 && type == 15) return;
+  if (!StartBottomUp(&dst, pitch, dstHeight, &dy)) return;
   // A map with an unchanged block (a zero byte before the block count) takes the block path.
   const bool blocks = !(flags & kCopyWholeFrame) && f.dirtyMap &&
                       memchr(f.dirtyMap, 0, f.blockCount) != nullptr;
@@ -83,6 +89,22 @@ void ConvertMappedRect(const FrameSource& f, uint8_t* dst, int32_t pitch, uint32
 #undef BLOCKS
 #undef CONVERT
 #undef CONVERT_ALPHA
+}
+
+void ConvertMappedRectExports(const FrameSource& f, uint8_t* dst, int32_t pitch,
+                              uint32_t dstHeight, uint32_t dx, uint32_t dy, const CodedRect& r,
+                              uint32_t flags) {
+  const uint32_t type = flags & kCopyTypeMask;
+  if (type != 3 && type != 5) return;
+  if (!StartBottomUp(&dst, pitch, dstHeight, &dy)) return;
+  const uint8_t* A = type == 5 ? f.alpha : nullptr;
+  if (A) {
+    YUV_blit_32abpp(dst, dx, dy, pitch, f.luma, r.x, r.y, r.w, r.h, f.planeStride, f.planeHeight,
+                    A, flags);
+  } else {
+    YUV_blit_32bpp(dst, dx, dy, pitch, f.luma, r.x, r.y, r.w, r.h, f.planeStride, f.planeHeight,
+                   flags);
+  }
 }
 
 int32_t ConvertFrame(const FrameSource* f, uint8_t* dst, int32_t pitch, uint32_t dstHeight,

@@ -1,10 +1,8 @@
 // The movie-independent part of the frame conversion: a decoded frame described by plain values
 // is converted, whole or by changed blocks, into a caller's buffer of any SurfaceType.  The
-// decoder's ConvertToBuffer fills a FrameSource from its MovieHandle, maps the rectangle
-// (MapSourceRect), makes the flags effective, calls YUV_init with the type (before the skip
-// decision, so the tables follow the requested layout even for a skipped frame), decides about
-// late frames (late_skip.h), does its read step, stores the last CopyFlags and then calls
-// ConvertMappedRect.  CloseMovie frees the scratch rows (FreeScratchRows, blit_driver.h).
+// decoder's ConvertToBuffer (convert_to_buffer.h) fills a FrameSource from its MovieHandle and
+// goes through these steps around its skip decision and read step.  CloseMovie frees the
+// scratch rows (FreeScratchRows, blit_driver.h).
 #pragma once
 #include <stdint.h>
 
@@ -36,6 +34,13 @@ uint32_t EffectiveCopyFlags(const FrameSource& f, uint32_t copyFlags);
 // dispatch by SurfaceType.  copyFlags must already be effective.
 void ConvertMappedRect(const FrameSource& f, uint8_t* dst, int32_t pitch, uint32_t dstHeight,
                        uint32_t dx, uint32_t dy, const CodedRect& r, uint32_t copyFlags);
+
+// The utility library's form of ConvertMappedRect: Bgrx32 and Bgra32 only, through its exports
+// YUV_blit_32bpp and YUV_blit_32abpp (Bgra32 without an alpha plane through the first), always
+// the whole area; every other SurfaceType converts nothing.
+void ConvertMappedRectExports(const FrameSource& f, uint8_t* dst, int32_t pitch,
+                              uint32_t dstHeight, uint32_t dx, uint32_t dy, const CodedRect& r,
+                              uint32_t copyFlags);
 
 // The whole conversion without skipping: map, YUV_init, convert.  1 when something was converted.
 int32_t ConvertFrame(const FrameSource* f, uint8_t* dst, int32_t pitch, uint32_t dstHeight,

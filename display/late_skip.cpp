@@ -3,7 +3,13 @@
 #include "display/late_skip.h"
 
 LateSkipDecision DecideLateSkip(LateSkipState* s, uint32_t now, bool neverSkip) {
-  if (!s->hasSound || s->playNumerator == 0 || s->paused) return kLateConvert;
+  if (!s->hasSound || s->playNumerator == 0 || s->paused) {
+    // Converted, so the blocks gathered over earlier skips are shown now.  Kept, the flag would
+    // hide every later frame's rectangles for good once the movie's sound tracks were dropped,
+    // and the decoder would never clear its map again.
+    s->keepDirtyMap = false;
+    return kLateConvert;
+  }
   if (s->clockStart == 0) {
     s->clockStart = now;
     s->countAtClockStart = s->decodedCount - 1;

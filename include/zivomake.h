@@ -100,6 +100,31 @@ uint64_t QELAPI ZivoMakeClose(ZivoMakeHandle* handle, uint32_t abort);
  * to 32, sets it (other values only ask). */
 uint32_t QELAPI ZivoMakeSetMaxCPUs(uint32_t count);
 
+/* ---- Replacing the sound tracks of a movie ------------------------------------------------
+ * ZivoMix copies the movie whose header starts headerOffset bytes into input (a movie appended to
+ * another file) to OUTPUT.tmp, then moves that onto output. Its video and the packets of its kept
+ * tracks are copied byte for byte; the file keeps the input's revision. Each descriptor is matched
+ * with the first input track of its id: with a read callback it replaces the track, without one it
+ * drops it; a descriptor that matches no track and has a callback adds a track behind the
+ * existing ones. Every descriptor used gets its rate set to 0.
+ *
+ * rateNumerator and rateDenominator, both nonzero, replace the movie's frame rate. delay: 0 none;
+ * d > 0 puts d - 1 frames' worth of silence before each new track's sound; d < 0 puts -d
+ * milliseconds. The callback gets (1, progress record, "") before each frame is copied (a nonzero
+ * answer stops the mix after that frame and deletes the temporary file) and (2, progress record
+ * or null, text) for an error. The progress record is also the first argument of every read
+ * callback.
+ *
+ * The result is the output's size, or 0 when nothing was written (no descriptors, or an error). */
+typedef struct MixProgress {
+  uint32_t frame; /* the frame being copied, from 0 */
+  uint32_t bytes; /* output bytes so far */
+} MixProgress;
+
+uint32_t QELAPI ZivoMix(const char* input, const char* output, uint32_t headerOffset,
+                        uint32_t rateNumerator, uint32_t rateDenominator, int32_t delay,
+                        uint32_t trackCount, ZivoTrackDesc* tracks, ZivoMakeCallback callback);
+
 #ifdef __cplusplus
 }
 #endif

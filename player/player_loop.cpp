@@ -5,7 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "codec/convert_to_buffer.h"
+#include "display/convert_to_buffer.h"
 #include "player/player_state.h"
 
 namespace {

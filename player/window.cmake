@@ -12,5 +12,5 @@ add_library(player_window STATIC
   ${CMAKE_CURRENT_LIST_DIR}/end_logo.cpp
   ${CMAKE_CURRENT_LIST_DIR}/update_check_win32.cpp)
 target_include_directories(player_window PUBLIC ${PROJECT_SOURCE_DIR})
-target_link_libraries(player_window PUBLIC player_core codec_convert codec_sound codec_runtime
+target_link_libraries(player_window PUBLIC player_core display_movie codec_sound codec_runtime
                       display_blitbuffer util_text util_extension shell32 user32 gdi32)

@@ -127,7 +127,8 @@ uint64_t FakeCounter() { return g_fakeMs.load(); }
 uint64_t FakeFrequency() { return 1000; }
 uint32_t FakeMillis() { return g_fakeMs.load(); }
 void FakeSleep(uint32_t ms) { g_fakeMs.fetch_add(ms ? ms : 1); }
-void FakeYield() {}
+std::atomic<uint32_t> g_yields{0};
+void FakeYield() { g_yields.fetch_add(1); }
 const RuntimeClock kFakeClock = {FakeCounter, FakeFrequency, FakeMillis, FakeSleep, FakeYield};
 
 }  // namespace
@@ -153,5 +154,7 @@ void UseFakeClock(uint32_t startMs) {
 void AdvanceFakeClock(uint32_t ms) { g_fakeMs.fetch_add(ms); }
 
 uint32_t FakeClockNow() { return g_fakeMs.load(); }
+
+uint32_t FakeClockYields() { return g_yields.load(); }
 
 void UsePlatformClock() { SetRuntimeClock(nullptr); }

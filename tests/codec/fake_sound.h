@@ -38,4 +38,6 @@ SoundChannelOpen FakeSoundSystem(uint32_t argument);
 void UseFakeClock(uint32_t startMs);
 void AdvanceFakeClock(uint32_t ms);
 uint32_t FakeClockNow();
+// How often the runtime yielded the processor through the fake clock.
+uint32_t FakeClockYields();
 void UsePlatformClock();

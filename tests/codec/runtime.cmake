@@ -49,13 +49,3 @@ qel_add_gtest(codec_runtime_alloc_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/movie_alloc_test.cpp
   LIBS test_runtime_support
   GROUPS "RuntimeAllocation*")
-
-qel_add_gtest(codec_convert_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/convert_to_buffer_test.cpp
-  LIBS test_runtime_support codec_convert codec_sound_math util_alloc_qelutil
-  GROUPS "ConvertEntry.*")
-
-qel_add_gtest(codec_convert_32_tests
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/convert_to_buffer_32_test.cpp
-  LIBS test_runtime_support codec_convert_32 util_alloc_qelutil
-  GROUPS "ConvertEntry32*")

@@ -23,17 +23,17 @@ uint8_t Sample(std::mt19937& rng) {
   }
 }
 
-uint32_t BytesPerPixel(uint32_t type) {
-  static const uint32_t k[16] = {0, 3, 3, 4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2, 1};
-  return k[type];
-}
-
 std::string Path(const char* name) {
   const char* src = getenv("QEL_SOURCE_DIR");
   return std::string(src ? src : ".") + "/tests/display/" + name;
 }
 
 }  // namespace
+
+uint32_t BytesPerPixel(uint32_t type) {
+  static const uint32_t k[16] = {0, 3, 3, 4, 4, 4, 4, 2, 2, 2, 2, 2, 2, 2, 2, 1};
+  return k[type & 15];
+}
 
 ConversionCase RandomCase(std::mt19937& rng, bool blocks) {
   ConversionCase c = {};

@@ -21,6 +21,9 @@ struct ConversionCase {
   std::vector<uint8_t> planes, alpha, map;
 };
 
+// Bytes of one pixel of a SurfaceType (YV12: of its luminance plane).
+uint32_t BytesPerPixel(uint32_t type);
+
 // A random case; `blocks` asks for the changed-block path.
 ConversionCase RandomCase(std::mt19937& rng, bool blocks);
 

@@ -8,17 +8,16 @@ writer_check.py TESTDIR ZIVODUMP [WINE-RUN]
 """
 import glob
 import os
-import subprocess
 import sys
 import tempfile
 
-import numpy as np
-
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import zivo_container_check as container  # noqa: E402
+from movie_check_util import Zivodump, snr, wav_samples  # noqa: E402
 
 TESTDIR, TOOL = sys.argv[1], sys.argv[2]
 WINE = sys.argv[3] if len(sys.argv) > 3 else None
+zivodump = Zivodump(TOOL, WINE)
 WORK = tempfile.mkdtemp(prefix='writer-check-')
 failures = []
 
@@ -27,16 +26,6 @@ def check(cond, what):
     if not cond:
         failures.append(what)
         print('FAIL:', what)
-
-
-def tool_path(p):
-    return 'Z:' + p.replace('/', '\\') if WINE else p
-
-
-def zivodump(*args):
-    cmd = ([WINE] if WINE else []) + [TOOL] + [tool_path(a) if a.startswith('/') else a for a in args]
-    r = subprocess.run(cmd, capture_output=True, timeout=300)
-    return r.returncode, r.stderr.decode(errors='replace')
 
 
 def y4m_frames(name):
@@ -53,26 +42,6 @@ def y4m_frames(name):
         frames.append(data[at + 6:at + 6 + size])
         at += 6 + size
     return frames
-
-
-def wav_samples(name):
-    data = open(name, 'rb').read()
-    at, channels, rate = 12, 1, 0
-    while at + 8 <= len(data):
-        tag, size = data[at:at + 4], int.from_bytes(data[at + 4:at + 8], 'little')
-        body = data[at + 8:at + 8 + size]
-        if tag == b'fmt ':
-            channels = int.from_bytes(body[2:4], 'little')
-            rate = int.from_bytes(body[4:8], 'little')
-        elif tag == b'data':
-            return rate, np.frombuffer(body, dtype='<i2').reshape(-1, channels).astype(np.float64)
-        at += 8 + size + (size & 1)
-    raise ValueError('no data in ' + name)
-
-
-def snr(reference, decoded):
-    noise = np.sum((reference - decoded) ** 2)
-    return 10 * np.log10(np.sum(reference ** 2) / max(noise, 1e-9))
 
 
 def movie(line):

@@ -1,29 +1,31 @@
-// The frame conversion entry over a MovieHandle: the movie's side of the work (its planes, its
-// flags, the late-frame rule over its timing fields, the reader's idle step) around the
-// movie-independent conversion of display/convert_frame.h.
-#include "codec/convert_to_buffer.h"
+// ConvertToBuffer over a MovieHandle: the newest frame-buffer set described as a FrameSource, the
+// late-frame decision on the movie's timing fields, one read step for the reader, then the
+// conversion.  Built twice: for the player with every SurfaceType and the changed-block path,
+// and, with QEL_CONVERT_EXPORTS_ONLY, for the utility library, whose decoder serves only the
+// 32-bit layouts of its exports and always converts the whole area.
+#include "display/convert_to_buffer.h"
 
 #include "codec/movie_runtime.h"
 #include "codec/movie_timer.h"
 #include "display/blit_driver.h"
 #include "display/convert_frame.h"
 #include "display/late_skip.h"
-#include "include/qelutil.h"
+#include "display/yuv_tables.h"
 
 namespace {
 
-FrameSource SourceOf(const MovieHandle* m) {
-  const FrameSet& s = m->set[m->newest];
-  FrameSource f;
+FrameSource NewestFrame(const MovieHandle* m) {
+  FrameSource f = {};
   f.displayWidth = m->displayWidth;
   f.displayHeight = m->displayHeight;
   f.codedWidth = m->codedWidth;
   f.codedHeight = m->codedHeight;
   f.planeStride = m->lumaWidth;
   f.planeHeight = m->lumaHeight;
-  f.luma = s.luma;
-  // A movie without an alpha plane has none in its first set; the alpha layouts then write 0.
-  f.alpha = m->set[0].alpha ? s.alpha : nullptr;
+  const FrameSet& newest = m->set[m->newest];
+  f.luma = newest.luma;
+  // The first set's alpha plane tells whether the movie decodes alpha at all.
+  f.alpha = m->set[0].alpha ? newest.alpha : nullptr;
   f.dirtyMap = m->dirtyBytes;
   f.blocksAcross = m->blocksAcross;
   f.blockCount = m->blockCount;
@@ -32,7 +34,7 @@ FrameSource SourceOf(const MovieHandle* m) {
 }
 
 LateSkipDecision DecideForMovie(MovieHandle* m, bool neverSkip) {
-  LateSkipState s;
+  LateSkipState s = {};
   s.hasSound = m->channelCount.load() > 0;
   s.paused = m->paused;
   s.playNumerator = m->playNumerator;
@@ -60,35 +62,27 @@ int32_t ConvertToBuffer(MovieHandle* m, uint8_t* dst, int32_t pitch, uint32_t ds
                         uint32_t dx, uint32_t dy, uint32_t sx, uint32_t sy, uint32_t sw,
                         uint32_t sh, uint32_t copyFlags) {
   if (!m || !dst) return 0;
-  SetConversionRelease(FreeScratchRows);
-  const FrameSource f = SourceOf(m);
+  const FrameSource f = NewestFrame(m);
   CodedRect r;
+  // Nothing to convert leaves the movie as it was.
   if (!MapSourceRect(f, sx, sy, sw, sh, &r)) return 0;
-  uint32_t flags = EffectiveCopyFlags(f, copyFlags);
-  bool serve = true;
-#ifdef QEL_CONVERT_32_ONLY
-  const uint32_t type = flags & kCopyTypeMask;
-  serve = type == 3 || type == 5;
-  flags |= kCopyWholeFrame;
-#endif
+  const uint32_t flags = EffectiveCopyFlags(f, copyFlags);
+  // The reader counts background reading done meanwhile as reading while the decoder is busy.
   SetMovieDecoderBusy(m, true);
-  // The tables follow the requested layout even when this frame's conversion is skipped.
+  // Before the skip decision: the tables follow the requested layout even for a skipped frame.
   YUV_init(flags & kCopyTypeMask);
-  int32_t result = 0;
-  const bool neverSkip = ((flags | m->flags) & kCopyNeverSkip) != 0;
-  switch (DecideForMovie(m, neverSkip)) {
-    case kLateSkip:
-      SetMovieDecoderBusy(m, false);
-      return 1;
-    case kLateConvertLate:
-      result = 1;
-      break;
-    case kLateConvert:
-      break;
+  const LateSkipDecision d = DecideForMovie(m, ((flags | m->flags) & kCopyNeverSkip) != 0);
+  if (d == kLateSkip) {
+    SetMovieDecoderBusy(m, false);
+    return 1;
   }
   MovieIdleReadStep(m, 75);
-  m->lastCopyFlags = flags;
-  if (serve) ConvertMappedRect(f, dst, pitch, dstHeight, dx, dy, r, flags);
+  m->lastCopyFlags = flags;   // GetDirtyRects maps its rectangles with this scale mode
+#ifdef QEL_CONVERT_EXPORTS_ONLY
+  ConvertMappedRectExports(f, dst, pitch, dstHeight, dx, dy, r, flags);
+#else
+  ConvertMappedRect(f, dst, pitch, dstHeight, dx, dy, r, flags);
+#endif
   SetMovieDecoderBusy(m, false);
-  return result;
+  return d == kLateConvertLate ? 1 : 0;
 }
