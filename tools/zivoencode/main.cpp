@@ -2,11 +2,12 @@
 // exports alone (the Win32 build calls zivomake.dll). A test and benchmark driver.
 //   zivoencode --size WxH --rate NUM/DEN [--target BYTES] [--max BYTES] [--key N]
 //              [--lookahead N] [--threads N] [--grey] [--alpha] [--scale MODE]
-//              [--wav FILE [--quality Q]]... IN.bgra OUT.ziv
+//              [--wav FILE [--quality Q] [--id N]]... IN.bgra OUT.ziv
 // IN.bgra holds the frames back to back, each W x H pixels of bytes blue, green, red, alpha, row 0
 // at the top. Each --wav adds a sound track (16-bit PCM WAV, ids 1, 2, ... in order); --quality
 // after it is that track's compression number (below 100 DCT coding, else real-FFT; % 100 the
-// quality, 4 by default). The target defaults to 400000 bytes a second, the maximum to three
+// quality, 4 by default); --id after it gives the track another id (a player plays the track of
+// id 0 unless told otherwise). The target defaults to 400000 bytes a second, the maximum to three
 // times the target. Progress goes to stderr; the exit status is 0 on success, else 1 with the
 // library's message (2 for a bad command line).
 #include <stdio.h>
@@ -23,7 +24,7 @@ namespace {
 const char kUsage[] =
     "usage: zivoencode --size WxH --rate NUM/DEN [--target BYTES] [--max BYTES] [--key N]\n"
     "                  [--lookahead N] [--threads N] [--grey] [--alpha] [--scale MODE]\n"
-    "                  [--wav FILE [--quality Q]]... IN.bgra OUT.ziv\n";
+    "                  [--wav FILE [--quality Q] [--id N]]... IN.bgra OUT.ziv\n";
 
 int Usage(const char* problem) {
   fprintf(stderr, "zivoencode: %s\n%s", problem, kUsage);
@@ -81,6 +82,8 @@ uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
 struct WavTrack {
   std::string name;
   uint32_t compression = 4;
+  uint32_t id = 0;
+  bool haveId = false;
   FILE* file = nullptr;
   uint32_t rate = 0, channels = 0;
   uint64_t left = 0;  // data bytes not yet delivered
@@ -181,6 +184,9 @@ int main(int argc, char** argv) {
     } else if (a == "--quality") {
       ok = !wavs.empty() && ParseNumber(v, &wavs.back().compression) &&
            wavs.back().compression < 200;
+    } else if (a == "--id") {
+      ok = !wavs.empty() && ParseNumber(v, &wavs.back().id);
+      if (ok) wavs.back().haveId = true;
     } else if (a == "--grey") {
       grey = true;
       continue;
@@ -215,7 +221,7 @@ int main(int argc, char** argv) {
     std::string problem = OpenWav(&wavs[t]);
     if (!problem.empty()) return Fail(problem);
     ZivoTrackDesc& d = tracks[t];
-    d.id = (uint32_t)t + 1;
+    d.id = wavs[t].haveId ? wavs[t].id : (uint32_t)t + 1;
     d.rate = wavs[t].rate;
     d.bits = 16;
     d.channels = wavs[t].channels;
