@@ -9,6 +9,7 @@
 namespace {
 
 FakeSoundConfig g_config;
+constexpr size_t kMaxFakeDevices = 256;
 std::vector<FakeSoundDevice> g_devices;
 std::atomic<uint32_t> g_fakeMs{1000};
 
@@ -111,6 +112,8 @@ int Open(SoundChannel* c, uint32_t rate, uint32_t bits, uint32_t channels, uint3
   d.bits = bits;
   d.channels = channels;
   d.on = true;
+  if (g_devices.capacity() < kMaxFakeDevices) g_devices.reserve(kMaxFakeDevices);
+  if (g_devices.size() == kMaxFakeDevices) return 0;
   g_devices.push_back(d);
   uint32_t index = (uint32_t)g_devices.size() - 1;
   memcpy(c->device, &index, sizeof index);
@@ -139,6 +142,9 @@ std::vector<FakeSoundDevice>& FakeSoundDevices() { return g_devices; }
 void ResetFakeSound() {
   g_config = FakeSoundConfig();
   g_devices.clear();
+  // A movie's sound thread may be feeding one device while the test opens another: the list
+  // must not move its devices when it grows.
+  g_devices.reserve(kMaxFakeDevices);
 }
 
 SoundChannelOpen FakeSoundSystem(uint32_t) { return Open; }
