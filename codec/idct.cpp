@@ -83,15 +83,19 @@ void IdctAddPlain(const int16_t coefficients[64], const int32_t dequant[64], uin
       dst[v * pitch + u] = (uint8_t)(prediction[v * predictionPitch + u] + pixels[8 * v + u]);
 }
 
+void DoubledPlain(const uint8_t half[64], uint8_t* dst, size_t pitch) {
+  for (int v = 0; v < 8; v++) {
+    uint8_t* row = dst + 2 * v * pitch;
+    for (int u = 0; u < 8; u++) row[2 * u] = row[2 * u + 1] = half[8 * v + u];
+    for (int u = 0; u < 16; u++) row[pitch + u] = row[u];
+  }
+}
+
 void IdctDoubledPlain(const int16_t coefficients[64], const int32_t dequant[64], uint8_t* dst,
                       size_t pitch) {
   uint8_t pixels[64];
   IdctPixelsPlain(coefficients, dequant, pixels);
-  for (int v = 0; v < 8; v++) {
-    uint8_t* row = dst + 2 * v * pitch;
-    for (int u = 0; u < 8; u++) row[2 * u] = row[2 * u + 1] = pixels[8 * v + u];
-    for (int u = 0; u < 16; u++) row[pitch + u] = row[u];
-  }
+  DoubledPlain(pixels, dst, pitch);
 }
 
 void InverseDctPixels(const int16_t coefficients[64], const int32_t dequant[64], uint8_t out[64]) {

@@ -118,6 +118,15 @@ inline void Pixels(const int16_t* coefficients, const int32_t* dequant, __m128i 
   for (int i = 0; i < 4; i++) rows[i] = _mm_packus_epi16(row[2 * i], row[2 * i + 1]);
 }
 
+// Rows 2i and 2i + 1 of an 8x8 block, each pixel as a 2x2 square, four rows of 16 from dst.
+inline void StoreDoubled(uint8_t* dst, size_t pitch, __m128i two) {
+  __m128i upper = _mm_unpacklo_epi8(two, two), lower = _mm_unpackhi_epi8(two, two);
+  _mm_storeu_si128((__m128i*)(void*)dst, upper);
+  _mm_storeu_si128((__m128i*)(void*)(dst + pitch), upper);
+  _mm_storeu_si128((__m128i*)(void*)(dst + 2 * pitch), lower);
+  _mm_storeu_si128((__m128i*)(void*)(dst + 3 * pitch), lower);
+}
+
 inline void StoreRows(uint8_t* dst, size_t pitch, __m128i two) {
   _mm_storel_epi64((__m128i*)(void*)dst, two);
   _mm_storel_epi64((__m128i*)(void*)(dst + pitch), _mm_unpackhi_epi64(two, two));
@@ -154,14 +163,13 @@ void IdctDoubledSse2(const int16_t coefficients[64], const int32_t dequant[64], 
                      size_t pitch) {
   __m128i rows[4];
   Pixels(coefficients, dequant, rows);
-  for (int i = 0; i < 4; i++) {
-    __m128i upper = _mm_unpacklo_epi8(rows[i], rows[i]), lower = _mm_unpackhi_epi8(rows[i], rows[i]);
-    uint8_t* d = dst + 4 * i * pitch;
-    _mm_storeu_si128((__m128i*)(void*)d, upper);
-    _mm_storeu_si128((__m128i*)(void*)(d + pitch), upper);
-    _mm_storeu_si128((__m128i*)(void*)(d + 2 * pitch), lower);
-    _mm_storeu_si128((__m128i*)(void*)(d + 3 * pitch), lower);
-  }
+  for (int i = 0; i < 4; i++) StoreDoubled(dst + 4 * i * pitch, pitch, rows[i]);
+}
+
+void DoubledSse2(const uint8_t half[64], uint8_t* dst, size_t pitch) {
+  for (int i = 0; i < 4; i++)
+    StoreDoubled(dst + 4 * i * pitch, pitch,
+                 _mm_loadu_si128((const __m128i*)(const void*)(half + 16 * i)));
 }
 
 #endif  // __SSE2__

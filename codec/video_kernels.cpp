@@ -7,10 +7,12 @@
 
 namespace {
 
-const VideoKernels kPlain = {IdctPixelsPlain, IdctWritePlain, IdctAddPlain, IdctDoubledPlain};
+const VideoKernels kPlain = {IdctPixelsPlain, IdctWritePlain, IdctAddPlain, IdctDoubledPlain,
+                            DoubledPlain};
 
 #if defined(__SSE2__)
-const VideoKernels kSse2 = {IdctPixelsSse2, IdctWriteSse2, IdctAddSse2, IdctDoubledSse2};
+const VideoKernels kSse2 = {IdctPixelsSse2, IdctWriteSse2, IdctAddSse2, IdctDoubledSse2,
+                           DoubledSse2};
 #endif
 
 bool ChooseKernels() {

@@ -16,6 +16,8 @@ struct VideoKernels {
                   size_t pitch, const uint8_t* prediction, size_t predictionPitch);
   void (*idctDoubled)(const int16_t coefficients[64], const int32_t dequant[64], uint8_t* dst,
                       size_t pitch);
+  // An 8x8 block of pixels (rows 8 bytes apart) written with each pixel as a 2x2 square.
+  void (*doubled)(const uint8_t half[64], uint8_t* dst, size_t pitch);
 };
 
 enum VideoKernelVariant { VideoKernelsPlain, VideoKernelsSse2, kVideoKernelVariants };
@@ -35,6 +37,8 @@ void IdctAddPlain(const int16_t coefficients[64], const int32_t dequant[64], uin
 void IdctDoubledPlain(const int16_t coefficients[64], const int32_t dequant[64], uint8_t* dst,
                       size_t pitch);
 
+void DoubledPlain(const uint8_t half[64], uint8_t* dst, size_t pitch);
+
 void IdctPixelsSse2(const int16_t coefficients[64], const int32_t dequant[64], uint8_t out[64]);
 void IdctWriteSse2(const int16_t coefficients[64], const int32_t dequant[64], uint8_t* dst,
                    size_t pitch);
@@ -42,3 +46,4 @@ void IdctAddSse2(const int16_t coefficients[64], const int32_t dequant[64], uint
                  size_t pitch, const uint8_t* prediction, size_t predictionPitch);
 void IdctDoubledSse2(const int16_t coefficients[64], const int32_t dequant[64], uint8_t* dst,
                      size_t pitch);
+void DoubledSse2(const uint8_t half[64], uint8_t* dst, size_t pitch);

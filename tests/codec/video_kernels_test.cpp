@@ -126,6 +126,35 @@ TEST(VideoKernels, EveryVariantMatchesThePlainIdct) {
   }
 }
 
+TEST(VideoKernels, EveryVariantMatchesThePlainPixelKernels) {
+  struct Case {
+    const char* name;
+    size_t pitch;
+  };
+  const Case cases[] = {
+    {"doubled block, tight pitch", 16},
+    {"doubled block, odd pitch", 23},
+    {"doubled block, canvas pitch", Canvas::kPitch},
+  };
+  const VideoKernels& plain = *VideoKernelsOf(VideoKernelsPlain);
+  for (int variant = VideoKernelsPlain + 1; variant < kVideoKernelVariants; variant++) {
+    const VideoKernels* k = VideoKernelsOf((VideoKernelVariant)variant);
+    if (!k) continue;
+    FixtureRng rng{0x243F6A8885A308D3ull + (uint64_t)variant};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      for (int trial = 0; trial < 200; trial++) {
+        uint8_t half[64];
+        for (uint8_t& h : half) h = (uint8_t)rng.Next();
+        Canvas a(rng), b = a;
+        plain.doubled(half, a.Block(), c.pitch);
+        k->doubled(half, b.Block(), c.pitch);
+        ASSERT_EQ(a.bytes, b.bytes) << "variant " << variant << ", trial " << trial;
+      }
+    }
+  }
+}
+
 TEST(VideoKernels, TheTableInUseIsOneOfTheVariants) {
   bool found = false;
   for (int variant = 0; variant < kVideoKernelVariants; variant++) {
