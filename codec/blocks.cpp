@@ -191,9 +191,10 @@ void DecodeScaled(PlaneDecoder& d, uint32_t x, uint32_t y) {
   WriteDoubled(d, x, y, half);
 }
 
-}  // namespace
-
-uint32_t DecodeBlock(PlaneDecoder& d, uint32_t type, uint32_t x, uint32_t y) {
+// The block whose top-left pixel is (x, y); returns the pixels of width it covered. Inlined into
+// the row loop, so that a block costs no call and the decoder's fields stay in registers from
+// block to block.
+__attribute__((always_inline)) inline uint32_t DecodeOneBlock(PlaneDecoder& d, uint32_t type, uint32_t x, uint32_t y) {
   uint32_t column = x / 8, row = y / 8;
   uint8_t* out = d.dst + (size_t)y * d.pitch + x;
   switch (type) {
@@ -252,4 +253,19 @@ uint32_t DecodeBlock(PlaneDecoder& d, uint32_t type, uint32_t x, uint32_t y) {
   }
   MarkDirty(d, column, row);
   return 8;
+}
+
+}  // namespace
+
+void DecodeBlockRow(PlaneDecoder& d, uint32_t y) {
+  Bundle& types = d.bundles.bundle[BundleBlockTypes];
+  for (uint32_t x = 0; x < d.width;) {
+    uint32_t type = 0;  // a missing value counts as a SkipBlock
+    if (BundleLeft(types) > 0) {
+      type = types.buffer[types.position++];
+    } else {
+      d.bits.damaged = true;
+    }
+    x += DecodeOneBlock(d, type, x, y);
+  }
 }
