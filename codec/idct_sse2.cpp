@@ -26,17 +26,22 @@ inline __m128i Scale(__m128i v, __m128i k) {
   return _mm_srai_epi32(product, 11);
 }
 
-// The plain kernel's one-dimensional transform over x[0..7], each lane a line of its own.
+// The plain kernel's one-dimensional transform over x[0..7], each lane a line of its own. With
+// kLowHalf, x[4..7] are taken as zero (and not read): the same sums with the zero terms left out.
+template <bool kLowHalf>
 inline void Transform(__m128i x[8]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i x4 = kLowHalf ? zero : x[4], x5 = kLowHalf ? zero : x[5];
+  const __m128i x6 = kLowHalf ? zero : x[6], x7 = kLowHalf ? zero : x[7];
   const __m128i k1 = _mm_set1_epi32(2896), k2 = _mm_set1_epi32(3784);
   const __m128i k3 = _mm_set1_epi32(2217), k4 = _mm_set1_epi32(-5352);
-  __m128i t10 = _mm_add_epi32(x[0], x[4]), t11 = _mm_sub_epi32(x[0], x[4]);
-  __m128i t13 = _mm_add_epi32(x[2], x[6]);
-  __m128i t12 = _mm_sub_epi32(Scale(_mm_sub_epi32(x[2], x[6]), k1), t13);
+  __m128i t10 = _mm_add_epi32(x[0], x4), t11 = _mm_sub_epi32(x[0], x4);
+  __m128i t13 = _mm_add_epi32(x[2], x6);
+  __m128i t12 = _mm_sub_epi32(Scale(_mm_sub_epi32(x[2], x6), k1), t13);
   __m128i e0 = _mm_add_epi32(t10, t13), e3 = _mm_sub_epi32(t10, t13);
   __m128i e1 = _mm_add_epi32(t11, t12), e2 = _mm_sub_epi32(t11, t12);
-  __m128i z13 = _mm_add_epi32(x[5], x[3]), z10 = _mm_sub_epi32(x[5], x[3]);
-  __m128i z11 = _mm_add_epi32(x[1], x[7]), z12 = _mm_sub_epi32(x[1], x[7]);
+  __m128i z13 = _mm_add_epi32(x5, x[3]), z10 = _mm_sub_epi32(x5, x[3]);
+  __m128i z11 = _mm_add_epi32(x[1], x7), z12 = _mm_sub_epi32(x[1], x7);
   __m128i o7 = _mm_add_epi32(z11, z13);
   __m128i z5 = Scale(_mm_add_epi32(z10, z12), k2);
   __m128i r10 = _mm_sub_epi32(Scale(z12, k3), z5);
@@ -95,19 +100,37 @@ inline void Pixels(const int16_t* coefficients, const int32_t* dequant, __m128i 
     return;
   }
   __m128i left[8], right[8];
-  for (int v = 0; v < 8; v++) {
-    __m128i sign = _mm_srai_epi16(c[v], 15);
-    __m128i lo = _mm_unpacklo_epi16(c[v], sign), hi = _mm_unpackhi_epi16(c[v], sign);
-    const __m128i* d = (const __m128i*)(const void*)(dequant + 8 * v);
-    left[v] = _mm_srai_epi32(MulLow(lo, _mm_loadu_si128(d)), 11);
-    right[v] = _mm_srai_epi32(MulLow(hi, _mm_loadu_si128(d + 1)), 11);
+  // Blocks whose AC entries all lie in the top-left 4x4 (most, at low rates) leave out the
+  // zero half of either pass.
+  __m128i outer = _mm_srli_si128(_mm_or_si128(_mm_or_si128(c[0], c[1]), _mm_or_si128(c[2], c[3])), 8);
+  for (int v = 4; v < 8; v++) outer = _mm_or_si128(outer, c[v]);
+  if (_mm_movemask_epi8(_mm_cmpeq_epi16(outer, _mm_setzero_si128())) == 0xFFFF) {
+    for (int v = 0; v < 4; v++) {
+      __m128i lo = _mm_unpacklo_epi16(c[v], _mm_srai_epi16(c[v], 15));
+      left[v] = _mm_srai_epi32(MulLow(lo, _mm_loadu_si128((const __m128i*)(const void*)(dequant + 8 * v))), 11);
+    }
+    Transform<true>(left);  // the right half stays zero
+    Transpose4(left[0], left[1], left[2], left[3]);
+    Transpose4(left[4], left[5], left[6], left[7]);
+    for (int i = 0; i < 4; i++) right[i] = left[4 + i];
+    Transform<true>(left);
+    Transform<true>(right);
+    Transpose8(left, right);
+  } else {
+    for (int v = 0; v < 8; v++) {
+      __m128i sign = _mm_srai_epi16(c[v], 15);
+      __m128i lo = _mm_unpacklo_epi16(c[v], sign), hi = _mm_unpackhi_epi16(c[v], sign);
+      const __m128i* d = (const __m128i*)(const void*)(dequant + 8 * v);
+      left[v] = _mm_srai_epi32(MulLow(lo, _mm_loadu_si128(d)), 11);
+      right[v] = _mm_srai_epi32(MulLow(hi, _mm_loadu_si128(d + 1)), 11);
+    }
+    Transform<false>(left);
+    Transform<false>(right);
+    Transpose8(left, right);
+    Transform<false>(left);
+    Transform<false>(right);
+    Transpose8(left, right);
   }
-  Transform(left);
-  Transform(right);
-  Transpose8(left, right);
-  Transform(left);
-  Transform(right);
-  Transpose8(left, right);
   const __m128i round = _mm_set1_epi32(127), low = _mm_set1_epi32(255);
   __m128i row[8];
   for (int v = 0; v < 8; v++) {

@@ -13,7 +13,7 @@
 namespace {
 
 // How a case draws its coefficients and its dequantiser table.
-enum class Coefficients { Zero, DcOnly, Sparse, Small, Full, Extreme };
+enum class Coefficients { Zero, DcOnly, Sparse, LowFrequencies, LowExtreme, Small, Full, Extreme };
 enum class Dequant { Intra, Inter, Random };
 
 struct IdctCase {
@@ -28,6 +28,10 @@ const IdctCase kIdctCases[] = {
   {"DC only, random multipliers (wrapping products)", Coefficients::DcOnly, Dequant::Random},
   {"a few AC entries, inter tables", Coefficients::Sparse, Dequant::Inter},
   {"a few AC entries, intra tables", Coefficients::Sparse, Dequant::Intra},
+  {"only the top-left 4x4, intra tables", Coefficients::LowFrequencies, Dequant::Intra},
+  {"only the top-left 4x4, inter tables", Coefficients::LowFrequencies, Dequant::Inter},
+  {"only the top-left 4x4, extreme values, random multipliers", Coefficients::LowExtreme,
+   Dequant::Random},
   {"small values everywhere, intra tables", Coefficients::Small, Dequant::Intra},
   {"any 16-bit values, inter tables", Coefficients::Full, Dequant::Inter},
   {"any 16-bit values, random multipliers", Coefficients::Full, Dequant::Random},
@@ -48,6 +52,15 @@ void Draw(FixtureRng& rng, const IdctCase& c, int16_t coefficients[64], int32_t 
       coefficients[0] = (int16_t)rng.Range(-2048, 2047);
       for (uint32_t n = 1 + rng.Below(4); n > 0; n--)
         coefficients[1 + rng.Below(63)] = (int16_t)rng.Range(-300, 300);
+      break;
+    case Coefficients::LowFrequencies:
+      for (int v = 0; v < 4; v++)
+        for (int u = 0; u < 4; u++)
+          if (rng.Below(2)) coefficients[8 * v + u] = (int16_t)rng.Range(-500, 500);
+      break;
+    case Coefficients::LowExtreme:
+      for (int v = 0; v < 4; v++)
+        for (int u = 0; u < 4; u++) coefficients[8 * v + u] = kExtremes[rng.Below(5)];
       break;
     case Coefficients::Small:
       for (int i = 0; i < 64; i++) coefficients[i] = (int16_t)rng.Range(-40, 40);
