@@ -8,6 +8,7 @@
 #include "codec/idct.h"
 #include "codec/plane_decoder.h"
 #include "codec/tables.h"
+#include "codec/video_kernels.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ inline void Fill8x8(uint8_t* dst, size_t pitch, uint32_t value) {
 }
 
 // The reference block at (x + dx, y + dy), with the offsets from the bundles.
-const uint8_t* PredictionBlock(PlaneDecoder& d, uint32_t x, uint32_t y) {
+inline const uint8_t* PredictionBlock(PlaneDecoder& d, uint32_t x, uint32_t y) {
   int32_t sx = (int32_t)x + (int8_t)TakeByte(d, BundleXOffsets);
   int32_t sy = (int32_t)y + (int8_t)TakeByte(d, BundleYOffsets);
   int32_t maxX = (int32_t)d.width - 8, maxY = (int32_t)d.height - 8;
@@ -142,6 +143,10 @@ void ReadIntra(PlaneDecoder& d, int16_t coefficients[64], uint32_t* q) {
 
 // Writes the 8x8 pixels as 2x2 squares, keeping to the plane.
 void WriteDoubled(PlaneDecoder& d, uint32_t x, uint32_t y, const uint8_t* half) {
+  if (x + 16 <= d.width && y + 16 <= d.height) {
+    VideoKernel.doubled(half, d.dst + (size_t)y * d.pitch + x, d.pitch);
+    return;
+  }
   uint32_t w = d.width - x < 16 ? d.width - x : 16;
   uint32_t h = d.height - y < 16 ? d.height - y : 16;
   for (uint32_t i = 0; i < h; i++) {
@@ -186,9 +191,10 @@ void DecodeScaled(PlaneDecoder& d, uint32_t x, uint32_t y) {
   WriteDoubled(d, x, y, half);
 }
 
-}  // namespace
-
-uint32_t DecodeBlock(PlaneDecoder& d, uint32_t type, uint32_t x, uint32_t y) {
+// The block whose top-left pixel is (x, y); returns the pixels of width it covered. Inlined into
+// the row loop, so that a block costs no call and the decoder's fields stay in registers from
+// block to block.
+__attribute__((always_inline)) inline uint32_t DecodeOneBlock(PlaneDecoder& d, uint32_t type, uint32_t x, uint32_t y) {
   uint32_t column = x / 8, row = y / 8;
   uint8_t* out = d.dst + (size_t)y * d.pitch + x;
   switch (type) {
@@ -247,4 +253,19 @@ uint32_t DecodeBlock(PlaneDecoder& d, uint32_t type, uint32_t x, uint32_t y) {
   }
   MarkDirty(d, column, row);
   return 8;
+}
+
+}  // namespace
+
+void DecodeBlockRow(PlaneDecoder& d, uint32_t y) {
+  Bundle& types = d.bundles.bundle[BundleBlockTypes];
+  for (uint32_t x = 0; x < d.width;) {
+    uint32_t type = 0;  // a missing value counts as a SkipBlock
+    if (BundleLeft(types) > 0) {
+      type = types.buffer[types.position++];
+    } else {
+      d.bits.damaged = true;
+    }
+    x += DecodeOneBlock(d, type, x, y);
+  }
 }

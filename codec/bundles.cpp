@@ -155,9 +155,12 @@ void ReadRowPortions(BitReader& r, PlaneBundles* p) {
 
 void ReadBlockTypes(Bundle& b, BitReader& r) {
   uint32_t count = StartFillablePortion(b, r);
+  if (count == 0) return;
+  SymbolTable table;
+  SymbolTableFor(b.code, &table);
   uint32_t previous = 0, n = 0;
   while (n < count) {
-    uint32_t s = ReadSymbol(r, b.code);
+    uint32_t s = ReadTableSymbol(r, table);
     if (s < 12) {
       b.buffer[n++] = (uint8_t)s;
       previous = s;
@@ -184,9 +187,12 @@ void ReadColoursOld(Bundle& b, ColourContexts& contexts, BitReader& r) {
 void ReadPatterns(Bundle& b, BitReader& r) {
   if (!PortionUsedUp(b)) return;
   uint32_t count = StartPortion(b, r);
+  if (count == 0) return;
+  SymbolTable table;
+  SymbolTableFor(b.code, &table);
   for (uint32_t i = 0; i < count; i++) {
-    uint32_t low = ReadSymbol(r, b.code);
-    b.buffer[i] = (uint8_t)(low | (ReadSymbol(r, b.code) << 4));
+    uint32_t low = ReadTableSymbol(r, table);
+    b.buffer[i] = (uint8_t)(low | (ReadTableSymbol(r, table) << 4));
   }
 }
 
@@ -199,8 +205,30 @@ void ReadMotionOffsets(Bundle& b, BitReader& r) {
     memset(b.buffer, (int)(uint8_t)v, count);
     return;
   }
-  for (uint32_t i = 0; i < count; i++)
-    b.buffer[i] = (uint8_t)ReadMagnitudeAndSign(r, ReadSymbol(r, b.code));
+  // Long portions read each offset with its sign bit in one look-up: entry i of the table holds,
+  // for the next maxLength + 1 stream bits i, the bits the offset takes (<< 8) and its value.
+  const SymbolCode& code = b.code;
+  uint32_t bits = code.maxLength + 1, size = 1u << bits;
+  if (count < size) {
+    for (uint32_t i = 0; i < count; i++)
+      b.buffer[i] = (uint8_t)ReadMagnitudeAndSign(r, ReadSymbol(r, code));
+    return;
+  }
+  uint16_t table[2 * kCodeLookupSize];
+  for (uint32_t i = 0; i < size; i++) {
+    uint32_t entry = code.lookup[i & (size / 2 - 1)];
+    uint32_t length = entry >> 4, magnitude = code.order[entry & 15], value = magnitude;
+    if (magnitude != 0) {
+      if ((i >> length) & 1) value = (uint32_t)-(int32_t)magnitude;
+      length++;
+    }
+    table[i] = (uint16_t)((length << 8) | (value & 255));
+  }
+  for (uint32_t i = 0; i < count; i++) {
+    uint32_t entry = table[BitPeek(r, bits)];
+    BitSkip(r, entry >> 8);
+    b.buffer[i] = (uint8_t)entry;
+  }
 }
 
 void ReadDcValues(Bundle& b, BitReader& r, bool signedFirst) {
@@ -222,5 +250,8 @@ void ReadDcValues(Bundle& b, BitReader& r, bool signedFirst) {
 
 void ReadRuns(Bundle& b, BitReader& r) {
   uint32_t count = StartFillablePortion(b, r);
-  for (uint32_t i = 0; i < count; i++) b.buffer[i] = (uint8_t)ReadSymbol(r, b.code);
+  if (count == 0) return;
+  SymbolTable table;
+  SymbolTableFor(b.code, &table);
+  for (uint32_t i = 0; i < count; i++) b.buffer[i] = (uint8_t)ReadTableSymbol(r, table);
 }

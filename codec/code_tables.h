@@ -33,3 +33,24 @@ inline uint32_t ReadSymbol(BitReader& r, const SymbolCode& code) {
   BitSkip(r, entry >> 4);
   return code.order[entry & 15];
 }
+
+// A code's lookup with its symbol order folded in, so that a symbol costs one table look-up:
+// worth building for a portion of more values than the table has entries.
+struct SymbolTable {
+  uint8_t entry[kCodeLookupSize];  // (code length << 4) | symbol
+  uint32_t bits;                   // the code's longest code
+};
+
+inline void SymbolTableFor(const SymbolCode& code, SymbolTable* t) {
+  t->bits = code.maxLength;
+  for (uint32_t i = 0; i < (1u << code.maxLength); i++) {
+    uint32_t entry = code.lookup[i];
+    t->entry[i] = (uint8_t)((entry & 0xF0) | code.order[entry & 15]);
+  }
+}
+
+inline uint32_t ReadTableSymbol(BitReader& r, const SymbolTable& t) {
+  uint32_t entry = t.entry[BitPeek(r, t.bits)];
+  BitSkip(r, entry >> 4);
+  return entry & 15;
+}

@@ -1,9 +1,10 @@
-// Inverse DCT: dequantise and transform the columns, transform the rows, round with 127 and keep
+// Inverse DCT, the plain kernels and the entry points: dequantise and transform the columns, transform the rows, round with 127 and keep
 // the low 8 bits. The arithmetic is 32-bit two's complement; it is done in unsigned integers so
 // that damaged coefficients, whose products no longer fit, wrap instead of being undefined.
 #include "codec/idct.h"
 
 #include "codec/tables.h"
+#include "codec/video_kernels.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ inline void Transform(const uint32_t* s, size_t sStep, uint32_t* d, size_t dStep
 
 }  // namespace
 
-void InverseDctPixels(const int16_t coefficients[64], const int32_t dequant[64], uint8_t out[64]) {
+void IdctPixelsPlain(const int16_t coefficients[64], const int32_t dequant[64], uint8_t out[64]) {
   uint32_t columns[64];
   for (int u = 0; u < 8; u++) {
     uint32_t x[8];
@@ -65,28 +66,52 @@ void InverseDctPixels(const int16_t coefficients[64], const int32_t dequant[64],
   }
 }
 
-void InverseDctWrite(const int16_t coefficients[64], uint32_t q, uint8_t* dst, size_t pitch) {
+void IdctWritePlain(const int16_t coefficients[64], const int32_t dequant[64], uint8_t* dst,
+                    size_t pitch) {
   uint8_t pixels[64];
-  InverseDctPixels(coefficients, IntraDequant.d[q & 15], pixels);
+  IdctPixelsPlain(coefficients, dequant, pixels);
   for (int v = 0; v < 8; v++)
     for (int u = 0; u < 8; u++) dst[v * pitch + u] = pixels[8 * v + u];
 }
 
-void InverseDctAdd(const int16_t coefficients[64], uint32_t q, uint8_t* dst, size_t pitch,
-                   const uint8_t* prediction, size_t predictionPitch) {
+void IdctAddPlain(const int16_t coefficients[64], const int32_t dequant[64], uint8_t* dst,
+                  size_t pitch, const uint8_t* prediction, size_t predictionPitch) {
   uint8_t pixels[64];
-  InverseDctPixels(coefficients, InterDequant.d[q & 15], pixels);
+  IdctPixelsPlain(coefficients, dequant, pixels);
   for (int v = 0; v < 8; v++)
     for (int u = 0; u < 8; u++)
       dst[v * pitch + u] = (uint8_t)(prediction[v * predictionPitch + u] + pixels[8 * v + u]);
 }
 
-void InverseDctDoubled(const int16_t coefficients[64], uint32_t q, uint8_t* dst, size_t pitch) {
-  uint8_t pixels[64];
-  InverseDctPixels(coefficients, IntraDequant.d[q & 15], pixels);
+void DoubledPlain(const uint8_t half[64], uint8_t* dst, size_t pitch) {
   for (int v = 0; v < 8; v++) {
     uint8_t* row = dst + 2 * v * pitch;
-    for (int u = 0; u < 8; u++) row[2 * u] = row[2 * u + 1] = pixels[8 * v + u];
+    for (int u = 0; u < 8; u++) row[2 * u] = row[2 * u + 1] = half[8 * v + u];
     for (int u = 0; u < 16; u++) row[pitch + u] = row[u];
   }
+}
+
+void IdctDoubledPlain(const int16_t coefficients[64], const int32_t dequant[64], uint8_t* dst,
+                      size_t pitch) {
+  uint8_t pixels[64];
+  IdctPixelsPlain(coefficients, dequant, pixels);
+  DoubledPlain(pixels, dst, pitch);
+}
+
+void InverseDctPixels(const int16_t coefficients[64], const int32_t dequant[64], uint8_t out[64]) {
+  VideoKernel.idctPixels(coefficients, dequant, out);
+}
+
+void InverseDctWrite(const int16_t coefficients[64], uint32_t q, uint8_t* dst, size_t pitch) {
+  VideoKernel.idctWrite(coefficients, IntraDequant.d[q & 15], dst, pitch);
+}
+
+void InverseDctAdd(const int16_t coefficients[64], uint32_t q, uint8_t* dst, size_t pitch,
+                   const uint8_t* prediction, size_t predictionPitch) {
+  VideoKernel.idctAdd(coefficients, InterDequant.d[q & 15], dst, pitch, prediction,
+                      predictionPitch);
+}
+
+void InverseDctDoubled(const int16_t coefficients[64], uint32_t q, uint8_t* dst, size_t pitch) {
+  VideoKernel.idctDoubled(coefficients, IntraDequant.d[q & 15], dst, pitch);
 }

@@ -24,18 +24,9 @@ const uint8_t* DecodePlane(const uint8_t* start, const uint8_t* end, const Plane
   d.dirtyShift = dirtyStep == 1 ? 1 : 0;
 
   ReadPlaneCodeTables(d.bits, &d.bundles);
-  Bundle& types = d.bundles.bundle[BundleBlockTypes];
   for (uint32_t y = 0; y < d.height; y += 8) {
     ReadRowPortions(d.bits, &d.bundles);
-    for (uint32_t x = 0; x < d.width;) {
-      uint32_t type = 0;  // a missing value counts as a SkipBlock
-      if (BundleLeft(types) > 0) {
-        type = types.buffer[types.position++];
-      } else {
-        d.bits.damaged = true;
-      }
-      x += DecodeBlock(d, type, x, y);
-    }
+    DecodeBlockRow(d, y);
   }
   if (damaged) *damaged = BitReaderDamaged(d.bits);
   return BitReaderNextWord(d.bits);

@@ -32,6 +32,6 @@ enum BlockType : uint32_t {
   RawBlock = 9,
 };
 
-// Decodes the block whose top-left pixel is (x, y); returns the pixels of width it covered (16
-// for a ScaledBlock, else 8).
-uint32_t DecodeBlock(PlaneDecoder& d, uint32_t type, uint32_t x, uint32_t y);
+// Decodes the block row whose top pixel row is y from the left, the block types taken from their
+// bundle; a ScaledBlock covers 16 pixels of width, any other block 8.
+void DecodeBlockRow(PlaneDecoder& d, uint32_t y);

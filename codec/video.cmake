@@ -14,7 +14,9 @@ add_library(codec_video STATIC
   ${CMAKE_CURRENT_LIST_DIR}/coefficients.cpp
   ${CMAKE_CURRENT_LIST_DIR}/residue.cpp
   ${CMAKE_CURRENT_LIST_DIR}/idct.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/idct_sse2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/video_kernels.cpp
   ${CMAKE_CURRENT_LIST_DIR}/blocks.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plane.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_planes.cpp)
-target_link_libraries(codec_video PUBLIC codec_tables codec_format)
+target_link_libraries(codec_video PUBLIC codec_tables codec_format platform)

@@ -1,9 +1,12 @@
 // Decoding speed of the video planes: a 640x480 movie of natural content (a pan over a
 // photograph), written with the bitstream's writing halves, decoded whole several times.
-//   bench_video_decode [PHOTO.ppm [FRAMES]]
+//   bench_video_decode [PHOTO.ppm [FRAMES [SECONDS]]]
 // Prints the movie's make-up, then frames per second and megapixels per second of the decode.
+// SECONDS (default 2) is the least time of one timed run; 0 decodes once and times nothing, for
+// an instruction-counting profiler.
 #include <math.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -165,6 +168,7 @@ int DecodeMovie(const std::vector<uint8_t>& file, const MovieInfo& info,
 int main(int argc, char** argv) {
   const char* photoName = argc > 1 ? argv[1] : QEL_BENCH_PHOTO;
   uint32_t frames = argc > 2 ? (uint32_t)atoi(argv[2]) : 60;
+  double minimum = argc > 3 ? atof(argv[3]) : 2.0;
   Photo photo;
   if (!ReadPpm(photoName, &photo)) {
     fprintf(stderr, "cannot read the photograph %s (a binary PPM)\n", photoName);
@@ -234,11 +238,11 @@ int main(int argc, char** argv) {
 
   // Whole decodes of the movie for at least two seconds; the best of three such runs.
   double best = 0;
-  for (int run = 0; run < 3; run++) {
+  for (int run = 0; minimum > 0 && run < 3; run++) {
     auto start = std::chrono::steady_clock::now();
     uint32_t decoded = 0;
     double seconds = 0;
-    while (seconds < 2.0) {
+    while (seconds < minimum) {
       DecodeMovie(file, info, &buffers);
       decoded += frames;
       seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -8,8 +8,9 @@ qel_add_gtest(codec_video_tests
     ${CMAKE_CURRENT_LIST_DIR}/video_blocks_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/movie_format_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/frame_planes_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/video_kernels_test.cpp
   LIBS codec_video test_video_fixture
-  GROUPS "Tables*:BitReader*:CodeTable*:PortionReader*" "Coefficients*:Idct*" "Blocks*"
+  GROUPS "Tables*:BitReader*:CodeTable*:PortionReader*" "Coefficients*:Idct*:VideoKernels*" "Blocks*"
          "MovieFormat*:FramePlanes*")
 
 # zivodump on movies from an independent Python writer, compared with numpy; the Win32 tool runs
