@@ -12,9 +12,13 @@ namespace {
 struct CoefficientReader : CodeGroupReader {
   int16_t* coefficients;
   uint32_t plane;
+  // The lower magnitude bits and the sign come first-bit-first, so one read of plane + 1 bits
+  // takes both: the magnitude's bits below bit plane, the sign in it.
   bool Significant(uint32_t position) {
-    int32_t magnitude = (int32_t)((1u << plane) + BitRead(r, plane));
-    coefficients[CoefficientOrder[position]] = (int16_t)(BitRead1(r) ? -magnitude : magnitude);
+    uint32_t bits = BitRead(r, plane + 1);
+    uint32_t top = 1u << plane;
+    int32_t magnitude = (int32_t)(top | (bits & (top - 1)));
+    coefficients[CoefficientOrder[position]] = (int16_t)((bits & top) ? -magnitude : magnitude);
     return true;
   }
 };
