@@ -266,6 +266,20 @@ void DecodeBlockRow(PlaneDecoder& d, uint32_t y) {
     } else {
       d.bits.damaged = true;
     }
+    if (type == SkipBlock) {
+      // Skipped blocks come in long runs at low rates: a run's rows are copied whole.
+      uint32_t end = x + 8;
+      while (end < d.width && BundleLeft(types) > 0 && types.buffer[types.position] == SkipBlock) {
+        types.position++;
+        end += 8;
+      }
+      if (d.ref != d.dst)
+        for (uint32_t v = 0; v < 8; v++)
+          memcpy(d.dst + (size_t)(y + v) * d.pitch + x, d.ref + (size_t)(y + v) * d.pitch + x,
+                 end - x);
+      x = end;
+      continue;
+    }
     x += DecodeOneBlock(d, type, x, y);
   }
 }
