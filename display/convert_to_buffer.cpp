@@ -5,8 +5,8 @@
 // 32-bit layouts of its exports and always converts the whole area.
 #include "display/convert_to_buffer.h"
 
-#include "codec/movie_runtime.h"
-#include "codec/movie_timer.h"
+#include "codec/runtime/movie_runtime.h"
+#include "codec/runtime/movie_timer.h"
 #include "display/blit_driver.h"
 #include "display/convert_frame.h"
 #include "display/late_skip.h"

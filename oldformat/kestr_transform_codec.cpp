@@ -1,5 +1,5 @@
 // The adapter that lets transform-coded Kestrix sound use the movie format's audio decoder.
-#include "codec/audio_decoder.h"
+#include "codec/audio/audio_decoder.h"
 #include "oldformat/kestr_transform.h"
 
 namespace {

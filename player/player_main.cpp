@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <string.h>
 
-#include "codec/sound_backends.h"
+#include "codec/sound/sound_backends.h"
 #include "player/player_state.h"
 
 namespace {

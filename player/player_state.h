@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <stdint.h>
 
-#include "codec/movie_runtime.h"
+#include "codec/runtime/movie_runtime.h"
 #include "display/blitbuffer.h"
 #include "include/qelutil.h"
 #include "player/player_settings.h"

@@ -2,7 +2,7 @@
 // so whatever is left afterwards is the playlist (or, with a "/" left, a command to refuse).
 #include <string.h>
 
-#include "codec/open_flags.h"
+#include "codec/video/open_flags.h"
 #include "display/buffer_flags.h"
 #include "player/command_words.h"
 #include "player/player_settings.h"

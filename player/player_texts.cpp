@@ -5,7 +5,7 @@
 #include <inttypes.h>
 #include <stdio.h>
 
-#include "codec/movie_runtime.h"
+#include "codec/runtime/movie_runtime.h"
 #include "include/qelutil.h"
 #include "player/player_settings.h"
 #include "util/text.h"

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <vector>
 
-#include "codec/audio_decoder.h"
-#include "encoder/audio_encoder.h"
+#include "codec/audio/audio_decoder.h"
+#include "encoder/audio/audio_encoder.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "codec/movie_runtime.h"
-#include "codec/open_flags.h"
+#include "codec/runtime/movie_runtime.h"
+#include "codec/video/open_flags.h"
 
 namespace {
 

@@ -9,7 +9,7 @@ add_custom_target(bench_video_photo DEPENDS ${_bench_photo})
 
 add_executable(bench_video_decode
   ${CMAKE_CURRENT_LIST_DIR}/video_decode_bench.cpp
-  ${PROJECT_SOURCE_DIR}/tests/encoder/video_fixture.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/encoder/video/video_fixture.cpp)
 target_include_directories(bench_video_decode PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(bench_video_decode PRIVATE QEL_BENCH_PHOTO="${_bench_photo}")
 target_link_libraries(bench_video_decode PRIVATE encoder_video codec_video)
@@ -29,8 +29,8 @@ add_custom_target(bench_video_rates_photos DEPENDS ${_bench_rates_small} ${_benc
 
 add_executable(bench_video_decode_rates
   ${CMAKE_CURRENT_LIST_DIR}/video_decode_rates.cpp
-  ${PROJECT_SOURCE_DIR}/tests/encoder/video_encode_fixture.cpp
-  ${PROJECT_SOURCE_DIR}/tests/encoder/video_fixture.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/encoder/video/video_encode_fixture.cpp
+  ${PROJECT_SOURCE_DIR}/tests/encoder/video/video_fixture.cpp)
 target_include_directories(bench_video_decode_rates PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(bench_video_decode_rates PRIVATE
   QEL_BENCH_PHOTO_SMALL="${_bench_rates_small}" QEL_BENCH_PHOTO_LARGE="${_bench_rates_large}"

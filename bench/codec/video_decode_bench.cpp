@@ -13,10 +13,10 @@
 #include <chrono>
 #include <vector>
 
-#include "codec/frame_planes.h"
-#include "codec/movie_format.h"
-#include "codec/tables.h"
-#include "tests/encoder/video_fixture.h"
+#include "codec/video/frame_planes.h"
+#include "codec/video/movie_format.h"
+#include "codec/video/tables.h"
+#include "tests/encoder/video/video_fixture.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "encoder/worker_stage.h"
-#include "tests/encoder/video_encode_fixture.h"
+#include "encoder/video/worker_stage.h"
+#include "tests/encoder/video/video_encode_fixture.h"
 
 namespace {
 

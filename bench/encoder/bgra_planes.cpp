@@ -9,8 +9,8 @@
 
 #include <vector>
 
-#include "codec/movie_format.h"
-#include "encoder/bgra_convert.h"
+#include "codec/video/movie_format.h"
+#include "encoder/writer/bgra_convert.h"
 
 namespace {
 

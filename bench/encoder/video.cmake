@@ -10,8 +10,8 @@ add_custom_target(bench_video_encode_photo DEPENDS ${_bench_encode_photo})
 
 add_executable(bench_video_encode
   ${CMAKE_CURRENT_LIST_DIR}/video_encode_bench.cpp
-  ${PROJECT_SOURCE_DIR}/tests/encoder/video_encode_fixture.cpp
-  ${PROJECT_SOURCE_DIR}/tests/encoder/video_fixture.cpp)
+  ${PROJECT_SOURCE_DIR}/tests/encoder/video/video_encode_fixture.cpp
+  ${PROJECT_SOURCE_DIR}/tests/encoder/video/video_fixture.cpp)
 target_include_directories(bench_video_encode PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(bench_video_encode PRIVATE QEL_BENCH_PHOTO="${_bench_encode_photo}")
 target_link_libraries(bench_video_encode PRIVATE encoder_video codec_video util_alloc_qelutil)

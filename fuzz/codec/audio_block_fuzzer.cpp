@@ -3,7 +3,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "codec/audio_decoder.h"
+#include "codec/audio/audio_decoder.h"
 
 namespace {
 const uint32_t kRates[8] = {8000, 11025, 22050, 32000, 44100, 48000, 0, 65535};

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "codec/movie_runtime.h"
+#include "codec/runtime/movie_runtime.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 //   video_corpus_writer fuzz/codec/corpus/fuzz_video_movie
 #include <stdio.h>
 
-#include "codec/movie_format.h"
-#include "tests/encoder/video_fixture.h"
+#include "codec/video/movie_format.h"
+#include "tests/encoder/video/video_fixture.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

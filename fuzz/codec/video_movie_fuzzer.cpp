@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "codec/frame_planes.h"
-#include "codec/movie_format.h"
-#include "codec/open_flags.h"
+#include "codec/video/frame_planes.h"
+#include "codec/video/movie_format.h"
+#include "codec/video/open_flags.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MovieInfo info;

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "codec/movie_format.h"
+#include "codec/video/movie_format.h"
 #include "include/zivomake.h"
 
 namespace {

@@ -10,9 +10,9 @@
 
 #include <vector>
 
-#include "codec/frame_planes.h"
-#include "codec/open_flags.h"
-#include "encoder/frame_pipeline.h"
+#include "codec/video/frame_planes.h"
+#include "codec/video/open_flags.h"
+#include "encoder/video/frame_pipeline.h"
 
 namespace {
 

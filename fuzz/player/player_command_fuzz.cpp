@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "codec/movie_runtime.h"
+#include "codec/runtime/movie_runtime.h"
 #include "player/player_settings.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <thread>
 
-#include "codec/movie_timer.h"
+#include "codec/runtime/movie_timer.h"
 #include "display/convert_to_buffer.h"
-#include "tests/codec/fake_sound.h"
-#include "tests/codec/runtime_test_util.h"
+#include "tests/codec/runtime/fake_sound.h"
+#include "tests/codec/runtime/runtime_test_util.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include <vector>
 
-#include "codec/movie_timer.h"
+#include "codec/runtime/movie_timer.h"
 #include "display/blit_driver.h"
 #include "display/convert_to_buffer.h"
 #include "display/yuv_tables.h"
-#include "tests/codec/fake_sound.h"
-#include "tests/codec/runtime_fixture.h"
+#include "tests/codec/runtime/fake_sound.h"
+#include "tests/codec/runtime/runtime_fixture.h"
 #include "tests/display/movie_frames.h"
 
 namespace {

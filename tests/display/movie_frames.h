@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "codec/movie_runtime.h"
+#include "codec/runtime/movie_runtime.h"
 #include "tests/display/reference_cases.h"
-#include "tests/encoder/video_fixture.h"
+#include "tests/encoder/video/video_fixture.h"
 
 struct AreaMovieSpec {
   uint32_t width = 72, height = 40;   // partial blocks at the right and bottom edges

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "encoder/audio_encoder.h"
+#include "encoder/audio/audio_encoder.h"
 #include "tests/oldformat/test_support.h"
 
 using namespace ksx;

@@ -5,8 +5,8 @@
 #include <math.h>
 #include <string.h>
 
-#include "codec/audio_decoder.h"
-#include "encoder/audio_encoder.h"
+#include "codec/audio/audio_decoder.h"
+#include "encoder/audio/audio_encoder.h"
 #include "oldformat/kestr_transform.h"
 #include "tests/oldformat/test_support.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "codec/open_flags.h"
+#include "codec/video/open_flags.h"
 #include "player/player_settings.h"
 
 namespace {

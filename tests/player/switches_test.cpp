@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "codec/open_flags.h"
+#include "codec/video/open_flags.h"
 #include "display/buffer_flags.h"
 #include "include/qelutil.h"
 #include "player/player_settings.h"

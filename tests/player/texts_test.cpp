@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "codec/movie_runtime.h"
+#include "codec/runtime/movie_runtime.h"
 #include "player/player_settings.h"
 
 namespace {

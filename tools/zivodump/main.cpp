@@ -10,10 +10,10 @@
 
 #include <stdlib.h>
 
-#include "codec/frame_planes.h"
-#include "codec/movie_format.h"
-#include "codec/movie_runtime.h"
-#include "codec/open_flags.h"
+#include "codec/video/frame_planes.h"
+#include "codec/video/movie_format.h"
+#include "codec/runtime/movie_runtime.h"
+#include "codec/video/open_flags.h"
 #include "include/qelutil.h"
 #include "platform/plat.h"
 

@@ -1,0 +1,271 @@
+// Building a block's candidates. Each is priced the way the plane encoder will code it and its
+// error is that of the reconstruction the decoder will make of it.
+#include "encoder/video/block_candidates.h"
+
+#include <string.h>
+
+#include "codec/video/coefficient_lists.h"
+#include "codec/video/idct.h"
+#include "codec/video/plane_decoder.h"
+#include "codec/video/tables.h"
+#include "encoder/video/block_ops.h"
+#include "encoder/video/coefficient_writer.h"
+#include "encoder/video/forward_dct.h"
+#include "encoder/video/run_fill.h"
+
+namespace {
+
+const int32_t kQuantiserBits = 1024;  // 4 bits
+const int32_t kEventCountBits = 1792;  // 7 bits
+const uint32_t kMaxResidueCandidates = 128;
+
+inline BlockCandidate Candidate(uint32_t type, int64_t bits, uint32_t error, uint32_t parameter) {
+  return BlockCandidate{(int32_t)bits, error, (int16_t)(uint16_t)parameter, (uint8_t)type};
+}
+
+uint32_t MeasureAgainst(const uint8_t block[64], const void* source) {
+  return Sad8x8(block, (const uint8_t*)source);
+}
+
+// Replays a residue code as the decoder reads it and makes a candidate after every event (a
+// refinement bit of 1, or a value becoming significant with its sign).
+struct ResidueReplay : CodeGroupReader {
+  int32_t value[64];  // block-entry order
+  uint8_t significant[64];
+  uint32_t significantCount;
+  uint32_t plane;
+  const uint8_t* prediction;
+  const uint8_t* source;
+  uint32_t error;
+  BlockCandidate* list;
+  uint32_t count;
+  int64_t baseBits;
+
+  uint32_t PixelError(uint32_t e) const {
+    int32_t d = (int32_t)(uint8_t)(prediction[e] + (uint8_t)(value[e] & 255)) - source[e];
+    return (uint32_t)(d < 0 ? -d : d);
+  }
+  // False once the replay is to stop: the error reached 0 or the event count its limit.
+  bool Event(uint32_t entry, int32_t newValue) {
+    error -= PixelError(entry);
+    value[entry] = newValue;
+    error += PixelError(entry);
+    list[count] = Candidate(ResidueBlock, baseBits + 256 * (int64_t)BitsConsumed(r), error, count);
+    count++;
+    return error != 0 && count < kMaxResidueCandidates;
+  }
+  bool Significant(uint32_t position) {
+    uint32_t entry = CoefficientOrder[position];
+    int32_t v = (int32_t)(1u << plane);
+    bool negative = BitRead1(r) != 0;
+    significant[significantCount++] = (uint8_t)entry;
+    return Event(entry, negative ? -v : v);
+  }
+  bool Refine() {
+    for (uint32_t i = 0; i < significantCount; i++) {
+      if (!BitRead1(r)) continue;
+      uint32_t e = significant[i];
+      int32_t step = (int32_t)(1u << plane);
+      if (!Event(e, value[e] >= 0 ? value[e] + step : value[e] - step)) return false;
+    }
+    return true;
+  }
+};
+
+uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
+  uint8_t scratch[512];
+  BitWriter w;
+  BitWriterInit(&w, scratch, sizeof scratch);
+  if (!WriteResidue((const int8_t*)in.residue, w)) return 0;  // nothing to correct
+  size_t bytes = BitWriterFinish(w);
+  ResidueReplay replay;
+  BitReaderInit(&replay.r, scratch, scratch + bytes);
+  memset(replay.value, 0, sizeof replay.value);
+  replay.significantCount = 0;
+  replay.prediction = in.prediction;
+  replay.source = in.source;
+  replay.error = Sad8x8(in.prediction, in.source);
+  replay.list = list;
+  replay.count = 0;
+  replay.baseBits = (int64_t)m.MotionCost + kEventCountBits;
+  uint32_t top = BitRead(replay.r, 3);
+  CodeGroupList groups;
+  CodeGroupListStart(&groups, kResidueGroups, 4);
+  for (uint32_t p = top + 1; p-- > 0;) {
+    replay.plane = p;
+    if (!replay.Refine() || !CodeGroupPass(groups, replay)) break;
+  }
+  return replay.count;
+}
+
+uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
+  int32_t t[64];
+  ForwardDctResidue((const int8_t*)in.residue, t);
+  uint32_t n = 0;
+  for (uint32_t q = 0; q < 16; q++) {
+    int16_t c[64];
+    QuantiseInter(q, t, c);
+    uint8_t pixels[64], rebuilt[64];
+    InverseDctPixels(c, InterDequant.d[q], pixels);
+    for (int i = 0; i < 64; i++) rebuilt[i] = (uint8_t)(in.prediction[i] + pixels[i]);
+    int64_t bits = (int64_t)m.InterDcCost + 256 * (int64_t)CoefficientBits(c) + m.MotionCost +
+                   kQuantiserBits;
+    list[n++] = Candidate(InterBlock, bits, Sad8x8(rebuilt, in.source), q);
+    if (AcZero(c)) break;
+  }
+  return n;
+}
+
+}  // namespace
+
+bool PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
+  uint32_t i = 1;
+  while (i < 64 && v[i] == v[0]) i++;
+  if (i == 64) return false;
+  uint32_t bestError = UINT32_MAX, lastLo = 256, lastHi = 256;
+  for (;;) {
+    uint32_t k = i + (63 - i) / 2;
+    uint32_t l = i & 1 ? ((uint32_t)v[i / 2] + v[i / 2 + 1]) >> 1 : v[i / 2];
+    uint32_t h = i & 1 ? v[k] : ((uint32_t)v[k] + v[k + 1]) >> 1;
+    if (l != lastLo || h != lastHi) {
+      uint32_t error = 0;
+      for (uint32_t j = 0; j < i; j++) error += l > v[j] ? l - v[j] : v[j] - l;
+      for (uint32_t j = i; j < 64; j++) error += h > v[j] ? h - v[j] : v[j] - h;
+      if (error < bestError) {
+        bestError = error;
+        *lo = l;
+        *hi = h;
+        if (error == 0) break;
+      }
+      lastLo = l;
+      lastHi = h;
+    }
+    if (i >= 63) break;
+    uint32_t j = i;
+    while (j < 64 && v[j] == v[i]) j++;
+    if (j >= 64) break;
+    i = j;
+  }
+  return true;
+}
+
+void PaintPattern(const uint8_t block[64], uint32_t lo, uint32_t hi, uint8_t out[64]) {
+  for (int i = 0; i < 64; i++) {
+    int32_t x = block[i];
+    int32_t dl = x - (int32_t)lo, dh = x - (int32_t)hi;
+    out[i] = (uint8_t)((dl < 0 ? -dl : dl) < (dh < 0 ? -dh : dh) ? lo : hi);
+  }
+}
+
+uint32_t PatternCandidate(BlockCandidate* list, const uint8_t block[64], const uint8_t sorted[64],
+                          const PlaneModel& m, BlockMeasure measure, const void* context) {
+  uint32_t lo, hi;
+  if (!PatternColours(sorted, &lo, &hi)) return 0;
+  uint8_t painted[64];
+  PaintPattern(block, lo, hi, painted);
+  int64_t bits = (int64_t)m.PatternCost + 2 * (int64_t)m.ColourCost;
+  list[0] = Candidate(PatternBlock, bits, measure(painted, context), lo + 256 * hi);
+  return 1;
+}
+
+void RunCandidateBlock(const uint8_t block[64], uint32_t parameter, uint8_t out[64]) {
+  uint32_t scan = (parameter >> 8) & 15;
+  uint8_t scanned[64], filled[64];
+  ScanBlock(block, scan, scanned);
+  MedianRunFill(scanned, parameter & 255, filled, nullptr);
+  UnscanBlock(filled, scan, out);
+}
+
+uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
+                       BlockMeasure measure, const void* context) {
+  uint32_t scan = ChooseRunScan(block);
+  uint8_t scanned[64];
+  ScanBlock(block, scan, scanned);
+  RunFillCache cache;
+  RunFillCacheStart(&cache, scanned);
+  uint32_t n = 0;
+  for (uint32_t t = 0; t < 256;) {
+    uint8_t filled[64], raster[64];
+    uint32_t next = MedianRunFill(scanned, t, filled, &cache);
+    uint32_t error;
+    if (measure) {
+      UnscanBlock(filled, scan, raster);
+      error = measure(raster, context);
+    } else {
+      error = Sad8x8(filled, scanned);  // the block itself: the same sum in scan order
+    }
+    int64_t bits = (int64_t)RunBlockCost(m.ColourCost, filled, m.RunCost) + kQuantiserBits;
+    list[n++] = Candidate(RunBlock, bits, error, scan * 256 + t);
+    t = next;
+  }
+  return KeepParetoFront(list, n);
+}
+
+uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
+                         BlockMeasure measure, const void* context) {
+  int32_t t[64];
+  ForwardDctPixels(block, t);
+  uint32_t n = 0;
+  for (uint32_t q = 0; q < 16; q++) {
+    int16_t c[64];
+    QuantiseIntra(q, t, c);
+    if (AcZero(c)) break;
+    uint8_t rebuilt[64];
+    InverseDctPixels(c, IntraDequant.d[q], rebuilt);
+    int64_t bits = (int64_t)m.IntraDcCost + 256 * (int64_t)CoefficientBits(c) + kQuantiserBits;
+    list[n++] = Candidate(IntraBlock, bits, measure(rebuilt, context), q);
+  }
+  return n;
+}
+
+uint32_t BuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
+                              const CandidateMask& mask) {
+  auto allowed = [&](uint32_t type) { return (mask.blockTypes >> type & 1) != 0; };
+  const uint8_t* s = in.source;
+  uint32_t n = 0;
+  do {
+    if (!in.keyframe && allowed(SkipBlock)) {
+      list[n++] = Candidate(SkipBlock, 0, Sad8x8(in.colocated, s), 0);
+      if (list[n - 1].error == 0) break;
+    }
+    uint8_t sorted[64];
+    memcpy(sorted, s, 64);
+    SortBytes(sorted, 64);
+    if (allowed(FillBlock)) {
+      uint32_t fill = ((uint32_t)sorted[31] + sorted[32]) >> 1;
+      list[n++] = Candidate(FillBlock, m.ColourCost, SadConstant(s, fill), fill);
+      if (list[n - 1].error == 0) break;
+    }
+    if (allowed(PatternBlock)) n += PatternCandidate(list + n, s, sorted, m, MeasureAgainst, s);
+    if (allowed(RunBlock)) n += RunCandidates(list + n, s, m, nullptr, nullptr);
+    if (allowed(IntraBlock)) n += IntraCandidates(list + n, s, m, MeasureAgainst, s);
+    if (!in.keyframe) {
+      if (allowed(ResidueBlock)) n += ResidueCandidates(list + n, in, m);
+      if (allowed(InterBlock)) n += InterCandidates(list + n, in, m);
+      if (allowed(MotionBlock))
+        list[n++] = Candidate(MotionBlock, m.MotionCost, Sad8x8(in.prediction, s), 0);
+    }
+    if (allowed(RawBlock)) list[n++] = Candidate(RawBlock, 64 * (int64_t)m.ColourCost, 0, 0);
+  } while (false);
+  if (n == 0) list[n++] = Candidate(RawBlock, 64 * (int64_t)m.ColourCost, 0, 0);
+  return KeepLowerHull(list, n);
+}
+
+void StoreHull(BlockRecord* record, const BlockCandidate* list, uint32_t n, int32_t extraBits) {
+  record->count = (uint8_t)n;
+  record->position = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    record->types[i] = list[i].type;
+    record->parameters[i] = list[i].parameter;
+    record->bits[i] = list[i].bits + extraBits;
+    record->errors[i] = list[i].error;
+  }
+}
+
+uint32_t FillBlockRecord(BlockRecord* record, const BlockInputs& in, const PlaneModel& m,
+                         const CandidateMask& mask) {
+  BlockCandidate list[kCandidateListSize];
+  uint32_t n = ThinCandidates(BuildBlockCandidates(list, in, m, mask), list, kHullPoints);
+  StoreHull(record, list, n, (int32_t)m.TypeCost);
+  return n;
+}

@@ -1,0 +1,89 @@
+// Every block's coding options: each candidate block type priced with the plane's cost model and
+// measured against the source, reduced to the lower convex hull of bits against error and thinned
+// to at most 32 points. The bandwidth allocation walks these hulls to spend a frame's budget.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+#include "encoder/video/candidate_hull.h"
+#include "encoder/video/plane_model.h"
+
+enum { kHullPoints = 32 };
+
+// One per 8x8 block, and one per 16x16 area (half-resolution options).
+struct BlockRecord {
+  uint32_t bitsToNext;  // bits from the current hull point to the next (allocation)
+  uint32_t spare;
+  uint8_t position;     // the hull point chosen so far
+  uint8_t count;        // hull points, 0 to 32
+  int8_t motionX, motionY;
+  uint8_t types[kHullPoints];
+  int16_t parameters[kHullPoints];
+  int32_t bits[kHullPoints];   // TypeCost included
+  uint32_t errors[kHullPoints];
+  uint32_t chosenParameter, chosenBits, chosenError, chosenType;
+  uint32_t spare2;
+};
+static_assert(sizeof(BlockRecord) == 384, "block records are 384 bytes");
+static_assert(offsetof(BlockRecord, types) == 12 && offsetof(BlockRecord, bits) == 108,
+              "hull arrays in their places");
+
+// Which block types (bit t for type t) and which half-resolution options (bits 3, 5, 6, 8 and 9
+// for the sub-types, bit 15 for keeping an area's four blocks) the analysis may offer. Every
+// option is allowed in a movie; tests narrow the choice to force a type. A block left with no
+// option keeps Raw.
+struct CandidateMask {
+  uint32_t blockTypes;
+  uint32_t areaTypes;
+};
+enum : uint32_t {
+  kAllBlockTypes = 0x3FF,
+  kKeepBlocksPoint = 15,
+  kAllAreaTypes = (1u << 3) | (1u << 5) | (1u << 6) | (1u << 8) | (1u << 9) | (1u << 15),
+};
+
+// What the analysis of one 8x8 block starts from. On a keyframe only the source is used.
+struct BlockInputs {
+  const uint8_t* source;      // 64 bytes
+  const uint8_t* prediction;  // the reference at the block's motion vector
+  const uint8_t* residue;     // source - prediction, modulo 256
+  const uint8_t* colocated;   // the reference at the block's own place
+  bool keyframe;
+};
+
+// All candidates of a block, reduced to their lower hull; returns the count.
+uint32_t BuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
+                              const CandidateMask& mask);
+// BuildBlockCandidates, thinned to 32 and stored with TypeCost added; returns the hull count.
+uint32_t FillBlockRecord(BlockRecord* record, const BlockInputs& in, const PlaneModel& m,
+                         const CandidateMask& mask);
+
+// Stores a list as a record's hull, adding extraBits to every point.
+void StoreHull(BlockRecord* record, const BlockCandidate* list, uint32_t n, int32_t extraBits);
+
+// ---- Pieces shared with the half-resolution areas and the plane encoder ----------------------
+
+// The two colours of a pattern, from the 64 values sorted; false when all are equal.
+bool PatternColours(const uint8_t sorted[64], uint32_t* lo, uint32_t* hi);
+// Each pixel takes lo when it is strictly nearer to lo than to hi, else hi.
+void PaintPattern(const uint8_t block[64], uint32_t lo, uint32_t hi, uint8_t out[64]);
+
+// How a candidate's reconstruction (raster order) is measured against what it stands for: the
+// source block itself, or for a half-resolution area the 16x16 pixels the block is doubled onto.
+typedef uint32_t (*BlockMeasure)(const uint8_t block[64], const void* context);
+
+// The candidate families that exist at both resolutions. Each appends to list and returns how
+// many it appended.
+// Pattern: at most one, from the block's 64 values sorted.
+uint32_t PatternCandidate(BlockCandidate* list, const uint8_t block[64], const uint8_t sorted[64],
+                          const PlaneModel& m, BlockMeasure measure, const void* context);
+// Run: the chosen scan, every tolerance that changes the fill, reduced to the Pareto front. A
+// null measure measures against the block itself.
+uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
+                       BlockMeasure measure, const void* context);
+// Intra DCT: quantisers 0 to 15 while some AC value survives.
+uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
+                         BlockMeasure measure, const void* context);
+
+// The filled block of a run candidate's parameter (scan x 256 + tolerance), in raster order.
+void RunCandidateBlock(const uint8_t block[64], uint32_t parameter, uint8_t out[64]);

@@ -1,0 +1,104 @@
+// The plain versions of the block routines, and the choice of variant.
+#include "encoder/video/block_ops.h"
+
+#include <string.h>
+
+#include "platform/plat.h"
+
+// The SSE2 variant (block_ops_sse2.cpp).
+extern const EncoderDsp kDspSse2;
+
+namespace {
+
+inline uint32_t Abs(int32_t v) { return (uint32_t)(v < 0 ? -v : v); }
+
+uint32_t PlainSad8x8(const uint8_t* a, const uint8_t* b) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 64; i++) sum += Abs((int32_t)a[i] - b[i]);
+  return sum;
+}
+
+uint32_t PlainSad16x16(const uint8_t* a, const uint8_t* b) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 256; i++) sum += Abs((int32_t)a[i] - b[i]);
+  return sum;
+}
+
+// Row by row, given up as soon as the partial sum passes the bound.
+uint32_t PlainSadBounded(const uint8_t* plane, size_t pitch, const uint8_t* block,
+                         uint32_t bound) {
+  uint32_t sum = 0;
+  for (int r = 0; r < 8; r++) {
+    sum += Sad8(plane + r * pitch, block + 8 * r);
+    if (sum > bound) return bound + 1;
+  }
+  return sum;
+}
+
+const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBounded};
+
+// Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
+// values) by counting, which costs one pass and a walk over the 256 values.
+void InsertionSort(uint8_t* v, uint32_t n) {
+  for (uint32_t i = 1; i < n; i++) {
+    uint8_t x = v[i];
+    uint32_t j = i;
+    for (; j > 0 && v[j - 1] > x; j--) v[j] = v[j - 1];
+    v[j] = x;
+  }
+}
+
+void CountingSort(uint8_t* v, uint32_t n) {
+  uint32_t counts[256] = {};
+  for (uint32_t i = 0; i < n; i++) counts[v[i]]++;
+  uint8_t* out = v;
+  for (uint32_t x = 0; x < 256; x++) {
+    memset(out, (int)x, counts[x]);
+    out += counts[x];
+  }
+}
+
+}  // namespace
+
+void GetBlock8x8(const uint8_t* plane, size_t pitch, uint8_t block[64]) {
+  for (int r = 0; r < 8; r++) memcpy(block + 8 * r, plane + r * pitch, 8);
+}
+
+void PutBlock8x8(const uint8_t block[64], uint8_t* plane, size_t pitch) {
+  for (int r = 0; r < 8; r++) memcpy(plane + r * pitch, block + 8 * r, 8);
+}
+
+void DiffBlock8x8(const uint8_t a[64], const uint8_t b[64], uint8_t out[64]) {
+  for (int i = 0; i < 64; i++) out[i] = (uint8_t)(a[i] - b[i]);
+}
+
+uint32_t Sad8(const uint8_t* a, const uint8_t* b) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 8; i++) sum += Abs((int32_t)a[i] - b[i]);
+  return sum;
+}
+
+uint32_t SadConstant(const uint8_t block[64], uint32_t value) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 64; i++) sum += Abs((int32_t)block[i] - (int32_t)value);
+  return sum;
+}
+
+void SortBytes(uint8_t* values, uint32_t n) {
+  if (n <= 24) {
+    InsertionSort(values, n);
+  } else {
+    CountingSort(values, n);
+  }
+}
+
+const EncoderDsp& Dsp() {
+  static const EncoderDsp* chosen = (PlatCpuFeatures() & PlatCpuSse2) ? &kDspSse2 : &kDspPlain;
+  return *chosen;
+}
+
+uint32_t EncoderDspVariants(const EncoderDsp** variants) {
+  variants[0] = &kDspPlain;
+  variants[1] = &kDspSse2;
+  return 2;
+}

@@ -1,0 +1,228 @@
+// The stages run in a fixed order, each over every plane of the frame before the next begins;
+// inside a stage the work is spread over the worker threads. All analysis memory of a frame is
+// one allocation, released when the frame is done: the block records, the area records at the
+// start of a work area that the plane encoder later uses as its scratch, and the slope queue.
+#include "encoder/video/frame_pipeline.h"
+
+#include <string.h>
+
+#include "codec/video/plane_decoder.h"
+#include "encoder/video/bandwidth.h"
+#include "encoder/video/block_ops.h"
+#include "encoder/video/half_resolution.h"
+#include "encoder/video/motion_search.h"
+#include "encoder/video/plane_encoder.h"
+#include "include/qelutil.h"
+
+namespace {
+
+const char* const kAnalysisText[kEncoderPlanes] = {
+  "Compressing Y plane", "Compressing Cr plane", "Compressing Cb plane", "Compressing alpha plane"};
+const char* const kEncodingText[kEncoderPlanes] = {
+  "Encoding Y plane", "Encoding Cr plane", "Encoding Cb plane", "Encoding alpha plane"};
+
+// The largest single allocation asked of qelmalloc.
+const uint64_t kMaxAllocation = 0xFFFF0000u;
+
+size_t Align32(size_t v) { return (v + 31) & ~(size_t)31; }
+
+// Reports a stage; false when the frame is to stop here.
+bool Report(VideoEncoderState* s, const char* text) {
+  if (s->progress && s->progress(s->progressContext, text) != 0) s->cancel.store(1);
+  return s->cancel.load() != 2;
+}
+
+struct FramePlan {
+  uint32_t planes[kEncoderPlanes];  // the planes present, in record order
+  uint32_t count;
+  BlockRecord* blocks[kEncoderPlanes];
+  BlockRecord* areas[kEncoderPlanes];
+  uint32_t blockCount, areaCount;
+};
+
+}  // namespace
+
+uint32_t EncoderPlaneWidth(const VideoGeometry& g, uint32_t plane) {
+  return plane == PlaneCr || plane == PlaneCb ? g.chromaWidth : g.codedWidth;
+}
+
+uint32_t EncoderPlaneHeight(const VideoGeometry& g, uint32_t plane) {
+  return plane == PlaneCr || plane == PlaneCb ? g.chromaHeight : g.codedHeight;
+}
+
+bool EncoderPlanePresent(uint32_t movieFlags, uint32_t plane) {
+  if (plane == PlaneAlpha) return (movieFlags & FileAlpha) != 0;
+  if (plane == PlaneCr || plane == PlaneCb) return (movieFlags & FileGrey) == 0;
+  return true;
+}
+
+uint64_t VideoEncoderBufferBytes(const VideoGeometry& g) {
+  uint64_t bytes = 0;
+  for (uint32_t p = 0; p < kEncoderPlanes; p++) {
+    uint32_t w = EncoderPlaneWidth(g, p), h = EncoderPlaneHeight(g, p);
+    // Two reconstructions, the previous source and the output bitstream.
+    bytes += 3 * Align32((size_t)w * h) + Align32(PlaneOutputBound(w, h));
+  }
+  return bytes > kMaxAllocation ? 0 : bytes;
+}
+
+void VideoEncoderStateInit(VideoEncoderState* s, const VideoGeometry& g, uint32_t movieFlags,
+                           uint8_t* buffers) {
+  s->geometry = g;
+  s->movieFlags = movieFlags & (FileGrey | FileAlpha);
+  s->selector = 0;
+  memset(buffers, 0, (size_t)VideoEncoderBufferBytes(g));
+  uint8_t* at = buffers;
+  for (uint32_t p = 0; p < kEncoderPlanes; p++) {
+    uint32_t w = EncoderPlaneWidth(g, p), h = EncoderPlaneHeight(g, p);
+    size_t plane = Align32((size_t)w * h);
+    s->reconstruction[0][p] = at;
+    s->reconstruction[1][p] = at + plane;
+    s->previousSource[p] = at + 2 * plane;
+    at += 3 * plane;
+    s->output[p] = at;
+    s->outputCapacity[p] = (uint32_t)PlaneOutputBound(w, h);
+    at += Align32(PlaneOutputBound(w, h));
+  }
+  PlaneModelDefaults(&s->model[PlaneY], ModelLuma);
+  PlaneModelDefaults(&s->model[PlaneCr], ModelChroma);
+  PlaneModelDefaults(&s->model[PlaneCb], ModelChroma);
+  PlaneModelDefaults(&s->model[PlaneAlpha], ModelAlpha);
+  s->cancel.store(0);
+  s->progress = nullptr;
+  s->progressContext = nullptr;
+  s->mask = CandidateMask{kAllBlockTypes, kAllAreaTypes};
+}
+
+uint32_t PlaneError(const uint8_t* reconstruction, const uint8_t* source, uint32_t width,
+                    uint32_t height) {
+  uint32_t sum = 0;
+  size_t n = (size_t)width * height;
+  for (size_t i = 0; i + 8 <= n; i += 8) sum += Sad8(reconstruction + i, source + i);
+  return sum;
+}
+
+int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_t budget,
+                        bool keyframe, uint32_t complexity, FramePlaneResult* result) {
+  (void)complexity;  // the budget already reflects it
+  const VideoGeometry& g = s->geometry;
+  uint32_t pw = g.codedWidth, ph = g.codedHeight, cw = g.chromaWidth, ch = g.chromaHeight;
+  uint64_t y8 = (uint64_t)pw * ph / 64, c8 = (uint64_t)cw * ch / 64;
+  uint64_t y16 = (uint64_t)(pw / 16) * (ph / 16), c16 = (uint64_t)(cw / 16) * (ch / 16);
+
+  // 1. One allocation: block records for every plane, then the work area with the area records
+  // at its start, then the slope queue's nodes.
+  uint64_t records = 2 * y8 + 2 * c8;
+  uint64_t recordBytes = records * sizeof(BlockRecord);
+  uint64_t workBytes = (y16 + c16) * 2 * sizeof(BlockRecord);
+  uint64_t needs[3] = {(uint64_t)pw * ph * 2, 131072, EncodePlaneWorkBytes(pw, ph)};
+  for (uint64_t n : needs) workBytes = n > workBytes ? n : workBytes;
+  workBytes = (workBytes + 31) & ~(uint64_t)31;
+  uint64_t nodeBytes = (uint64_t)SlopeQueueNodes((uint32_t)records) * sizeof(SlopeNode);
+  uint64_t total = recordBytes + workBytes + nodeBytes;
+  if (total > kMaxAllocation) return 0;
+  uint8_t* memory = (uint8_t*)qelmalloc((uint32_t)total);
+  if (!memory) return 0;
+  BlockRecord* blocks = (BlockRecord*)(void*)memory;
+  uint8_t* work = memory + recordBytes;
+  SlopeNode* nodes = (SlopeNode*)(void*)(work + workBytes);
+
+  // Records back to back in the order Y, Cr, Cb, alpha, for the planes present.
+  FramePlan plan = {};
+  BlockRecord* nextBlock = blocks;
+  BlockRecord* nextArea = (BlockRecord*)(void*)work;
+  for (uint32_t p = 0; p < kEncoderPlanes; p++) {
+    if (!EncoderPlanePresent(s->movieFlags, p)) continue;
+    uint32_t w = EncoderPlaneWidth(g, p), h = EncoderPlaneHeight(g, p);
+    plan.planes[plan.count] = p;
+    plan.blocks[plan.count] = nextBlock;
+    plan.areas[plan.count] = nextArea;
+    plan.count++;
+    nextBlock += (size_t)(w / 8) * (h / 8);
+    nextArea += (size_t)(w / 16) * (h / 16);
+    plan.blockCount += (w / 8) * (h / 8);
+  }
+
+  uint32_t old = s->selector, fresh = 1 - old;
+  auto reference = [&](uint32_t p) -> const uint8_t* {
+    return keyframe ? nullptr : s->reconstruction[old][p];
+  };
+  bool ok = true;
+
+  // 2. The colour cost of each plane for this frame.
+  for (uint32_t i = 0; i < plan.count; i++) {
+    uint32_t p = plan.planes[i];
+    EstimateColourCost(source.plane[p], &s->model[p], reference(p), EncoderPlaneWidth(g, p),
+                       EncoderPlaneHeight(g, p));
+  }
+  // 3. Motion search and block candidates.
+  for (uint32_t i = 0; i < plan.count && ok; i++) {
+    uint32_t p = plan.planes[i];
+    if (!(ok = Report(s, kAnalysisText[p]))) break;
+    AnalyzePlane(reference(p), EncoderPlaneHeight(g, p), EncoderPlaneWidth(g, p), plan.blocks[i],
+                 source.plane[p], keyframe, s->model[p], s->mask);
+  }
+  // 4. Half-resolution candidates (one report for both chroma planes). The alpha plane is always
+  // coded in 8x8 blocks, so its areas are not analysed.
+  for (uint32_t i = 0; i < plan.count && ok; i++) {
+    uint32_t p = plan.planes[i];
+    if (p == PlaneY) ok = Report(s, "Compressing Y high-plane");
+    if (p == PlaneCr) ok = Report(s, "Compressing Cr high-plane");
+    if (p == PlaneAlpha) ok = Report(s, "Compressing alpha high-plane");
+    if (!ok || p == PlaneAlpha) continue;
+    AnalyzeHighPlane(s->model[p], keyframe, reference(p), plan.areas[i], source.plane[p],
+                     EncoderPlaneWidth(g, p), EncoderPlaneHeight(g, p), s->mask);
+  }
+  // 5. The budget over every 8x8 block of every plane.
+  if (ok && (ok = Report(s, "Allocating bandwidth")))
+    AllocateBandwidth(budget, blocks, plan.blockCount, nodes);
+  // 6. Which areas are coded at half resolution.
+  if (ok && (ok = Report(s, "Merging multi-resolution planes"))) {
+    MergePlane merge[kEncoderPlanes];
+    for (uint32_t i = 0; i < plan.count; i++) {
+      uint32_t p = plan.planes[i];
+      merge[i] = MergePlane{EncoderPlaneWidth(g, p), EncoderPlaneHeight(g, p), plan.blocks[i],
+                            plan.areas[i], p != PlaneAlpha};
+    }
+    MergeMultiResPlanes(merge, plan.count, budget, s->mask, nodes);
+  }
+  // 7. The plane bitstreams and the new reconstruction.
+  uint32_t bytes[kEncoderPlanes] = {};
+  for (uint32_t i = 0; i < plan.count && ok; i++) {
+    uint32_t p = plan.planes[i];
+    if (!(ok = Report(s, kEncodingText[p]))) break;
+    PlaneBuffers buffers = {s->reconstruction[fresh][p], reference(p), source.plane[p],
+                            EncoderPlaneWidth(g, p), EncoderPlaneHeight(g, p)};
+    bytes[p] = EncodePlane(buffers, plan.blocks[i], s->output[p], s->outputCapacity[p], work,
+                           (size_t)workBytes, &s->model[p]);
+    ok = bytes[p] != 0;
+  }
+  // The frame's make-up. The top-right block of a half-resolution area holds its sub-type.
+  FramePlaneResult makeUp = {};
+  for (uint32_t i = 0; ok && i < plan.count; i++) {
+    uint32_t bw = EncoderPlaneWidth(g, plan.planes[i]) / 8;
+    uint32_t bh = EncoderPlaneHeight(g, plan.planes[i]) / 8;
+    const BlockRecord* b = plan.blocks[i];
+    for (uint32_t k = 0; k < bw * bh; k++) {
+      uint32_t type = b[k].chosenType & 15;
+      bool topRight = (k % bw) % 2 == 1 && (k / bw) % 2 == 0 && b[k - 1].chosenType == ScaledBlock;
+      if (topRight) makeUp.areaTypes[type]++;
+      makeUp.blockTypes[topRight ? (uint32_t)ScaledBlock : type]++;
+    }
+  }
+  qelfree(memory);
+  if (!ok) return 0;
+
+  // 8. The new reconstruction becomes the reference.
+  s->selector = fresh;
+  memcpy(result, &makeUp, sizeof makeUp);
+  for (uint32_t p = 0; p < kEncoderPlanes; p++) result->bytes[p] = bytes[p];
+  for (uint32_t i = 0; i < plan.count; i++) {
+    uint32_t p = plan.planes[i];
+    result->distortion[p] = PlaneError(s->reconstruction[fresh][p], source.plane[p],
+                                       EncoderPlaneWidth(g, p), EncoderPlaneHeight(g, p));
+    // 9. What the frame's colours really cost, carried into the next frame's estimate.
+    FinishColourCorrection(&s->model[p]);
+  }
+  return 1;
+}

@@ -1,0 +1,299 @@
+// Pass 1 walks the blocks in the decoder's order, hands each block's values to the bundles and
+// its direct bits to the block data, and reconstructs it by the decoder's rules; pass 2 (the plane
+// writer) writes the code tables, the rows' portions and the block data.
+#include "encoder/video/plane_encoder.h"
+
+#include <string.h>
+
+#include "codec/video/idct.h"
+#include "codec/video/plane_decoder.h"
+#include "codec/video/tables.h"
+#include "encoder/video/block_ops.h"
+#include "encoder/video/coefficient_writer.h"
+#include "encoder/video/forward_dct.h"
+#include "encoder/video/half_resolution.h"
+#include "encoder/video/plane_writer.h"
+#include "encoder/video/run_fill.h"
+
+namespace {
+
+// Bits a block can take at most: a DCT block whose 63 coefficients are all significant, each
+// with 15 magnitude bits (the most the code has), with every list bit of 15 planes, its DC, the
+// offsets and the quantiser. The other types need less (a raw block 903 bits, a residue 1750).
+const size_t kBlockBytesBound = 288;
+// Per block row, the portion headers of nine bundles; per plane, the code tables and padding.
+const size_t kRowBytesBound = 48, kPlaneBytesBound = 512;
+// The first InterDC value of a portion is a 10-bit magnitude and a sign.
+const int16_t kFirstInterDcLimit = 1023;
+
+size_t Align8(size_t v) { return (v + 7) & ~(size_t)7; }
+
+size_t BlockDataBytes(uint32_t width, uint32_t height) {
+  return (size_t)(width / 8) * (height / 8) * kBlockBytesBound;
+}
+
+struct Encoder {
+  PlaneWriter w;
+  const PlaneBuffers* plane;
+  bool failed;
+
+  void Value(uint32_t id, int32_t v) { PlaneWriterValue(&w, id, v); }
+  BitWriter& Bits() { return PlaneWriterBlockData(&w); }
+  const uint8_t* Ref(int32_t x, int32_t y) const {
+    return plane->reference + (size_t)y * plane->width + x;
+  }
+  uint8_t* Out(uint32_t x, uint32_t y) const {
+    return plane->reconstruction + (size_t)y * plane->width + x;
+  }
+};
+
+// A prediction's offsets, checked to keep the source inside the reference.
+bool Offsets(Encoder& e, uint32_t x, uint32_t y, const BlockRecord& r, const uint8_t** prediction) {
+  int32_t sx = (int32_t)x + r.motionX, sy = (int32_t)y + r.motionY;
+  if (!e.plane->reference || sx < 0 || sy < 0 || sx + 8 > (int32_t)e.plane->width ||
+      sy + 8 > (int32_t)e.plane->height)
+    return false;
+  e.Value(BundleXOffsets, r.motionX);
+  e.Value(BundleYOffsets, r.motionY);
+  *prediction = e.Ref(sx, sy);
+  return true;
+}
+
+// Runs of a block read in a scan: the scan, a run bit per run, the run lengths and the colours.
+void PutRuns(Encoder& e, const uint8_t block[64], uint32_t parameter, uint8_t out[64]) {
+  uint32_t scan = (parameter >> 8) & 15;
+  uint8_t scanned[64], filled[64];
+  ScanBlock(block, scan, scanned);
+  MedianRunFill(scanned, parameter & 255, filled, nullptr);
+  RunSplit split;
+  SplitRuns(filled, &split);
+  PutBits(e.Bits(), scan, 4);
+  for (uint32_t k = 0; k < split.count; k++) {
+    PutBits(e.Bits(), split.repeat[k] ? 1 : 0, 1);
+    e.Value(BundleRuns, split.length[k] - 1);
+    uint32_t colours = split.repeat[k] ? 1 : split.length[k];
+    for (uint32_t j = 0; j < colours; j++) e.Value(BundleColours, filled[split.start[k] + j]);
+  }
+  if (split.lastSingle) e.Value(BundleColours, filled[63]);
+  UnscanBlock(filled, scan, out);
+}
+
+// Two colours; the second always marks at most 32 pixels.
+void PutPattern(Encoder& e, const uint8_t block[64], uint32_t parameter, uint8_t out[64]) {
+  uint32_t lo = parameter & 255, hi = (parameter >> 8) & 255;
+  PaintPattern(block, lo, hi, out);
+  bool tookLo[64];
+  uint32_t loCount = 0;
+  for (int i = 0; i < 64; i++) {
+    int32_t dl = (int32_t)block[i] - (int32_t)lo, dh = (int32_t)block[i] - (int32_t)hi;
+    tookLo[i] = (dl < 0 ? -dl : dl) < (dh < 0 ? -dh : dh);
+    loCount += tookLo[i];
+  }
+  bool markHi = loCount > 31;
+  e.Value(BundleColours, markHi ? lo : hi);
+  e.Value(BundleColours, markHi ? hi : lo);
+  for (int v = 0; v < 8; v++) {
+    uint32_t row = 0;
+    for (int u = 0; u < 8; u++)
+      if (tookLo[8 * v + u] != markHi) row |= 1u << u;
+    e.Value(BundlePatterns, (int32_t)row);
+  }
+}
+
+// An intra block's DC, coefficients and quantiser; false when they cannot be coded.
+bool PutIntra(Encoder& e, const uint8_t block[64], uint32_t q, int16_t c[64]) {
+  int32_t t[64];
+  ForwardDctPixels(block, t);
+  QuantiseIntra(q, t, c);
+  e.Value(BundleIntraDC, c[0]);
+  if (!WriteCoefficients(c, e.Bits())) return false;
+  PutBits(e.Bits(), q, 4);
+  return true;
+}
+
+// The prediction as a block, and the block's difference from it.
+void Predict(const uint8_t block[64], const uint8_t* prediction, size_t pitch,
+             uint8_t predicted[64], uint8_t difference[64]) {
+  GetBlock8x8(prediction, pitch, predicted);
+  DiffBlock8x8(block, predicted, difference);
+}
+
+bool PutResidue(Encoder& e, const uint8_t block[64], const uint8_t* prediction, size_t pitch,
+                uint32_t limit, uint8_t out[64]) {
+  uint8_t predicted[64], difference[64];
+  Predict(block, prediction, pitch, predicted, difference);
+  // The whole code after the 7-bit count, cut where the decoder stops with this limit.
+  uint8_t scratch[512];
+  BitWriter full;
+  BitWriterInit(&full, scratch, sizeof scratch);
+  PutBits(full, limit, 7);
+  WriteResidue((const int8_t*)difference, full);
+  size_t bytes = BitWriterFinish(full);
+  if (full.overflow) return false;
+  BitReader back;
+  BitReaderInit(&back, scratch, scratch + bytes);
+  BitRead(back, 7);
+  int8_t seen[64];
+  uint64_t used = 7 + ReadBackResidue(limit, back, seen);
+  BitReaderInit(&back, scratch, scratch + bytes);
+  CopyBits(e.Bits(), back, used);
+  for (int i = 0; i < 64; i++) out[i] = (uint8_t)(predicted[i] + (uint8_t)seen[i]);
+  return true;
+}
+
+bool PutInter(Encoder& e, const uint8_t block[64], const uint8_t* prediction, size_t pitch,
+              uint32_t q, uint8_t out[64]) {
+  uint8_t predicted[64], difference[64];
+  Predict(block, prediction, pitch, predicted, difference);
+  int32_t t[64];
+  ForwardDctResidue((const int8_t*)difference, t);
+  int16_t c[64];
+  QuantiseInter(q, t, c);
+  // A flat residue of -128 quantises to -1024, which a portion's first value cannot carry: it
+  // is coded as -1023 and reconstructed from that.
+  if (PlaneWriterStartsPortion(&e.w, BundleInterDC) && c[0] < -kFirstInterDcLimit)
+    c[0] = -kFirstInterDcLimit;
+  e.Value(BundleInterDC, c[0]);
+  if (!WriteCoefficients(c, e.Bits())) return false;
+  PutBits(e.Bits(), q, 4);
+  InverseDctAdd(c, q, out, 8, predicted, 8);
+  return true;
+}
+
+// The types that exist at both resolutions and code their 8x8 pixels alone: run, fill, pattern
+// and raw. False for any other type.
+bool PutPixels(Encoder& e, uint32_t type, const uint8_t block[64], uint32_t parameter,
+               uint8_t out[64]) {
+  switch (type) {
+    case RunBlock:
+      PutRuns(e, block, parameter, out);
+      return true;
+    case FillBlock:
+      e.Value(BundleColours, (int32_t)(parameter & 255));
+      memset(out, (int)(parameter & 255), 64);
+      return true;
+    case PatternBlock:
+      PutPattern(e, block, parameter, out);
+      return true;
+    case RawBlock:
+      for (int i = 0; i < 64; i++) e.Value(BundleColours, block[i]);
+      memcpy(out, block, 64);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The top-left block of a 16x16 area coded at half resolution; writes the whole area.
+bool PutScaled(Encoder& e, uint32_t x, uint32_t y, uint32_t subType, uint32_t parameter) {
+  const PlaneBuffers& p = *e.plane;
+  uint8_t area[256], half[64], rebuilt[64], doubled[256];
+  for (int r = 0; r < 16; r++) memcpy(area + 16 * r, p.source + (size_t)(y + r) * p.width + x, 16);
+  Downscale2x(area, half);
+  e.Value(BundleSubBlockTypes, (int32_t)subType);
+  if (subType == IntraBlock) {
+    int16_t c[64];
+    if (!PutIntra(e, half, parameter & 15, c)) return false;
+    InverseDctDoubled(c, parameter & 15, e.Out(x, y), p.width);
+    return true;
+  }
+  if (!PutPixels(e, subType, half, parameter, rebuilt)) return false;
+  Upscale2x(rebuilt, doubled);
+  for (int r = 0; r < 16; r++) memcpy(e.Out(x, y + r), doubled + 16 * r, 16);
+  return true;
+}
+
+// One 8x8 block of a type other than ScaledBlock.
+bool PutBlock(Encoder& e, uint32_t x, uint32_t y, const BlockRecord& r) {
+  const PlaneBuffers& p = *e.plane;
+  uint8_t block[64], out[64];
+  GetBlock8x8(p.source + (size_t)y * p.width + x, p.width, block);
+  uint32_t parameter = r.chosenParameter;
+  const uint8_t* prediction = nullptr;
+  e.Value(BundleBlockTypes, (int32_t)r.chosenType);
+  switch (r.chosenType) {
+    case SkipBlock:
+      if (!p.reference) return false;
+      GetBlock8x8(e.Ref((int32_t)x, (int32_t)y), p.width, out);
+      break;
+    case MotionBlock:
+      if (!Offsets(e, x, y, r, &prediction)) return false;
+      GetBlock8x8(prediction, p.width, out);
+      break;
+    case ResidueBlock:
+      if (!Offsets(e, x, y, r, &prediction) ||
+          !PutResidue(e, block, prediction, p.width, parameter & 127, out))
+        return false;
+      break;
+    case IntraBlock: {
+      int16_t c[64];
+      if (!PutIntra(e, block, parameter & 15, c)) return false;
+      InverseDctWrite(c, parameter & 15, out, 8);
+      break;
+    }
+    case InterBlock:
+      if (!Offsets(e, x, y, r, &prediction) ||
+          !PutInter(e, block, prediction, p.width, parameter & 15, out))
+        return false;
+      break;
+    default:
+      if (!PutPixels(e, r.chosenType, block, parameter, out)) return false;  // 10 to 15 never are
+      break;
+  }
+  PutBlock8x8(out, e.Out(x, y), p.width);
+  return true;
+}
+
+}  // namespace
+
+size_t PlaneOutputBound(uint32_t width, uint32_t height) {
+  return BlockDataBytes(width, height) + (size_t)(height / 8) * kRowBytesBound + kPlaneBytesBound;
+}
+
+size_t EncodePlaneWorkBytes(uint32_t width, uint32_t height) {
+  return Align8(PlaneWriterWorkBytes(width, height)) + BlockDataBytes(width, height);
+}
+
+uint32_t EncodePlane(const PlaneBuffers& plane, const BlockRecord* records, uint8_t* output,
+                     size_t outputCapacity, uint8_t* work, size_t workBytes, PlaneModel* model) {
+  uint32_t width = plane.width, height = plane.height;
+  if (width % 8 || height % 8 || width == 0 || height == 0 ||
+      workBytes < EncodePlaneWorkBytes(width, height) || ((uintptr_t)work & 7))
+    return 0;
+  Encoder e;
+  e.plane = &plane;
+  e.failed = false;
+  size_t collectorBytes = Align8(PlaneWriterWorkBytes(width, height));
+  PlaneWriterStart(&e.w, width, height, work, work + collectorBytes, BlockDataBytes(width, height));
+  uint32_t columns = width / 8, rows = height / 8;
+  for (uint32_t by = 0; by < rows && !e.failed; by++) {
+    uint32_t y = 8 * by;
+    for (uint32_t bx = 0; bx < columns && !e.failed;) {
+      const BlockRecord& r = records[(size_t)by * columns + bx];
+      if (r.chosenType != ScaledBlock) {
+        e.failed = !PutBlock(e, 8 * bx, y, r);
+        bx++;
+        continue;
+      }
+      // A marked area: ScaledBlock on both block rows, one value per 16 pixels of width.
+      if (bx + 1 >= columns || (by % 2 == 0 && by + 1 >= rows)) {
+        e.failed = true;
+        break;
+      }
+      e.Value(BundleBlockTypes, ScaledBlock);
+      if (by % 2 == 0) e.failed = !PutScaled(e, 8 * bx, y, records[(size_t)by * columns + bx + 1].chosenType, r.chosenParameter);
+      bx += 2;
+    }
+    PlaneWriterEndRow(&e.w);
+  }
+  if (e.failed) return 0;
+  size_t bytes = PlaneWriterFinish(&e.w, output, outputCapacity);
+  if (bytes == 0) return 0;
+  PlaneStreamStats stats;
+  for (uint32_t id = 0; id < kBundleCount; id++) {
+    stats.values[id] = e.w.collector[id].count;
+    stats.bits[id] = e.w.bundleBits[id];
+  }
+  PlaneModelTakeStatistics(model, stats);
+  return (uint32_t)bytes;
+}

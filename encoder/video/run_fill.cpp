@@ -1,0 +1,171 @@
+#include "encoder/video/run_fill.h"
+
+#include <string.h>
+
+#include "codec/video/tables.h"
+#include "encoder/video/block_ops.h"
+
+uint32_t ChooseRunScan(const uint8_t block[64]) {
+  uint32_t best = 0, bestScore = UINT32_MAX;
+  for (uint32_t s = 0; s < 16; s++) {
+    const uint8_t* scan = RunBlockScans[s];
+    uint32_t score = 1;
+    for (int p = 1; p < 64; p++) {
+      int32_t d = (int32_t)block[scan[p]] - block[scan[p - 1]];
+      score += (uint32_t)(d < 0 ? -d : d) + (d != 0 ? 1 : 0);
+    }
+    if (score < bestScore) {
+      bestScore = score;
+      best = s;
+    }
+  }
+  return best;
+}
+
+void ScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]) {
+  const uint8_t* order = RunBlockScans[scan & 15];
+  for (int p = 0; p < 64; p++) scanned[p] = block[order[p]];
+}
+
+void UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]) {
+  const uint8_t* order = RunBlockScans[scan & 15];
+  for (int p = 0; p < 64; p++) block[order[p]] = scanned[p];
+}
+
+void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]) {
+  for (uint32_t s = 0; s < 64; s++) {
+    uint32_t limit = 64 - s < 16 ? 64 - s : 16;
+    uint32_t low = values[s], high = values[s];
+    cache->range[s][0] = cache->range[s][1] = 0;
+    for (uint32_t n = 2; n <= limit; n++) {
+      uint32_t v = values[s + n - 1];
+      low = v < low ? v : low;
+      high = v > high ? v : high;
+      cache->range[s][n] = (uint8_t)(high - low);
+    }
+    cache->limit[s] = (uint8_t)limit;
+    cache->length[s] = 1;
+    cache->sortedLength[s] = 0;
+  }
+  cache->tolerance = 0;
+}
+
+namespace {
+
+inline uint32_t Median(const uint8_t* sorted, uint32_t n) {
+  return n & 1 ? sorted[n / 2] : ((uint32_t)sorted[n / 2 - 1] + sorted[n / 2]) >> 1;
+}
+
+// Runs are short: a loop beats a call to memset.
+inline void Fill(uint8_t* out, uint32_t value, uint32_t n) {
+  for (uint32_t i = 0; i < n; i++) out[i] = (uint8_t)value;
+}
+
+// Without a cache: each run grows value by value, keeping its minimum and maximum.
+uint32_t FillAlone(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64]) {
+  uint32_t next = 256;
+  for (uint32_t s = 0; s < 64;) {
+    uint32_t low = values[s], high = values[s], n = 1;
+    while (n < 16 && s + n < 64) {
+      uint32_t v = values[s + n];
+      uint32_t l = v < low ? v : low, h = v > high ? v : high;
+      if (h - l > tolerance) {
+        if (h - l < next) next = h - l;
+        break;
+      }
+      low = l;
+      high = h;
+      n++;
+    }
+    uint8_t sorted[16];
+    memcpy(sorted, values + s, n);
+    SortBytes(sorted, n);
+    Fill(filled + s, Median(sorted, n), n);
+    s += n;
+  }
+  return next;
+}
+
+}  // namespace
+
+uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64],
+                       RunFillCache* cache) {
+  if (!cache) return FillAlone(values, tolerance, filled);
+  if (tolerance < cache->tolerance) {  // the run lengths only ever grow: start them again
+    for (uint32_t s = 0; s < 64; s++) cache->length[s] = 1;
+  }
+  cache->tolerance = tolerance;
+  uint32_t next = 256;
+  for (uint32_t s = 0; s < 64;) {
+    const uint8_t* range = cache->range[s];
+    uint32_t n = cache->length[s], limit = cache->limit[s];
+    while (n < limit && range[n + 1] <= tolerance) n++;
+    cache->length[s] = (uint8_t)n;
+    if (n < limit && range[n + 1] < next) next = range[n + 1];
+    uint8_t* sorted = cache->sorted[s];
+    uint32_t kept = cache->sortedLength[s];
+    if (kept < n) {
+      for (uint32_t i = kept; i < n; i++) {
+        uint8_t x = values[s + i];
+        uint32_t j = i;
+        for (; j > 0 && sorted[j - 1] > x; j--) sorted[j] = sorted[j - 1];
+        sorted[j] = x;
+      }
+      cache->sortedLength[s] = (uint8_t)n;
+    } else if (kept > n) {
+      uint8_t own[16];
+      memcpy(own, values + s, n);
+      SortBytes(own, n);
+      Fill(filled + s, Median(own, n), n);
+      s += n;
+      continue;
+    }
+    Fill(filled + s, Median(sorted, n), n);
+    s += n;
+  }
+  return next;
+}
+
+void SplitRuns(const uint8_t v[64], RunSplit* split) {
+  split->count = 0;
+  split->lastSingle = false;
+  uint32_t i = 0;
+  while (i < 63) {
+    uint32_t n = 1;
+    bool repeat = v[i] == v[i + 1];
+    if (repeat) {
+      while (n < 16 && i + n < 64 && v[i + n] == v[i]) n++;
+    } else {
+      // A literal run takes each value that differs from the one after it; at the end of the
+      // block the last value (which has none after it) joins a run that has room.
+      while (n < 16 && i + n < 63 && v[i + n] != v[i + n + 1]) n++;
+      if (n < 16 && i + n == 63) n++;
+    }
+    uint32_t k = split->count++;
+    split->start[k] = (uint8_t)i;
+    split->length[k] = (uint8_t)n;
+    split->repeat[k] = repeat;
+    i += n;
+  }
+  split->lastSingle = i == 63;
+}
+
+// The split of SplitRuns, counted as it goes (this runs for every tolerance of every block).
+uint32_t RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
+  uint32_t colours = 0, runs = 0, i = 0;
+  while (i < 63) {
+    uint32_t n = 1;
+    if (v[i] == v[i + 1]) {
+      while (n < 16 && i + n < 64 && v[i + n] == v[i]) n++;
+      colours++;
+    } else {
+      while (n < 16 && i + n < 63 && v[i + n] != v[i + n + 1]) n++;
+      if (n < 16 && i + n == 63) n++;
+      colours += n;
+    }
+    runs++;
+    i += n;
+  }
+  if (i == 63) colours++;
+  return colours * colourCost + runs * (runCost + 256);
+}

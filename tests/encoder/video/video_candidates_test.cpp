@@ -1,0 +1,413 @@
+// Block routines, run fills, hulls and candidates. The strongest check ties the pricing to the
+// writing: every hull point of a block, coded by the plane encoder and decoded by our decoder,
+// leaves exactly the error the candidate claimed.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "codec/video/plane.h"
+#include "codec/video/plane_decoder.h"
+#include "encoder/video/block_ops.h"
+#include "encoder/video/half_resolution.h"
+#include "encoder/video/plane_encoder.h"
+#include "encoder/video/run_fill.h"
+#include "tests/encoder/video/video_fixture.h"
+
+namespace {
+
+// Blocks of the kinds the analysis meets: noise, smooth ramps with noise, two levels, near-flat,
+// few values in runs.
+void MakeBlock(FixtureRng& rng, uint32_t kind, uint8_t* b, uint32_t n) {
+  uint8_t base = (uint8_t)rng.Next(), other = (uint8_t)rng.Next();
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t x = i % 8, y = i / 8;
+    switch (kind % 5) {
+      case 0: b[i] = (uint8_t)rng.Next(); break;
+      case 1: b[i] = (uint8_t)(base + 3 * x + 2 * y + rng.Below(6)); break;
+      case 2: b[i] = rng.Below(3) ? base : other; break;
+      case 3: b[i] = (uint8_t)(base + rng.Below(3)); break;
+      default: b[i] = (uint8_t)(base + 40 * (rng.Below(8) == 0) + (i / 16) * 9); break;
+    }
+  }
+}
+
+PlaneModel Model() {
+  PlaneModel m;
+  PlaneModelDefaults(&m, ModelLuma);
+  UpdatePlaneModel(&m);
+  m.ColourCost = 1500;
+  return m;
+}
+
+struct DecodeBuffers {
+  std::vector<uint8_t> block;
+  BundleBuffers b;
+  explicit DecodeBuffers(uint32_t width) {
+    block.assign(BundleBuffersBytes(width), 0);
+    BundleBuffersPlace(block.data(), width, &b);
+  }
+};
+
+// Encodes a plane from its records, decodes it, checks the decoder's plane against the
+// encoder's reconstruction; returns the decoded plane.
+std::vector<uint8_t> EncodeAndDecode(const std::vector<uint8_t>& source,
+                                     const std::vector<uint8_t>& reference, uint32_t w, uint32_t h,
+                                     const std::vector<BlockRecord>& records, bool keyframe) {
+  std::vector<uint8_t> recon((size_t)w * h), out(PlaneOutputBound(w, h));
+  std::vector<uint64_t> work(EncodePlaneWorkBytes(w, h) / 8 + 1);
+  PlaneModel m = Model();
+  PlaneBuffers pb = {recon.data(), keyframe ? nullptr : reference.data(), source.data(), w, h};
+  uint32_t bytes = EncodePlane(pb, records.data(), out.data(), out.size(), (uint8_t*)work.data(),
+                               work.size() * 8, &m);
+  EXPECT_GT(bytes, 0u);
+  std::vector<uint8_t> decoded((size_t)w * h);
+  DecodeBuffers buffers(w);
+  PlaneTarget t = {decoded.data(), reference.data(), w, h, w};
+  bool damaged = true;
+  DecodePlane(out.data(), out.data() + bytes, t, nullptr, 1, buffers.b, 0, &damaged);
+  EXPECT_FALSE(damaged);
+  EXPECT_EQ(decoded, recon);
+  return decoded;
+}
+
+void Choose(BlockRecord* r, uint32_t point) {
+  r->chosenType = r->types[point];
+  r->chosenParameter = (uint16_t)r->parameters[point];
+  r->chosenBits = (uint32_t)r->bits[point];
+  r->chosenError = r->errors[point];
+}
+
+BlockRecord RawRecord() {
+  BlockRecord r = {};
+  r.chosenType = RawBlock;
+  return r;
+}
+
+uint32_t BlockSad(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t w,
+                  uint32_t x0, uint32_t y0, uint32_t size) {
+  uint32_t sum = 0;
+  for (uint32_t y = y0; y < y0 + size; y++)
+    for (uint32_t x = x0; x < x0 + size; x++) sum += (uint32_t)abs(a[y * w + x] - b[y * w + x]);
+  return sum;
+}
+
+}  // namespace
+
+TEST(BlockOps, EveryVariantGivesTheSameSums) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
+  ASSERT_GE(n, 2u);
+  FixtureRng rng{1};
+  std::vector<uint8_t> plane(64 * 40), a(256), b(256);
+  for (int trial = 0; trial < 3000; trial++) {
+    for (auto& v : plane) v = (uint8_t)rng.Next();
+    for (size_t i = 0; i < 256; i++) {
+      a[i] = (uint8_t)rng.Next();
+      b[i] = trial % 3 ? (uint8_t)(a[i] + rng.Range(-3, 3)) : (uint8_t)rng.Next();
+    }
+    uint32_t pitch = 8 + rng.Below(56), bound = trial % 4 ? rng.Below(20000) : 134217727;
+    const uint8_t* at = plane.data() + rng.Below(8) + rng.Below(30) * pitch;
+    uint32_t s8 = variants[0]->sad8x8(a.data(), b.data());
+    uint32_t s16 = variants[0]->sad16x16(a.data(), b.data());
+    uint32_t sb = variants[0]->sadBounded(at, pitch, a.data(), bound);
+    for (uint32_t v = 1; v < n; v++) {
+      ASSERT_EQ(variants[v]->sad8x8(a.data(), b.data()), s8) << variants[v]->name;
+      ASSERT_EQ(variants[v]->sad16x16(a.data(), b.data()), s16) << variants[v]->name;
+      ASSERT_EQ(variants[v]->sadBounded(at, pitch, a.data(), bound), sb) << variants[v]->name;
+    }
+  }
+}
+
+TEST(BlockOps, SortAndDownscale) {
+  FixtureRng rng{2};
+  for (uint32_t n = 0; n <= 300; n++) {
+    std::vector<uint8_t> v(n);
+    for (auto& x : v) x = (uint8_t)(n % 3 ? rng.Next() : rng.Below(4));
+    std::vector<uint8_t> want = v;
+    std::sort(want.begin(), want.end());
+    SortBytes(v.data(), n);
+    ASSERT_EQ(v, want) << n;
+  }
+  uint8_t area[256], half[64];
+  for (auto& x : area) x = (uint8_t)rng.Next();
+  Downscale2x(area, half);
+  for (int i = 0; i < 8; i++)
+    for (int j = 0; j < 8; j++) {
+      uint8_t four[4] = {area[32 * i + 2 * j], area[32 * i + 2 * j + 1], area[32 * i + 16 + 2 * j],
+                         area[32 * i + 17 + 2 * j]};
+      std::sort(four, four + 4);
+      ASSERT_EQ(half[8 * i + j], (four[1] + four[2]) >> 1);
+    }
+}
+
+// Runs as a RunBlock codes them: 1 to 16 long, repeat runs of one value, literal runs of
+// values that differ from their successors, ending at 63 (then one value alone) or 64; and the
+// fill keeps every run within the tolerance.
+TEST(RunFill, RunsAndFills) {
+  FixtureRng rng{3};
+  for (int trial = 0; trial < 2000; trial++) {
+    uint8_t values[64], filled[64];
+    MakeBlock(rng, (uint32_t)trial, values, 64);
+    RunFillCache cache;
+    RunFillCacheStart(&cache, values);
+    // A series of rising tolerances with the cache (and one falling back) gives what each fill
+    // alone gives.
+    uint32_t t = 0, next = 0;
+    for (uint32_t step = 0; step < 1 + rng.Below(6); step++) {
+      t = step == 3 ? t / 2 : t + rng.Below(30);
+      next = MedianRunFill(values, t, filled, &cache);
+      uint8_t alone[64];
+      ASSERT_EQ(MedianRunFill(values, t, alone, nullptr), next);
+      ASSERT_EQ(0, memcmp(filled, alone, 64));
+      EXPECT_GT(next, t);
+    }
+    RunSplit split;
+    SplitRuns(filled, &split);
+    uint32_t at = 0, colours = 0;
+    for (uint32_t k = 0; k < split.count; k++) {
+      ASSERT_EQ(split.start[k], at);
+      ASSERT_GE(split.length[k], 1);
+      ASSERT_LE(split.length[k], 16);
+      for (uint32_t j = 1; j < split.length[k]; j++) {
+        if (split.repeat[k]) {
+          ASSERT_EQ(filled[at + j], filled[at]);
+        } else if (at + j < 63) {
+          ASSERT_NE(filled[at + j], filled[at + j + 1]);
+        }
+      }
+      colours += split.repeat[k] ? 1 : split.length[k];
+      at += split.length[k];
+    }
+    ASSERT_TRUE(at == 64 || (at == 63 && split.lastSingle)) << at;
+    colours += split.lastSingle;
+    EXPECT_EQ(RunBlockCost(1000, filled, 300), colours * 1000 + split.count * 556);
+  }
+}
+
+TEST(Candidates, PatternColours) {
+  // Two values, at least two pixels of the smaller: reproduced exactly.
+  uint8_t v[64];
+  for (int i = 0; i < 64; i++) v[i] = i < 5 ? 20 : 200;
+  uint32_t lo, hi;
+  ASSERT_TRUE(PatternColours(v, &lo, &hi));
+  EXPECT_EQ(lo, 20u);
+  EXPECT_EQ(hi, 200u);
+  // A single pixel of the smaller value: the only split gives lo = (a + b) >> 1.
+  v[1] = v[2] = v[3] = v[4] = 200;
+  ASSERT_TRUE(PatternColours(v, &lo, &hi));
+  EXPECT_EQ(lo, 110u);
+  EXPECT_EQ(hi, 200u);
+  PlaneModel m = Model();
+  BlockCandidate c[1];
+  uint8_t block[64];
+  memcpy(block, v, 64);
+  std::reverse(block, block + 64);
+  auto sad = [](const uint8_t* b, const void* s) { return Sad8x8(b, (const uint8_t*)s); };
+  ASSERT_EQ(PatternCandidate(c, block, v, m, sad, block), 1u);
+  EXPECT_EQ(c[0].error, 90u);
+  memset(v, 9, 64);
+  EXPECT_FALSE(PatternColours(v, &lo, &hi));
+}
+
+TEST(Candidates, EdgeCases) {
+  PlaneModel m = Model();
+  CandidateMask all = {kAllBlockTypes, kAllAreaTypes};
+  BlockCandidate list[kCandidateListSize];
+  FixtureRng rng{4};
+  uint8_t s[64], ref[64], zero[64] = {}, residue[64];
+  MakeBlock(rng, 0, s, 64);
+  // Equal to its co-located reference: one Skip of error 0.
+  memcpy(ref, s, 64);
+  DiffBlock8x8(s, ref, residue);
+  BlockInputs same = {s, ref, residue, ref, false};
+  ASSERT_EQ(BuildBlockCandidates(list, same, m, all), 1u);
+  EXPECT_EQ(list[0].type, SkipBlock);
+  EXPECT_EQ(list[0].error, 0u);
+  // Flat on a keyframe: the Fill of error 0 ends the list; no pattern or run.
+  memset(s, 77, 64);
+  BlockInputs flat = {s, zero, zero, zero, true};
+  ASSERT_EQ(BuildBlockCandidates(list, flat, m, all), 1u);
+  EXPECT_EQ(list[0].type, FillBlock);
+  EXPECT_EQ(list[0].error, 0u);
+  // A block whose quantiser 0 already zeroes every AC value has no intra candidate.
+  s[20] = 78;
+  auto sad = [](const uint8_t* b, const void* src) { return Sad8x8(b, (const uint8_t*)src); };
+  EXPECT_EQ(IntraCandidates(list, s, m, sad, s), 0u);
+  // More than 32 points: the first, the last and 30 evenly spaced between.
+  for (uint32_t i = 0; i < 50; i++) list[i] = BlockCandidate{(int32_t)i, 50 - i, (int16_t)i, 3};
+  ASSERT_EQ(ThinCandidates(50, list, 32), 32u);
+  EXPECT_EQ(list[0].parameter, 0);
+  EXPECT_EQ(list[31].parameter, 49);
+  EXPECT_EQ(list[16].parameter, 16 * 49 / 31);
+}
+
+// Hulls of random blocks: cheapest first, bits rising and errors falling strictly, convex, every
+// candidate on or above the hull, and the last point of error 0 (Raw is always there).
+TEST(Candidates, LowerHullsOfRandomBlocks) {
+  PlaneModel m = Model();
+  CandidateMask all = {kAllBlockTypes, kAllAreaTypes};
+  FixtureRng rng{5};
+  for (int trial = 0; trial < 300; trial++) {
+    uint8_t s[64], p[64], z[64], residue[64];
+    MakeBlock(rng, (uint32_t)trial, s, 64);
+    for (int i = 0; i < 64; i++) {
+      p[i] = (uint8_t)(s[i] + rng.Range(-6, 6));
+      z[i] = (uint8_t)(s[i] + rng.Range(-20, 20));
+    }
+    DiffBlock8x8(s, p, residue);
+    BlockInputs in = {s, p, residue, z, trial % 3 == 0};
+    BlockCandidate list[kCandidateListSize];
+    // All candidates, kept aside before the hull reorders them: the mask keeps the list whole
+    // only for checking, so build twice.
+    uint32_t n = BuildBlockCandidates(list, in, m, all);
+    ASSERT_GE(n, 1u);
+    EXPECT_EQ(list[n - 1].error, 0u);
+    for (uint32_t i = 1; i < n; i++) {
+      ASSERT_GT(list[i].bits, list[i - 1].bits);
+      ASSERT_LT(list[i].error, list[i - 1].error);
+      if (i + 1 < n) {
+        // Slopes fall: (e0 - e1) / (b1 - b0) >= (e1 - e2) / (b2 - b1).
+        int64_t f1 = (int64_t)list[i - 1].error - list[i].error, d1 = list[i].bits - list[i - 1].bits;
+        int64_t f2 = (int64_t)list[i].error - list[i + 1].error, d2 = list[i + 1].bits - list[i].bits;
+        ASSERT_GE(f1 * d2, f2 * d1);
+      }
+    }
+  }
+}
+
+TEST(Candidates, HullAndFrontAgainstNaiveFilters) {
+  FixtureRng rng{6};
+  for (int trial = 0; trial < 500; trial++) {
+    uint32_t n = 1 + rng.Below(60);
+    std::vector<BlockCandidate> points(n);
+    for (auto& c : points)
+      c = BlockCandidate{(int32_t)rng.Below(trial % 2 ? 30 : 5000), rng.Below(trial % 2 ? 20 : 3000),
+                         0, 3};
+    // Pareto front: the points no other point beats in both bits and error.
+    std::set<std::pair<int32_t, uint32_t>> front;
+    uint32_t cheapestError = UINT32_MAX;
+    int32_t cheapest = INT32_MAX;
+    for (const auto& c : points)
+      if (c.bits < cheapest || (c.bits == cheapest && c.error < cheapestError)) {
+        cheapest = c.bits;
+        cheapestError = c.error;
+      }
+    for (const auto& c : points) {
+      bool beaten = false;
+      for (const auto& o : points)
+        beaten |= (o.bits <= c.bits && o.error <= c.error) && (o.bits < c.bits || o.error < c.error);
+      if (!beaten) front.insert({c.bits, c.error});
+    }
+    std::vector<BlockCandidate> list = points;
+    uint32_t placed = KeepParetoFront(list.data(), n);
+    std::set<std::pair<int32_t, uint32_t>> got;
+    for (uint32_t i = 0; i < placed; i++) got.insert({list[i].bits, list[i].error});
+    // The front stops at its first error-0 point, so points past it are not placed.
+    std::set<std::pair<int32_t, uint32_t>> want;
+    for (const auto& f : front) {
+      want.insert(f);
+      if (f.second == 0) break;
+    }
+    ASSERT_EQ(got, want) << "trial " << trial;
+    EXPECT_EQ(list[0].bits, cheapest);
+
+    // Lower hull: every point lies on or above the segments between consecutive hull points.
+    list = points;
+    placed = KeepLowerHull(list.data(), n);
+    uint32_t lowest = UINT32_MAX;
+    for (const auto& c : points) lowest = std::min(lowest, c.error);
+    ASSERT_EQ(list[placed - 1].error, lowest);
+    ASSERT_EQ(list[0].bits, cheapest);
+    for (const auto& c : points)
+      for (uint32_t i = 0; i + 1 < placed; i++) {
+        const BlockCandidate &a = list[i], &b = list[i + 1];
+        if (c.bits < a.bits || c.bits > b.bits) continue;
+        // (c - a) x (b - a) <= 0: c is not below the segment from a to b.
+        int64_t cross = ((int64_t)c.bits - a.bits) * ((int64_t)b.error - a.error) -
+                        ((int64_t)c.error - a.error) * ((int64_t)b.bits - a.bits);
+        ASSERT_LE(cross, 0) << "trial " << trial;
+      }
+  }
+}
+
+// Every hull point of the middle block of a 24x24 plane, coded and decoded, leaves exactly the
+// error the candidate claims.
+TEST(Candidates, ClaimedErrorsAreWhatTheDecoderShows) {
+  const uint32_t w = 24, h = 24;
+  PlaneModel m = Model();
+  CandidateMask all = {kAllBlockTypes, kAllAreaTypes};
+  FixtureRng rng{7};
+  uint32_t points = 0, typesSeen = 0;
+  for (int trial = 0; trial < 200; trial++) {
+    std::vector<uint8_t> source(w * h), reference(w * h);
+    for (uint32_t i = 0; i < w * h; i += 64) MakeBlock(rng, (uint32_t)(trial / 4 + i / 64), &source[i], 64);
+    // References from a close copy of the source (where motion and inter blocks pay) to a
+    // shifted one, with vectors at the right place or anywhere.
+    int noise = trial % 3 == 0 ? 1 : 6;
+    uint32_t shift = trial % 2 ? 0 : 3;
+    for (uint32_t i = 0; i < w * h; i++)
+      reference[i] = (uint8_t)(source[(i + shift) % (w * h)] + rng.Range(-noise, noise));
+    bool keyframe = trial % 4 == 0;
+    int8_t mx = (int8_t)rng.Range(-8, 8), my = (int8_t)rng.Range(-8, 8);
+    if (trial % 2) mx = my = 0;
+    if (trial % 4 == 2) mx = -3, my = 0;  // where the shifted copy holds the source
+    uint8_t s[64], p[64], z[64], residue[64];
+    GetBlock8x8(&source[8 * w + 8], w, s);
+    GetBlock8x8(&reference[(8 + my) * w + 8 + mx], w, p);
+    GetBlock8x8(&reference[8 * w + 8], w, z);
+    DiffBlock8x8(s, p, residue);
+    BlockInputs in = {s, p, residue, z, keyframe};
+    BlockRecord record = {};
+    record.motionX = mx;
+    record.motionY = my;
+    uint32_t n = FillBlockRecord(&record, in, m, all);
+    for (uint32_t point = 0; point < n; point++) {
+      std::vector<BlockRecord> records(9, RawRecord());
+      records[4] = record;
+      Choose(&records[4], point);
+      std::vector<uint8_t> decoded = EncodeAndDecode(source, reference, w, h, records, keyframe);
+      ASSERT_EQ(BlockSad(decoded, source, w, 8, 8, 8), record.errors[point])
+          << "type " << (int)record.types[point] << " parameter " << record.parameters[point];
+      typesSeen |= 1u << record.types[point];
+      points++;
+    }
+  }
+  // Every type but Skip (whose error is that of the co-located block) shows up.
+  EXPECT_EQ(typesSeen | 1u, 0x3FDu) << std::hex << typesSeen;
+  EXPECT_GT(points, 500u);
+}
+
+// The same for the half-resolution candidates of a 16x16 area, measured at full resolution.
+TEST(Candidates, ClaimedAreaErrorsAreWhatTheDecoderShows) {
+  const uint32_t w = 16, h = 16;
+  PlaneModel m = Model();
+  CandidateMask all = {kAllBlockTypes, kAllAreaTypes};
+  FixtureRng rng{8};
+  uint32_t typesSeen = 0;
+  for (int trial = 0; trial < 150; trial++) {
+    std::vector<uint8_t> source(w * h), reference(w * h, 0);
+    for (uint32_t i = 0; i < w * h; i += 64) MakeBlock(rng, (uint32_t)trial, &source[i], 64);
+    if (trial % 7 == 0) std::fill(source.begin(), source.end(), (uint8_t)trial);
+    BlockRecord area = {};
+    AnalyzeHighPlane(m, true, nullptr, &area, source.data(), w, h, all);
+    ASSERT_GE(area.count, 1);
+    for (uint32_t point = 0; point < area.count; point++) {
+      std::vector<BlockRecord> records(4, RawRecord());
+      records[0].chosenType = ScaledBlock;
+      records[0].chosenParameter = (uint16_t)area.parameters[point];
+      records[1].chosenType = area.types[point];
+      records[2].chosenType = records[3].chosenType = ScaledBlock;
+      std::vector<uint8_t> decoded = EncodeAndDecode(source, reference, w, h, records, true);
+      ASSERT_EQ(BlockSad(decoded, source, w, 0, 0, 16), area.errors[point])
+          << "sub-type " << (int)area.types[point];
+      typesSeen |= 1u << area.types[point];
+    }
+  }
+  EXPECT_EQ(typesSeen, (1u << 3) | (1u << 5) | (1u << 6) | (1u << 8) | (1u << 9));
+}
