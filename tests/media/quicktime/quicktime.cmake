@@ -18,8 +18,11 @@ qel_add_gtest(media_quicktime_tests
   SOURCES
     ${_qtt}/qt_test_support.cpp
     ${_qtt}/qt_material_test.cpp
+    ${_qtt}/qt_built_test.cpp
+    ${_qtt}/qt_damaged_test.cpp
+    ${_qtt}/qt_state_test.cpp
   LIBS media_quicktime test_qt_builder test_support util_alloc_qelutil
-  GROUPS "QtMaterial*")
+  GROUPS "QtMaterial*" "QtBuilt*" "QtDamaged*" "QtState*")
 if(TARGET media_quicktime_tests)
   add_dependencies(media_quicktime_tests media_quicktime_material)
 endif()
