@@ -107,15 +107,10 @@ void DrawSample(QtMovieReader* r, uint32_t s) {
 
 }  // namespace
 
-extern "C" QtMovieReader* QELAPI QTFileOpen(const char* name, int32_t rateNumerator,
-                                            int32_t rateDenominator) {
-  // The caller's rate serves visual tracks without video media, which this library does not
-  // offer: every picture comes from a video track's own samples.
-  (void)rateNumerator;
-  (void)rateDenominator;
+QtMovieReader* QtMovieReaderOpen(QtSource source) {
   QtMovieReader* r;
   QtVisual* v;
-  if (!QtOpenReader(name, sizeof *r, sizeof *v, (void**)&r, (void**)&v)) return nullptr;
+  if (!QtOpenReader(source, sizeof *r, sizeof *v, (void**)&r, (void**)&v)) return nullptr;
   r->movie = v;
   QtMovie* m = &v->movie;
   QtTrack* t = QtFindTrack(m, QtTrackVideo, 0);
@@ -154,6 +149,16 @@ extern "C" QtMovieReader* QELAPI QTFileOpen(const char* name, int32_t rateNumera
   r->currentTime = 0;
   r->nextFrame = 0;
   return r;
+}
+
+extern "C" QtMovieReader* QELAPI QTFileOpen(const char* name, int32_t rateNumerator,
+                                            int32_t rateDenominator) {
+  // The caller's rate serves visual tracks without video media, which this library does not
+  // offer: every picture comes from a video track's own samples.
+  (void)rateNumerator;
+  (void)rateDenominator;
+  QtSource source;
+  return QtNamedSource(name, &source) ? QtMovieReaderOpen(source) : nullptr;
 }
 
 extern "C" int32_t QELAPI QTFileGet(QtMovieReader* r) {

@@ -133,10 +133,10 @@ bool FetchBlock(QtSoundReader* r) {
 
 }  // namespace
 
-extern "C" QtSoundReader* QELAPI QTSFileOpen(const char* name, int32_t track) {
+QtSoundReader* QtSoundReaderOpen(QtSource source, int32_t track) {
   QtSoundReader* r;
   QtAudible* a;
-  if (!QtOpenReader(name, sizeof *r, sizeof *a, (void**)&r, (void**)&a)) return nullptr;
+  if (!QtOpenReader(source, sizeof *r, sizeof *a, (void**)&r, (void**)&a)) return nullptr;
   r->converter = a;
   QtMovie* m = &a->movie;
   r->movie = m;
@@ -172,6 +172,11 @@ extern "C" QtSoundReader* QELAPI QTSFileOpen(const char* name, int32_t track) {
     return nullptr;
   }
   return r;
+}
+
+extern "C" QtSoundReader* QELAPI QTSFileOpen(const char* name, int32_t track) {
+  QtSource source;
+  return QtNamedSource(name, &source) ? QtSoundReaderOpen(source, track) : nullptr;
 }
 
 extern "C" uint32_t QELAPI QTSFileGet(QtSoundReader* r, void* buffer, uint32_t bytes) {
