@@ -26,3 +26,13 @@ qel_add_gtest(media_quicktime_tests
 if(TARGET media_quicktime_tests)
   add_dependencies(media_quicktime_tests media_quicktime_material)
 endif()
+
+# The exports through the DLL from C (32-bit Windows build only).
+if(WIN32)
+  add_executable(qt_c_caller ${_qtt}/qt_c_caller.c)
+  target_include_directories(qt_c_caller PRIVATE ${PROJECT_SOURCE_DIR}/include)
+  target_link_libraries(qt_c_caller PRIVATE qelutil)
+  add_dependencies(qt_c_caller media_quicktime_material)
+  add_test(NAME media_quicktime_c_caller COMMAND qt_c_caller qt_material
+           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endif()
