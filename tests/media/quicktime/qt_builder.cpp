@@ -216,24 +216,26 @@ Bytes Build(const Movie& m) {
   }
   Put32(&file, mdatStart, (uint32_t)(file.size() - mdatStart));
 
-  uint64_t duration = m.duration;
+  uint64_t duration = m.duration;  // the track headers keep 32-bit fields: tests do not read them
   if (duration == 0)
     for (const Track& t : m.tracks) {
       uint64_t d = TrackDuration(t, m.timeScale);
       if (d > duration) duration = d;
     }
   Bytes moov, body;
-  Be(&body, 0, 4);
-  Be(&body, 0, 4);
+  const int w = m.longTimes ? 8 : 4;  // version 1 headers carry 64-bit times
+  const uint32_t version = m.longTimes ? 0x01000000u : 0;
+  Be(&body, 0, w);
+  Be(&body, 0, w);
   Be(&body, m.timeScale, 4);
-  Be(&body, duration, 4);
+  Be(&body, duration, w);
   Be(&body, 0x10000, 4);
   Be(&body, 0x100, 2);
   Zeros(&body, 10);
   Matrix(&body);
   Zeros(&body, 24);
   Be(&body, m.tracks.size() + 1, 4);
-  Add(&moov, FullAtom("mvhd", 0, body));
+  Add(&moov, FullAtom("mvhd", version, body));
   for (size_t i = 0; i < m.tracks.size(); i++) {
     const Track& t = m.tracks[i];
     Bytes trak;
@@ -256,16 +258,16 @@ Bytes Build(const Movie& m) {
       body.clear();
       Be(&body, t.edits.size(), 4);
       for (const Edit& e : t.edits) {
-        Be(&body, e.movieDuration, 4);
-        Be(&body, (uint32_t)e.mediaTime, 4);
+        Be(&body, e.movieDuration, w);
+        Be(&body, (uint64_t)(int64_t)e.mediaTime, w);
         Be(&body, 0x10000, 4);
       }
-      Add(&trak, Atom("edts", FullAtom("elst", 0, body)));
+      Add(&trak, Atom("edts", FullAtom("elst", version, body)));
     }
     Bytes mdia;
     body.clear();
-    Be(&body, 0, 4);
-    Be(&body, 0, 4);
+    Be(&body, 0, w);
+    Be(&body, 0, w);
     Be(&body, t.mediaTimeScale, 4);
     uint64_t media = 0;
     if (t.video) {
@@ -273,10 +275,10 @@ Bytes Build(const Movie& m) {
     } else {
       media = t.pcm.size() / FrameBytes(t);
     }
-    Be(&body, media, 4);
+    Be(&body, media, w);
     Be(&body, 0, 2);
     Be(&body, 0, 2);
-    Add(&mdia, FullAtom("mdhd", 0, body));
+    Add(&mdia, FullAtom("mdhd", version, body));
     body.clear();
     for (const char* s : {"mhlr", t.video ? "vide" : "soun"}) Be(&body, Tag(s), 4);
     Zeros(&body, 12);

@@ -14,8 +14,8 @@ typedef std::vector<uint8_t> Bytes;
 uint32_t Tag(const char* four);
 
 struct Edit {
-  uint32_t movieDuration;  // in the movie's time scale
-  int32_t mediaTime;       // -1: an empty edit
+  uint64_t movieDuration;  // in the movie's time scale
+  int64_t mediaTime;       // -1: an empty edit
 };
 
 struct Track {
@@ -41,7 +41,8 @@ struct Track {
 
 struct Movie {
   uint32_t timeScale = 600;
-  uint32_t duration = 0;        // 0: the longest track's
+  uint64_t duration = 0;        // 0: the longest track's
+  bool longTimes = false;       // version 1 headers and edits, with 64-bit times
   std::vector<Track> tracks;
 };
 

@@ -144,14 +144,18 @@ TEST_F(QtBuilt, FramesFollowTheSampleTimes) {
     std::vector<uint32_t> durations;
     uint32_t samplesPerChunk;
     bool co64;
+    bool longTimes;
   };
   const Case cases[] = {
-      {{1, 1, 1, 9, 1, 1}, 1, false},                  // samples skipped and one repeated
-      {{5, 0, 5, 7, 3, 3, 3, 3, 1, 30}, 4, true},      // a sample of no duration, chunk runs
+      {{1, 1, 1, 9, 1, 1}, 1, false, false},              // samples skipped and one repeated
+      {{5, 0, 5, 7, 3, 3, 3, 3, 1, 30}, 4, true, false},  // a sample of no duration, chunk runs
+      // Times past 32 bits (version 1 headers): 4e9 + 3e9 + 4e9 + 1 units.
+      {{4000000000u, 3000000000u, 4000000000u, 1}, 3, false, true},
   };
   for (const Case& c : cases) {
     qtbuild::Movie m;
     m.timeScale = 600;
+    m.longTimes = c.longTimes;
     qtbuild::Track t = VideoTrack("raw ", 4, 2, 24);
     t.mediaTimeScale = 600;
     t.samplesPerChunk = c.samplesPerChunk;
@@ -189,8 +193,10 @@ TEST_F(QtBuilt, EditListsPlaceTheMedia) {
       {{{10, 5}}, {1, 1, 2}},                    // starts inside: media 5, 8 and 11
       {{{5, 0}, {5, -1}, {5, 10}}, {0, -2, 2}},  // a gap in the middle keeps the picture
   };
+  for (bool longTimes : {false, true})
   for (const Case& c : cases) {
     qtbuild::Movie m;
+    m.longTimes = longTimes;
     m.timeScale = 10;
     qtbuild::Track t = VideoTrack("raw ", 4, 2, 24);
     t.mediaTimeScale = 10;
@@ -211,6 +217,20 @@ TEST_F(QtBuilt, EditListsPlaceTheMedia) {
     }
     QTFileClose(r);
   }
+}
+
+TEST_F(QtBuilt, PhotoJpegIsRefusedWithoutTheStillKit) {
+  // A real JPEG picture (made by ImageMagick) in a 'jpeg' track: this build has no still-image
+  // kit to decode it, so the movie is refused like any other codec that is not read.
+  std::vector<uint8_t> jpeg;
+  ASSERT_TRUE(qttest::ReadMaterial("still.jpg", &jpeg));
+  ASSERT_GT(jpeg.size(), 100u);
+  qtbuild::Movie m;
+  qtbuild::Track t = VideoTrack("jpeg", 64, 48, 24);
+  t.samples.push_back(jpeg);
+  t.durations.push_back(1);
+  m.tracks.push_back(t);
+  EXPECT_EQ(QTFileOpen(Save(m).c_str(), 0, 0), nullptr);
 }
 
 // ---- Sound ------------------------------------------------------------------------------------

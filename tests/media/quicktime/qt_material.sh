@@ -10,6 +10,7 @@
 #   tone_s24.mov   the tone as 24-bit big-endian ('twos' version 1)
 #   speech.mov     espeak-ng speech (mono 'twos') with the RGB pan as its picture
 #   pan_v210.mov, pan_png.mov  the pan in codecs that are not read
+#   still.jpg      a JPEG picture, for a 'jpeg' track of the test-side writer
 set -euo pipefail
 dir=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,6 +18,7 @@ mkdir -p "$dir"
 cd "$dir"
 photo=/usr/lib/python3/dist-packages/skimage/data/astronaut.png
 convert "$photo" -strip -depth 8 ppm:astronaut.ppm
+convert "$photo" -strip -resize '64x48!' -quality 90 still.jpg  # for a 'jpeg' track
 /usr/bin/python3 "$here/qt_expected.py" pan astronaut.ppm 150 100 12 pan_150x100.rgb
 /usr/bin/python3 "$here/qt_expected.py" pan astronaut.ppm 160 120 12 pan_160x120.rgb
 
