@@ -125,6 +125,32 @@ TEST(QtDamaged, LyingFieldsAreRefused) {
   }
 }
 
+TEST(QtDamaged, MoviesCutShortAreRefused) {
+  // qtmux movies with their header first: whole they read like the others; with the last
+  // bytes of their sample data cut off, the header names chunks beyond the end of the file.
+  qeltest::ScratchFolder folder("qtcut");
+  std::vector<uint8_t> pictures, sound, expected;
+  ASSERT_TRUE(qttest::ReadMaterial("pan_uyvy_fast.mov", &pictures));
+  ASSERT_TRUE(qttest::ReadMaterial("tone_twos_fast.mov", &sound));
+  ASSERT_TRUE(qttest::ReadMaterial("pan_uyvy.bgra", &expected));
+  ASSERT_LT(FindAtom(pictures, "moov"), FindAtom(pictures, "mdat"));
+  QtMovieReader* r = QTFileOpen(qttest::Material("pan_uyvy_fast.mov").c_str(), 0, 0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_TRUE(qttest::ReadFrames(r, 12) == expected);
+  QTFileClose(r);
+  QtSoundReader* s = QTSFileOpen(qttest::Material("tone_twos_fast.mov").c_str(), 0);
+  ASSERT_NE(s, nullptr);
+  QTSFileClose(s);
+  for (size_t cut : {1u, 1000u, 60000u}) {
+    SCOPED_TRACE(cut);
+    std::string p = qttest::Save(folder, "cut_pictures.mov",
+                                 Bytes(pictures.begin(), pictures.end() - cut));
+    std::string a = qttest::Save(folder, "cut_sound.mov", Bytes(sound.begin(), sound.end() - cut));
+    EXPECT_EQ(QTFileOpen(p.c_str(), 0, 0), nullptr);
+    EXPECT_EQ(QTSFileOpen(a.c_str(), 0), nullptr);
+  }
+}
+
 TEST(QtDamaged, CutsAndFlipsOnlyFailOrRead) {
   // Every cut of the movie and a byte flipped at every place of its header: the opens may work
   // or fail, and what opens reads to its end.

@@ -5,6 +5,7 @@
 #   pan_rgb.mov    a pan over skimage's astronaut photograph, 150x100 'raw ' RGB (rows padded
 #                  to 4 bytes by GStreamer), 12 frames at 15 a second
 #   pan_uyvy.mov   the same pan at 160x120 as '2vuy' (UYVY made by GStreamer's videoconvert)
+#   pan_uyvy_fast.mov, tone_twos_fast.mov  as pan_uyvy.mov and tone_twos.mov, header first
 #   tone_twos.mov  a stereo sox tone, 16-bit big-endian ('twos'); tone_sowt.mov little-endian
 #   tone_u8.mov    the tone as 8-bit unsigned ('raw '); tone_s8.mov as 8-bit signed ('sowt')
 #   tone_s24.mov   the tone as 24-bit big-endian ('twos' version 1)
@@ -30,6 +31,9 @@ gst $(rgbsrc 150 100 pan_150x100.rgb) ! qtmux ! filesink location=pan_rgb.mov
 gst $(rgbsrc 160 120 pan_160x120.rgb) ! videoconvert ! video/x-raw,format=UYVY ! tee name=t \
   t. ! queue ! qtmux ! filesink location=pan_uyvy.mov \
   t. ! queue ! filesink location=pan_160x120.uyvy
+# The same with the header first (as a streaming writer puts it), to be cut short by the tests.
+gst $(rgbsrc 160 120 pan_160x120.rgb) ! videoconvert ! video/x-raw,format=UYVY \
+  ! qtmux faststart=true ! filesink location=pan_uyvy_fast.mov
 gst $(rgbsrc 160 120 pan_160x120.rgb) ! videoconvert ! video/x-raw,format=v210 \
   ! qtmux ! filesink location=pan_v210.mov
 gst $(rgbsrc 160 120 pan_160x120.rgb) ! videoconvert ! pngenc ! qtmux ! filesink location=pan_png.mov
@@ -42,6 +46,8 @@ sound() {  # wav format movie raw
     t. ! queue ! filesink location="$4"
 }
 sound tone.wav S16BE tone_twos.mov tone_twos.pcm
+gst filesrc location=tone.wav ! wavparse ! audioconvert ! audio/x-raw,format=S16BE \
+  ! qtmux faststart=true ! filesink location=tone_twos_fast.mov
 sound tone.wav S16LE tone_sowt.mov tone_sowt.pcm
 sound tone.wav U8 tone_u8.mov tone_u8.pcm
 sound tone.wav S8 tone_s8.mov tone_s8.pcm
