@@ -187,6 +187,66 @@ int QELAPI CheckForDup(const char* inputName, const char* outputName);
  * 200 ms of the multimedia clock, never going backwards. Safe from any thread. */
 uint32_t QELAPI QelTimerRead(void);
 
+/* ---- QuickTime movies and their sound ----------------------------------------------------------
+ * Read by the suite's own movie library. Pictures: uncompressed 'raw ' (24 and 32 bits), '2vuy'
+ * and 'yuv2' (4:2:2). Sound: integer PCM as 'twos', 'sowt', 'raw ' (8-bit), 'NONE', 'in24' and
+ * 'lpcm', one or two channels, delivered as 16-bit little-endian signed or 8-bit unsigned
+ * samples (wider samples keep their top 16 bits). A movie with another codec is not opened.
+ * QTFileGet draws the next frame (from 0) into `pixels` (BGRA, `pitch` bytes a row) and returns
+ * 0; QTFileGoto chooses the frame that the next get draws. QTSFileOpen opens the track-th sound
+ * track (from 1; 0 means 1); QTSFileGet delivers up to `bytes` bytes (16 bytes of silence when
+ * nothing is left) and QTSFileGoto moves to a time in ms, returning the position in samples.
+ * QelQTShutdown ends the library's use (the next open starts it again). */
+typedef struct QtMovieReader {
+  int32_t width;
+  int32_t height;
+  int32_t pitch;
+  int32_t depth;                 /* 32 */
+  uint32_t frames;
+  uint32_t rateNumerator;        /* frames a second: frames x time scale / duration, reduced */
+  uint32_t rateDenominator;
+  uint32_t frameValue;           /* the bytes of the sample the last get drew */
+  const uint8_t* colourTable;    /* none: the depth is 32 */
+  int32_t hasSound;
+  int32_t hasAlpha;              /* the pictures are 32-bit with their alpha */
+  void* movie;                   /* the rest is the reader's own */
+  void* visualTrack;
+  uint8_t* sampleBuffer;
+  uint32_t sampleBufferSize;
+  uint8_t* pixels;               /* height x pitch bytes */
+  uint64_t duration;             /* in the movie's time scale */
+  uint64_t currentTime;
+  uint32_t nextFrame;
+} QtMovieReader;
+
+typedef struct QtSoundReader {
+  uint32_t sampleRate;
+  uint32_t bits;                 /* 8 or 16 */
+  uint32_t channels;             /* 1 or 2 */
+  uint64_t sourceBytes;          /* duration x bytesPerFrame */
+  uint64_t videoRate;            /* first video track's sample count x movie time scale, or 0 */
+  uint32_t duration;             /* in sample frames */
+  uint32_t bytesPerFrame;
+  void* movie;                   /* the rest is the reader's own */
+  void* soundTrack;
+  uint32_t position;             /* in sample frames */
+  void* converter;
+  uint8_t* buffer;               /* two seconds of sound */
+  uint32_t bufferStart;
+  uint32_t bufferLength;
+  uint32_t samplesLeft;
+} QtSoundReader;
+
+QtMovieReader* QELAPI QTFileOpen(const char* name, int32_t rateNumerator, int32_t rateDenominator);
+int32_t QELAPI QTFileGet(QtMovieReader* reader);
+void QELAPI QTFileGoto(QtMovieReader* reader, uint32_t frame);
+void QELAPI QTFileClose(QtMovieReader* reader);
+QtSoundReader* QELAPI QTSFileOpen(const char* name, int32_t track);
+uint32_t QELAPI QTSFileGet(QtSoundReader* reader, void* buffer, uint32_t bytes);
+uint32_t QELAPI QTSFileGoto(QtSoundReader* reader, int32_t ms);
+void QELAPI QTSFileClose(QtSoundReader* reader);
+void QELAPI QelQTShutdown(void);
+
 #ifdef __cplusplus
 }
 #endif
