@@ -35,7 +35,8 @@ uint32_t PlainSadBounded(const uint8_t* plane, size_t pitch, const uint8_t* bloc
   return sum;
 }
 
-const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBounded};
+const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBounded,
+                               PlainChooseRunScan, PlainQuantise, PlainBitLengths};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.
@@ -46,6 +47,26 @@ void InsertionSort(uint8_t* v, uint32_t n) {
     for (; j > 0 && v[j - 1] > x; j--) v[j] = v[j - 1];
     v[j] = x;
   }
+}
+
+// Two stable passes over the low and the high four bits: sixteen counters a pass, where a count
+// per value clears and walks 256 of them (the better choice only for long arrays).
+void RadixSort(uint8_t* v, uint32_t n) {
+  uint8_t tmp[256];
+  uint32_t low[16] = {}, high[16] = {};
+  for (uint32_t i = 0; i < n; i++) {
+    low[v[i] & 15]++;
+    high[v[i] >> 4]++;
+  }
+  uint32_t lowAt[16], highAt[16], a = 0, b = 0;
+  for (uint32_t d = 0; d < 16; d++) {
+    lowAt[d] = a;
+    a += low[d];
+    highAt[d] = b;
+    b += high[d];
+  }
+  for (uint32_t i = 0; i < n; i++) tmp[lowAt[v[i] & 15]++] = v[i];
+  for (uint32_t i = 0; i < n; i++) v[highAt[tmp[i] >> 4]++] = tmp[i];
 }
 
 void CountingSort(uint8_t* v, uint32_t n) {
@@ -87,6 +108,8 @@ uint32_t SadConstant(const uint8_t block[64], uint32_t value) {
 void SortBytes(uint8_t* values, uint32_t n) {
   if (n <= 24) {
     InsertionSort(values, n);
+  } else if (n <= 256) {
+    RadixSort(values, n);
   } else {
     CountingSort(values, n);
   }

@@ -28,7 +28,18 @@ struct EncoderDsp {
   // the sum when it is at most bound, else bound + 1.
   uint32_t (*sadBounded)(const uint8_t* plane, size_t pitch, const uint8_t* block,
                          uint32_t bound);
+  // The run block scan along which a block changes least (see ChooseRunScan).
+  uint32_t (*chooseRunScan)(const uint8_t block[64]);
+  // Transform values times 2^30 reciprocals, rounded as the quantiser rounds (see Quantise).
+  void (*quantise)(const uint32_t* reciprocal, const int32_t t[64], int16_t out[64]);
+  // The bit length of each value's magnitude (0 for 0, 16 for -32768), in raster order.
+  void (*bitLengths)(const int16_t block[64], uint8_t lengths[64]);
 };
+
+// The plain scan choice, quantiser and bit lengths, which every variant must equal.
+uint32_t PlainChooseRunScan(const uint8_t block[64]);
+void PlainQuantise(const uint32_t* reciprocal, const int32_t t[64], int16_t out[64]);
+void PlainBitLengths(const int16_t block[64], uint8_t lengths[64]);
 
 // The variant this processor runs, chosen once.
 const EncoderDsp& Dsp();

@@ -5,7 +5,10 @@
 #include "codec/video/tables.h"
 #include "encoder/video/block_ops.h"
 
-uint32_t ChooseRunScan(const uint8_t block[64]) {
+uint32_t ChooseRunScan(const uint8_t block[64]) { return Dsp().chooseRunScan(block); }
+
+// Each scan scored pair by pair along its order.
+uint32_t PlainChooseRunScan(const uint8_t block[64]) {
   uint32_t best = 0, bestScore = UINT32_MAX;
   for (uint32_t s = 0; s < 16; s++) {
     const uint8_t* scan = RunBlockScans[s];
@@ -34,19 +37,14 @@ void UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]) {
 
 void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]) {
   for (uint32_t s = 0; s < 64; s++) {
-    uint32_t limit = 64 - s < 16 ? 64 - s : 16;
-    uint32_t low = values[s], high = values[s];
-    cache->range[s][0] = cache->range[s][1] = 0;
-    for (uint32_t n = 2; n <= limit; n++) {
-      uint32_t v = values[s + n - 1];
-      low = v < low ? v : low;
-      high = v > high ? v : high;
-      cache->range[s][n] = (uint8_t)(high - low);
-    }
-    cache->limit[s] = (uint8_t)limit;
+    cache->limit[s] = (uint8_t)(64 - s < 16 ? 64 - s : 16);
     cache->length[s] = 1;
+    cache->low[s] = cache->high[s] = values[s];
+    cache->cut[s] = 0;  // not yet tried: any tolerance may lengthen it
     cache->sortedLength[s] = 0;
+    cache->started[s] = 0;
   }
+  cache->fill = 1;
   cache->tolerance = 0;
 }
 
@@ -56,9 +54,23 @@ inline uint32_t Median(const uint8_t* sorted, uint32_t n) {
   return n & 1 ? sorted[n / 2] : ((uint32_t)sorted[n / 2 - 1] + sorted[n / 2]) >> 1;
 }
 
-// Runs are short: a loop beats a call to memset.
+// Runs are short and many (at tolerance 0 nearly every value is one). A run of n values is
+// written with two stores of 8, 4 or 2 bytes that overlap in its middle, never past its end: the
+// runs behind it may be kept from an earlier fill. (A plain loop becomes a call to memset.)
 inline void Fill(uint8_t* out, uint32_t value, uint32_t n) {
-  for (uint32_t i = 0; i < n; i++) out[i] = (uint8_t)value;
+  uint64_t v = 0x0101010101010101ull * (uint8_t)value;
+  if (n >= 8) {
+    memcpy(out, &v, 8);
+    memcpy(out + n - 8, &v, 8);
+  } else if (n >= 4) {
+    memcpy(out, &v, 4);
+    memcpy(out + n - 4, &v, 4);
+  } else if (n >= 2) {
+    memcpy(out, &v, 2);
+    memcpy(out + n - 2, &v, 2);
+  } else {
+    out[0] = (uint8_t)value;
+  }
 }
 
 // Without a cache: each run grows value by value, keeping its minimum and maximum.
@@ -92,16 +104,48 @@ uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t fil
                        RunFillCache* cache) {
   if (!cache) return FillAlone(values, tolerance, filled);
   if (tolerance < cache->tolerance) {  // the run lengths only ever grow: start them again
-    for (uint32_t s = 0; s < 64; s++) cache->length[s] = 1;
+    for (uint32_t s = 0; s < 64; s++) {
+      cache->length[s] = 1;
+      cache->low[s] = cache->high[s] = values[s];
+      cache->cut[s] = 0;
+      cache->started[s] = 0;
+    }
   }
   cache->tolerance = tolerance;
+  uint32_t last = cache->fill++, now = last + 1;
+  uint8_t* out = cache->filled;
   uint32_t next = 256;
   for (uint32_t s = 0; s < 64;) {
-    const uint8_t* range = cache->range[s];
-    uint32_t n = cache->length[s], limit = cache->limit[s];
-    while (n < limit && range[n + 1] <= tolerance) n++;
-    cache->length[s] = (uint8_t)n;
-    if (n < limit && range[n + 1] < next) next = range[n + 1];
+    uint32_t n = cache->length[s];
+    if (cache->cut[s] > tolerance) {  // the run from s stays as it was
+      if (cache->cut[s] < next) next = cache->cut[s];
+      bool written = cache->started[s] == last;
+      cache->started[s] = now;
+      if (written) {
+        s += n;
+        continue;
+      }
+    } else {
+      uint32_t limit = cache->limit[s], low = cache->low[s], high = cache->high[s];
+      uint32_t cut = 256;
+      while (n < limit) {
+        uint32_t v = values[s + n];
+        uint32_t l = v < low ? v : low, h = v > high ? v : high;
+        if (h - l > tolerance) {
+          cut = h - l;
+          break;
+        }
+        low = l;
+        high = h;
+        n++;
+      }
+      if (cut < next) next = cut;
+      cache->length[s] = (uint8_t)n;
+      cache->low[s] = (uint8_t)low;
+      cache->high[s] = (uint8_t)high;
+      cache->cut[s] = (uint16_t)cut;
+      cache->started[s] = now;
+    }
     uint8_t* sorted = cache->sorted[s];
     uint32_t kept = cache->sortedLength[s];
     if (kept < n) {
@@ -116,13 +160,14 @@ uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t fil
       uint8_t own[16];
       memcpy(own, values + s, n);
       SortBytes(own, n);
-      Fill(filled + s, Median(own, n), n);
+      Fill(out + s, Median(own, n), n);
       s += n;
       continue;
     }
-    Fill(filled + s, Median(sorted, n), n);
+    Fill(out + s, Median(sorted, n), n);
     s += n;
   }
+  memcpy(filled, out, 64);
   return next;
 }
 
