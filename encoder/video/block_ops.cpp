@@ -35,8 +35,21 @@ uint32_t PlainSadBounded(const uint8_t* plane, size_t pitch, const uint8_t* bloc
   return sum;
 }
 
+}  // namespace
+
+void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32_t count,
+                 uint32_t* sums) {
+  for (uint32_t x = 0; x < count; x++) {
+    uint32_t sum = 0;
+    for (int r = 0; r < 8; r++) sum += Sad8(plane + x + r * pitch, block + 8 * r);
+    sums[x] = sum;
+  }
+}
+
+namespace {
+
 const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBounded,
-                               PlainChooseRunScan, PlainQuantise, PlainBitLengths};
+                               PlainChooseRunScan, PlainQuantise, PlainSadRow, PlainBitLengths};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.

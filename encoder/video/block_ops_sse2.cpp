@@ -137,6 +137,21 @@ void Sse2Quantise(const uint32_t* r, const int32_t t[64], int16_t out[64]) {
   }
 }
 
+// The block's rows stay in registers across the row of positions.
+void Sse2SadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32_t count,
+                uint32_t* sums) {
+  const __m128i b0 = Load16(block), b1 = Load16(block + 16), b2 = Load16(block + 32),
+                b3 = Load16(block + 48);
+  for (uint32_t x = 0; x < count; x++) {
+    const uint8_t* p = plane + x;
+    __m128i s = _mm_sad_epu8(LoadRows(p, pitch), b0);
+    s = _mm_add_epi64(s, _mm_sad_epu8(LoadRows(p + 2 * pitch, pitch), b1));
+    s = _mm_add_epi64(s, _mm_sad_epu8(LoadRows(p + 4 * pitch, pitch), b2));
+    s = _mm_add_epi64(s, _mm_sad_epu8(LoadRows(p + 6 * pitch, pitch), b3));
+    sums[x] = Total(s);
+  }
+}
+
 // A magnitude below 2^24 converts to a float exactly, and the float's exponent is its bit length
 // plus 126 (0 converts to an exponent of 0, which the final maximum with 0 clears).
 void Sse2BitLengths(const int16_t block[64], uint8_t lengths[64]) {
@@ -157,4 +172,4 @@ void Sse2BitLengths(const int16_t block[64], uint8_t lengths[64]) {
 }  // namespace
 
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
-                                    Sse2ChooseRunScan, Sse2Quantise, Sse2BitLengths};
+                                    Sse2ChooseRunScan, Sse2Quantise, Sse2SadRow, Sse2BitLengths};

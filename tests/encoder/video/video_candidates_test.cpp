@@ -149,6 +149,16 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
       variants[v]->quantise(reciprocals, values, got);
       ASSERT_EQ(0, memcmp(got, want, sizeof want)) << variants[v]->name;
     }
+    // A row of sums at neighbouring positions, each what the single sum gives.
+    uint32_t count = 1 + rng.Below(31), row[32], rowWant[32];
+    const uint8_t* start = plane.data() + rng.Below(8) + rng.Below(24) * pitch;
+    variants[0]->sadRow(start, pitch, a.data(), count, rowWant);
+    for (uint32_t x = 0; x < count; x++)
+      ASSERT_EQ(rowWant[x], variants[0]->sadBounded(start + x, pitch, a.data(), 134217727)) << x;
+    for (uint32_t v = 1; v < n; v++) {
+      variants[v]->sadRow(start, pitch, a.data(), count, row);
+      ASSERT_EQ(0, memcmp(row, rowWant, 4 * count)) << variants[v]->name;
+    }
     // Bit lengths of every magnitude, -32768 among them.
     int16_t coefficients[64];
     for (int i = 0; i < 64; i++)
