@@ -37,6 +37,13 @@ uint32_t PlainSadBounded(const uint8_t* plane, size_t pitch, const uint8_t* bloc
 
 }  // namespace
 
+uint32_t PlainSadUpscaled(const uint8_t half[64], const uint8_t area[256]) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 16; i++)
+    for (int j = 0; j < 16; j++) sum += Abs((int32_t)half[8 * (i / 2) + j / 2] - area[16 * i + j]);
+  return sum;
+}
+
 void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32_t count,
                  uint32_t* sums) {
   for (uint32_t x = 0; x < count; x++) {
@@ -49,7 +56,8 @@ void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint3
 namespace {
 
 const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBounded,
-                               PlainChooseRunScan, PlainQuantise, PlainSadRow, PlainBitLengths};
+                               PlainChooseRunScan, PlainQuantise, PlainSadRow, PlainSadUpscaled,
+                               PlainBitLengths};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.

@@ -152,6 +152,21 @@ void Sse2SadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32
   }
 }
 
+// Each half row doubled by interleaving it with itself serves the two area rows it stands for.
+uint32_t Sse2SadUpscaled(const uint8_t half[64], const uint8_t area[256]) {
+  __m128i s = _mm_setzero_si128();
+  for (int r = 0; r < 8; r += 2) {
+    __m128i rows = Load16(half + 8 * r);  // half rows r and r + 1
+    __m128i first = _mm_unpacklo_epi8(rows, rows), second = _mm_unpackhi_epi8(rows, rows);
+    const uint8_t* a = area + 32 * r;
+    s = _mm_add_epi64(s, _mm_sad_epu8(first, Load16(a)));
+    s = _mm_add_epi64(s, _mm_sad_epu8(first, Load16(a + 16)));
+    s = _mm_add_epi64(s, _mm_sad_epu8(second, Load16(a + 32)));
+    s = _mm_add_epi64(s, _mm_sad_epu8(second, Load16(a + 48)));
+  }
+  return Total(s);
+}
+
 // A magnitude below 2^24 converts to a float exactly, and the float's exponent is its bit length
 // plus 126 (0 converts to an exponent of 0, which the final maximum with 0 clears).
 void Sse2BitLengths(const int16_t block[64], uint8_t lengths[64]) {
@@ -172,4 +187,5 @@ void Sse2BitLengths(const int16_t block[64], uint8_t lengths[64]) {
 }  // namespace
 
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
-                                    Sse2ChooseRunScan, Sse2Quantise, Sse2SadRow, Sse2BitLengths};
+                                    Sse2ChooseRunScan, Sse2Quantise, Sse2SadRow, Sse2SadUpscaled,
+                                    Sse2BitLengths};

@@ -159,6 +159,12 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
       variants[v]->sadRow(start, pitch, a.data(), count, row);
       ASSERT_EQ(0, memcmp(row, rowWant, 4 * count)) << variants[v]->name;
     }
+    // A half-resolution block against an area, through the plain doubling.
+    uint8_t doubled[256];
+    Upscale2x(b.data(), doubled);
+    uint32_t up = variants[0]->sadUpscaled(b.data(), a.data());
+    ASSERT_EQ(up, variants[0]->sad16x16(doubled, a.data()));
+    for (uint32_t v = 1; v < n; v++) ASSERT_EQ(variants[v]->sadUpscaled(b.data(), a.data()), up) << variants[v]->name;
     // Bit lengths of every magnitude, -32768 among them.
     int16_t coefficients[64];
     for (int i = 0; i < 64; i++)
