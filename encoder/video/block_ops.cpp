@@ -44,6 +44,12 @@ uint32_t PlainSadUpscaled(const uint8_t half[64], const uint8_t area[256]) {
   return sum;
 }
 
+uint64_t PlainEqualNeighbours(const uint8_t values[64]) {
+  uint64_t bits = 0;
+  for (uint32_t i = 0; i < 63; i++) bits |= (uint64_t)(values[i] == values[i + 1]) << i;
+  return bits;
+}
+
 void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32_t count,
                  uint32_t* sums) {
   for (uint32_t x = 0; x < count; x++) {
@@ -57,7 +63,7 @@ namespace {
 
 const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBounded,
                                PlainChooseRunScan, PlainQuantise, PlainSadRow, PlainSadUpscaled,
-                               PlainBitLengths};
+                               PlainEqualNeighbours, PlainBitLengths};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.

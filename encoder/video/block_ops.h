@@ -39,6 +39,8 @@ struct EncoderDsp {
   // Of a half-resolution 8x8 block, each value doubled to the 2x2 pixels it stands for, against
   // a 256-byte (16x16) area.
   uint32_t (*sadUpscaled)(const uint8_t half[64], const uint8_t area[256]);
+  // Bit i set where values[i] == values[i + 1], for i from 0 to 62 (bit 63 clear).
+  uint64_t (*equalNeighbours)(const uint8_t values[64]);
   // The bit length of each value's magnitude (0 for 0, 16 for -32768), in raster order.
   void (*bitLengths)(const int16_t block[64], uint8_t lengths[64]);
 };
@@ -48,6 +50,7 @@ uint32_t PlainChooseRunScan(const uint8_t block[64]);
 void PlainQuantise(const uint32_t* reciprocal, const int32_t t[64], int16_t out[64]);
 void PlainBitLengths(const int16_t block[64], uint8_t lengths[64]);
 uint32_t PlainSadUpscaled(const uint8_t half[64], const uint8_t area[256]);
+uint64_t PlainEqualNeighbours(const uint8_t values[64]);
 void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32_t count,
                  uint32_t* sums);
 

@@ -167,6 +167,19 @@ uint32_t Sse2SadUpscaled(const uint8_t half[64], const uint8_t area[256]) {
   return Total(s);
 }
 
+// Sixteen comparisons a step; the last step compares with its own bytes shifted by one, so that
+// nothing past the 64 values is read.
+uint64_t Sse2EqualNeighbours(const uint8_t values[64]) {
+  uint64_t bits = 0;
+  for (int k = 0; k < 3; k++) {
+    __m128i a = Load16(values + 16 * k), b = Load16(values + 16 * k + 1);
+    bits |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) << (16 * k);
+  }
+  __m128i last = Load16(values + 48);
+  uint32_t top = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(last, _mm_srli_si128(last, 1)));
+  return bits | (uint64_t)(top & 0x7FFF) << 48;
+}
+
 // A magnitude below 2^24 converts to a float exactly, and the float's exponent is its bit length
 // plus 126 (0 converts to an exponent of 0, which the final maximum with 0 clears).
 void Sse2BitLengths(const int16_t block[64], uint8_t lengths[64]) {
@@ -188,4 +201,4 @@ void Sse2BitLengths(const int16_t block[64], uint8_t lengths[64]) {
 
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
                                     Sse2ChooseRunScan, Sse2Quantise, Sse2SadRow, Sse2SadUpscaled,
-                                    Sse2BitLengths};
+                                    Sse2EqualNeighbours, Sse2BitLengths};

@@ -126,25 +126,36 @@ uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t fil
         continue;
       }
     } else {
-      uint32_t limit = cache->limit[s], low = cache->low[s], high = cache->high[s];
+      uint32_t limit = cache->limit[s], lo = cache->low[s], hi = cache->high[s];
       uint32_t cut = 256;
       while (n < limit) {
         uint32_t v = values[s + n];
-        uint32_t l = v < low ? v : low, h = v > high ? v : high;
+        uint32_t l = v < lo ? v : lo, h = v > hi ? v : hi;
         if (h - l > tolerance) {
           cut = h - l;
           break;
         }
-        low = l;
-        high = h;
+        lo = l;
+        hi = h;
         n++;
       }
       if (cut < next) next = cut;
       cache->length[s] = (uint8_t)n;
-      cache->low[s] = (uint8_t)low;
-      cache->high[s] = (uint8_t)high;
+      cache->low[s] = (uint8_t)lo;
+      cache->high[s] = (uint8_t)hi;
       cache->cut[s] = (uint16_t)cut;
       cache->started[s] = now;
+    }
+    // Runs of one value and runs of up to three values need no sorting (most runs at the low
+    // tolerances, and the first fills of every start).
+    uint32_t low = cache->low[s], high = cache->high[s];
+    if (low == high || n <= 3) {
+      uint32_t median = n == 2 ? (low + high) >> 1
+                        : n == 3 ? (uint32_t)values[s] + values[s + 1] + values[s + 2] - low - high
+                                 : low;
+      Fill(out + s, median, n);
+      s += n;
+      continue;
     }
     uint8_t* sorted = cache->sorted[s];
     uint32_t kept = cache->sortedLength[s];
@@ -195,16 +206,22 @@ void SplitRuns(const uint8_t v[64], RunSplit* split) {
   split->lastSingle = i == 63;
 }
 
-// The split of SplitRuns, counted as it goes (this runs for every tolerance of every block).
+// The split of SplitRuns, counted as it goes (this runs for every tolerance of every block): a
+// run at a time from the mask of equal neighbours, its length from the count of like bits.
 uint32_t RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
+  uint64_t equal = Dsp().equalNeighbours(v);
   uint32_t colours = 0, runs = 0, i = 0;
   while (i < 63) {
-    uint32_t n = 1;
-    if (v[i] == v[i + 1]) {
-      while (n < 16 && i + n < 64 && v[i + n] == v[i]) n++;
+    uint32_t n;
+    if (equal >> i & 1) {
+      // Values i to i + k are equal, k the set bits from i on (bit 63 is clear, so i + k < 64).
+      uint32_t k = (uint32_t)__builtin_ctzll(~(equal >> i));
+      n = k + 1 < 16 ? k + 1 : 16;
       colours++;
     } else {
-      while (n < 16 && i + n < 63 && v[i + n] != v[i + n + 1]) n++;
+      // Each value that differs from the one after it, up to value 62.
+      uint32_t k = (uint32_t)__builtin_ctzll((equal >> (i + 1)) | (1ull << (62 - i)));
+      n = k + 1 < 16 ? k + 1 : 16;
       if (n < 16 && i + n == 63) n++;
       colours += n;
     }

@@ -165,6 +165,12 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
     uint32_t up = variants[0]->sadUpscaled(b.data(), a.data());
     ASSERT_EQ(up, variants[0]->sad16x16(doubled, a.data()));
     for (uint32_t v = 1; v < n; v++) ASSERT_EQ(variants[v]->sadUpscaled(b.data(), a.data()), up) << variants[v]->name;
+    // Equal neighbours, on blocks with long and short runs of a few values.
+    uint8_t runs[64];
+    for (int i = 0; i < 64; i++) runs[i] = (uint8_t)(trial % 2 ? rng.Below(3) : a[i / (1 + trial % 9)]);
+    uint64_t equal = variants[0]->equalNeighbours(runs);
+    ASSERT_EQ(equal >> 63, 0u);
+    for (uint32_t v = 1; v < n; v++) ASSERT_EQ(variants[v]->equalNeighbours(runs), equal) << variants[v]->name;
     // Bit lengths of every magnitude, -32768 among them.
     int16_t coefficients[64];
     for (int i = 0; i < 64; i++)
