@@ -5,6 +5,7 @@
 #include "codec/video/coefficient_lists.h"
 #include "codec/video/coefficients.h"
 #include "codec/video/tables.h"
+#include "encoder/video/block_ops.h"
 
 namespace {
 
@@ -101,6 +102,13 @@ struct ResidueWriter : CodeGroupWriter<BitWriter> {
 
 bool WriteCoefficients(const int16_t block[64], BitWriter& w) { return PutCoefficients(block, w); }
 
+void PlainBitLengths(const int16_t block[64], uint8_t lengths[64]) {
+  for (uint32_t i = 0; i < 64; i++) {
+    int32_t v = block[i];
+    lengths[i] = (uint8_t)BitLength((uint32_t)(v < 0 ? -v : v));
+  }
+}
+
 // The count follows from the code's structure without walking the list. A group entered into the
 // list at plane c whose largest top bit is m is asked about once a plane from c down to m (down
 // to 0 when it holds only zeros): c - m + 1 bits, or c + 1. A quad opened at plane m costs, per
@@ -108,46 +116,45 @@ bool WriteCoefficients(const int16_t block[64], BitWriter& w) { return PutCoeffi
 // asked from plane m - 1 down to its own top t and then t bits and a sign: m + 2 bits for a
 // value that is not 0, m + 1 for a 0. An initial single asked from the first plane likewise
 // costs w + 1 bits, or w for a 0.
+//
+// Counted in bit lengths (a top bit plus one, 0 for a zero), taken once per raster position and
+// gathered once per quad: the largest length of the quad and how many of its values are not 0.
 uint64_t CoefficientBits(const int16_t block[64]) {
-  int32_t top[64];
-  int32_t w = -1;
-  top[0] = -1;
-  for (uint32_t k = 1; k < 64; k++) {
-    int32_t v = block[CoefficientOrder[k]];
-    top[k] = (int32_t)BitLength((uint32_t)(v < 0 ? -v : v)) - 1;
-    if (top[k] > w) w = top[k];
+  alignas(16) uint8_t length[64];
+  Dsp().bitLengths(block, length);
+  length[0] = 0;  // the DC value is not part of this code
+  // Quads of code positions 4 to 63: largest length and count of values that are not 0.
+  uint32_t quadLength[15], quadCount[15];
+  uint32_t w = 0;
+  for (uint32_t k = 1; k < 4; k++) w = length[CoefficientOrder[k]] > w ? length[CoefficientOrder[k]] : w;
+  for (uint32_t q = 0; q < 15; q++) {
+    const uint8_t* order = CoefficientOrder + 4 + 4 * q;
+    uint32_t a = length[order[0]], b = length[order[1]], c = length[order[2]], d = length[order[3]];
+    uint32_t ab = a > b ? a : b, cd = c > d ? c : d;
+    quadLength[q] = ab > cd ? ab : cd;
+    quadCount[q] = (a != 0) + (b != 0) + (c != 0) + (d != 0);
+    w = quadLength[q] > w ? quadLength[q] : w;
   }
-  w++;
   if (w > 15) return 0;
   if (w == 0) return 4;
-  auto asked = [](int32_t c, int32_t m) -> uint64_t { return (uint64_t)(c - m + (m >= 0 ? 1 : 0)); };
-  auto opened = [&](uint32_t first, int32_t m) -> uint64_t {
-    uint64_t bits = 4 + 4 * (uint64_t)m;
-    for (uint32_t k = first; k < first + 4; k++) bits += top[k] >= 0;
-    return bits;
-  };
-  auto quadTop = [&](uint32_t first) {
-    int32_t m = top[first];
-    for (uint32_t k = first + 1; k < first + 4; k++) m = top[k] > m ? top[k] : m;
-    return m;
-  };
+  // A group entered at length c whose largest length is m is asked about c - m + 1 times, or c
+  // times when it holds only zeros; a quad opened at length m costs 4m bits and one a value.
+  auto asked = [](uint32_t c, uint32_t m) -> uint64_t { return (uint64_t)(c - m + (m != 0)); };
   uint64_t bits = 4;
-  for (uint32_t k = 1; k < 4; k++) bits += (uint64_t)w + (top[k] >= 0 ? 1 : 0);
-  static const uint32_t kPairs[3] = {4, 24, 44};
-  for (uint32_t pair : kPairs) {
-    int32_t quads[4], sixteen = -1;
-    for (uint32_t q = 0; q < 4; q++) {
-      quads[q] = quadTop(pair + 4 + 4 * q);
-      sixteen = quads[q] > sixteen ? quads[q] : sixteen;
-    }
-    int32_t own = quadTop(pair), m = own > sixteen ? own : sixteen;
-    bits += asked(w - 1, m);
-    if (m < 0) continue;
-    bits += opened(pair, m) + asked(m, sixteen);
-    if (sixteen < 0) continue;
+  for (uint32_t k = 1; k < 4; k++) bits += (uint64_t)w + (length[CoefficientOrder[k]] != 0);
+  for (uint32_t pair = 0; pair < 15; pair += 5) {  // a quad and the sixteen behind it
+    const uint32_t* quads = quadLength + pair + 1;
+    uint32_t ab = quads[0] > quads[1] ? quads[0] : quads[1];
+    uint32_t cd = quads[2] > quads[3] ? quads[2] : quads[3];
+    uint32_t sixteen = ab > cd ? ab : cd, own = quadLength[pair];
+    uint32_t m = own > sixteen ? own : sixteen;
+    bits += asked(w, m);
+    if (m == 0) continue;
+    bits += 4 * (uint64_t)m + quadCount[pair] + asked(m, sixteen);
+    if (sixteen == 0) continue;
     for (uint32_t q = 0; q < 4; q++) {
       bits += asked(sixteen, quads[q]);
-      if (quads[q] >= 0) bits += opened(pair + 4 + 4 * q, quads[q]);
+      if (quads[q]) bits += 4 * (uint64_t)quads[q] + quadCount[pair + 1 + q];
     }
   }
   return bits;
