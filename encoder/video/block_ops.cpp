@@ -63,7 +63,7 @@ namespace {
 
 const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBounded,
                                PlainChooseRunScan, PlainQuantise, PlainSadRow, PlainSadUpscaled,
-                               PlainEqualNeighbours, PlainBitLengths};
+                               PlainEqualNeighbours, PlainCoefficientSquares};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.

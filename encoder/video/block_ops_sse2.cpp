@@ -181,24 +181,43 @@ uint64_t Sse2EqualNeighbours(const uint8_t values[64]) {
 }
 
 // A magnitude below 2^24 converts to a float exactly, and the float's exponent is its bit length
-// plus 126 (0 converts to an exponent of 0, which the final maximum with 0 clears).
-void Sse2BitLengths(const int16_t block[64], uint8_t lengths[64]) {
-  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi32(126);
-  __m128i packed[8];
-  for (int i = 0; i < 64; i += 8) {
-    __m128i v = Load16((const uint8_t*)(block + i));
-    __m128i magnitude = _mm_max_epi16(v, _mm_sub_epi16(zero, v));  // -32768 stays 0x8000
-    __m128i half[2] = {_mm_unpacklo_epi16(magnitude, zero), _mm_unpackhi_epi16(magnitude, zero)};
-    for (__m128i& h : half)
-      h = _mm_sub_epi32(_mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(h)), 23), bias);
-    packed[i / 8] = _mm_max_epi16(_mm_packs_epi32(half[0], half[1]), zero);
+// plus 126 (0 converts to an exponent of 0, which the maximum with 0 clears). Each register then
+// holds two rows of lengths; the squares come from the larger of the two rows and of each pair of
+// columns.
+void Sse2CoefficientSquares(const int16_t block[64], uint8_t largest[16], uint8_t count[16]) {
+  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi32(126), one = _mm_set1_epi8(1);
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  const __m128i noDc = _mm_set_epi32(-1, -1, -1, (int)0xFFFFFF00u);
+  __m128i maxima[4], counts[4];
+  for (int k = 0; k < 4; k++) {
+    __m128i rows[2];
+    for (int h = 0; h < 2; h++) {
+      __m128i v = Load16((const uint8_t*)(block + 16 * k + 8 * h));
+      __m128i magnitude = _mm_max_epi16(v, _mm_sub_epi16(zero, v));  // -32768 stays 0x8000
+      __m128i half[2] = {_mm_unpacklo_epi16(magnitude, zero), _mm_unpackhi_epi16(magnitude, zero)};
+      for (__m128i& x : half)
+        x = _mm_sub_epi32(_mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(x)), 23), bias);
+      rows[h] = _mm_max_epi16(_mm_packs_epi32(half[0], half[1]), zero);
+    }
+    __m128i lengths = _mm_packus_epi16(rows[0], rows[1]);  // rows 2k and 2k + 1
+    if (k == 0) lengths = _mm_and_si128(lengths, noDc);
+    __m128i nonzero = _mm_andnot_si128(_mm_cmpeq_epi8(lengths, zero), one);
+    __m128i vertical = _mm_max_epu8(lengths, _mm_srli_si128(lengths, 8));
+    __m128i both = _mm_add_epi8(nonzero, _mm_srli_si128(nonzero, 8));
+    maxima[k] = _mm_and_si128(_mm_max_epu8(vertical, _mm_srli_epi16(vertical, 8)), lowBytes);
+    counts[k] = _mm_and_si128(_mm_add_epi8(both, _mm_srli_epi16(both, 8)), lowBytes);
   }
-  for (int k = 0; k < 4; k++)
-    _mm_storeu_si128((__m128i*)(void*)(lengths + 16 * k), _mm_packus_epi16(packed[2 * k], packed[2 * k + 1]));
+  // Each register's squares sit in the low bytes of its first four 16-bit lanes.
+  __m128i m = _mm_packus_epi16(_mm_unpacklo_epi64(maxima[0], maxima[1]),
+                               _mm_unpacklo_epi64(maxima[2], maxima[3]));
+  __m128i c = _mm_packus_epi16(_mm_unpacklo_epi64(counts[0], counts[1]),
+                               _mm_unpacklo_epi64(counts[2], counts[3]));
+  _mm_storeu_si128((__m128i*)(void*)largest, m);
+  _mm_storeu_si128((__m128i*)(void*)count, c);
 }
 
 }  // namespace
 
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
                                     Sse2ChooseRunScan, Sse2Quantise, Sse2SadRow, Sse2SadUpscaled,
-                                    Sse2EqualNeighbours, Sse2BitLengths};
+                                    Sse2EqualNeighbours, Sse2CoefficientSquares};

@@ -11,6 +11,20 @@ namespace {
 
 inline uint32_t BitLength(uint32_t v) { return v ? 32 - (uint32_t)__builtin_clz(v) : 0; }
 
+// The square of the block that each quad of code positions covers.
+struct QuadSquares {
+  uint8_t square[16];
+};
+
+QuadSquares MakeQuadSquares() {
+  QuadSquares s;
+  for (uint32_t q = 0; q < 16; q++) {
+    uint32_t p = CoefficientOrder[4 * q];
+    s.square[q] = (uint8_t)(4 * (p / 16) + (p % 8) / 2);
+  }
+  return s;
+}
+
 // Magnitudes, signs and top bits by code position, and the answers the walk asks for. The
 // largest top bit of every quad is found once per block, so that a group's question is a few
 // comparisons (groups larger than a quad are made of whole quads).
@@ -102,10 +116,13 @@ struct ResidueWriter : CodeGroupWriter<BitWriter> {
 
 bool WriteCoefficients(const int16_t block[64], BitWriter& w) { return PutCoefficients(block, w); }
 
-void PlainBitLengths(const int16_t block[64], uint8_t lengths[64]) {
-  for (uint32_t i = 0; i < 64; i++) {
+void PlainCoefficientSquares(const int16_t block[64], uint8_t largest[16], uint8_t count[16]) {
+  for (uint32_t q = 0; q < 16; q++) largest[q] = count[q] = 0;
+  for (uint32_t i = 1; i < 64; i++) {
     int32_t v = block[i];
-    lengths[i] = (uint8_t)BitLength((uint32_t)(v < 0 ? -v : v));
+    uint32_t n = BitLength((uint32_t)(v < 0 ? -v : v)), q = 4 * (i / 16) + (i % 8) / 2;
+    largest[q] = (uint8_t)(n > largest[q] ? n : largest[q]);
+    count[q] += n != 0;
   }
 }
 
@@ -117,31 +134,27 @@ void PlainBitLengths(const int16_t block[64], uint8_t lengths[64]) {
 // value that is not 0, m + 1 for a 0. An initial single asked from the first plane likewise
 // costs w + 1 bits, or w for a 0.
 //
-// Counted in bit lengths (a top bit plus one, 0 for a zero), taken once per raster position and
-// gathered once per quad: the largest length of the quad and how many of its values are not 0.
+// Counted in bit lengths (a top bit plus one, 0 for a zero). Every quad of code positions is a
+// 2x2 square of the block, so the largest length of each quad and its count of values that are
+// not 0 come per square, and the code's order only picks the squares.
 uint64_t CoefficientBits(const int16_t block[64]) {
-  alignas(16) uint8_t length[64];
-  Dsp().bitLengths(block, length);
-  length[0] = 0;  // the DC value is not part of this code
-  // Quads of code positions 4 to 63: largest length and count of values that are not 0.
-  uint32_t quadLength[15], quadCount[15];
+  static const QuadSquares squares = MakeQuadSquares();
+  alignas(16) uint8_t largest[16], count[16];
+  Dsp().coefficientSquares(block, largest, count);
   uint32_t w = 0;
-  for (uint32_t k = 1; k < 4; k++) w = length[CoefficientOrder[k]] > w ? length[CoefficientOrder[k]] : w;
-  for (uint32_t q = 0; q < 15; q++) {
-    const uint8_t* order = CoefficientOrder + 4 + 4 * q;
-    uint32_t a = length[order[0]], b = length[order[1]], c = length[order[2]], d = length[order[3]];
-    uint32_t ab = a > b ? a : b, cd = c > d ? c : d;
-    quadLength[q] = ab > cd ? ab : cd;
-    quadCount[q] = (a != 0) + (b != 0) + (c != 0) + (d != 0);
-    w = quadLength[q] > w ? quadLength[q] : w;
-  }
+  for (uint32_t q = 0; q < 16; q++) w = largest[q] > w ? largest[q] : w;
   if (w > 15) return 0;
   if (w == 0) return 4;
+  // Quads of code positions 4 to 63; the first quad's square holds the three initial singles.
+  uint32_t quadLength[15], quadCount[15];
+  for (uint32_t q = 0; q < 15; q++) {
+    quadLength[q] = largest[squares.square[q + 1]];
+    quadCount[q] = count[squares.square[q + 1]];
+  }
   // A group entered at length c whose largest length is m is asked about c - m + 1 times, or c
   // times when it holds only zeros; a quad opened at length m costs 4m bits and one a value.
   auto asked = [](uint32_t c, uint32_t m) -> uint64_t { return (uint64_t)(c - m + (m != 0)); };
-  uint64_t bits = 4;
-  for (uint32_t k = 1; k < 4; k++) bits += (uint64_t)w + (length[CoefficientOrder[k]] != 0);
+  uint64_t bits = 4 + 3 * (uint64_t)w + count[squares.square[0]];
   for (uint32_t pair = 0; pair < 15; pair += 5) {  // a quad and the sixteen behind it
     const uint32_t* quads = quadLength + pair + 1;
     uint32_t ab = quads[0] > quads[1] ? quads[0] : quads[1];

@@ -171,15 +171,19 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
     uint64_t equal = variants[0]->equalNeighbours(runs);
     ASSERT_EQ(equal >> 63, 0u);
     for (uint32_t v = 1; v < n; v++) ASSERT_EQ(variants[v]->equalNeighbours(runs), equal) << variants[v]->name;
-    // Bit lengths of every magnitude, -32768 among them.
+    // The squares of a transform block: magnitudes of every size, -32768 among them, and blocks
+    // that are mostly zero.
     int16_t coefficients[64];
-    for (int i = 0; i < 64; i++)
-      coefficients[i] = (int16_t)(i == trial % 64 ? -32768 : (int32_t)(rng.Next() >> (1 + rng.Below(31))) * (i & 1 ? -1 : 1));
-    uint8_t lengths[64], other[64];
-    variants[0]->bitLengths(coefficients, lengths);
+    for (int i = 0; i < 64; i++) {
+      int32_t x = (int32_t)(rng.Next() >> (1 + rng.Below(31))) * (i & 1 ? -1 : 1);
+      coefficients[i] = (int16_t)(i == trial % 64 ? -32768 : trial % 3 == 0 && rng.Below(4) ? 0 : x);
+    }
+    uint8_t largest[16], nonzero[16], otherLargest[16], otherNonzero[16];
+    variants[0]->coefficientSquares(coefficients, largest, nonzero);
     for (uint32_t v = 1; v < n; v++) {
-      variants[v]->bitLengths(coefficients, other);
-      ASSERT_EQ(0, memcmp(lengths, other, 64)) << variants[v]->name;
+      variants[v]->coefficientSquares(coefficients, otherLargest, otherNonzero);
+      ASSERT_EQ(0, memcmp(largest, otherLargest, 16)) << variants[v]->name;
+      ASSERT_EQ(0, memcmp(nonzero, otherNonzero, 16)) << variants[v]->name;
     }
   }
 }
