@@ -187,6 +187,43 @@ int QELAPI CheckForDup(const char* inputName, const char* outputName);
  * 200 ms of the multimedia clock, never going backwards. Safe from any thread. */
 uint32_t QELAPI QelTimerRead(void);
 
+/* ---- Flic animations (FLI and FLC) ---------------------------------------------------------------
+ * The reader decodes frame after frame into the caller's 8-bit buffer of pitch x roundedHeight
+ * bytes (pitch = width rounded up to 4, rows pitch bytes apart) and keeps a 768-byte palette (red,
+ * green, blue, 8 bits each). After the last frame it starts again from the first. The frame time
+ * is negative: -(1/100000 s per frame). The writer makes FLC files of an even width; speed is
+ * milliseconds per frame, or when negative -(1/100000 s per frame). QelOFlicClose returns the
+ * file's size, 0 when any write failed. */
+typedef struct FlicReader {
+  uint32_t fileSize;      /* as the header says */
+  int32_t pitch;          /* width rounded up to a multiple of 4 */
+  int32_t roundedHeight;  /* height rounded up to a multiple of 4 */
+  int32_t frameCount;
+  int32_t frameTime;      /* -(1/100000 s per frame) */
+  int32_t width;
+  int32_t height;
+  QelFileHandle* file;
+  int32_t framesDecoded;  /* since the first frame */
+  uint32_t lastFrameSize; /* data bytes of the last frame read */
+  uint32_t firstFrame;    /* file offset of the first frame chunk */
+  uint8_t palette[768];
+  uint8_t* scratch;       /* the reader's own: a frame's data */
+  uint32_t scratchSize;
+} FlicReader;
+
+typedef struct FlicWriter FlicWriter;
+
+FlicReader* QELAPI QelFlicOpen(const char* name);
+int32_t QELAPI QelFlicGetNext(FlicReader* reader, uint8_t* buffer);
+int32_t QELAPI QelFlicGoto(FlicReader* reader, int32_t frame, uint8_t* buffer);
+uint8_t* QELAPI QelFlicGetPalette(FlicReader* reader);
+char* QELAPI QelFlicGetName(FlicReader* reader, char* out);
+void QELAPI QelFlicClose(FlicReader* reader);
+
+FlicWriter* QELAPI QelOFlicCreate(const char* name, int32_t width, int32_t height, int32_t speed);
+int32_t QELAPI QelOFlicPutNext(FlicWriter* writer, const uint8_t* pixels, const uint8_t* palette);
+uint32_t QELAPI QelOFlicClose(FlicWriter* writer);
+
 #ifdef __cplusplus
 }
 #endif
