@@ -224,6 +224,28 @@ FlicWriter* QELAPI QelOFlicCreate(const char* name, int32_t width, int32_t heigh
 int32_t QELAPI QelOFlicPutNext(FlicWriter* writer, const uint8_t* pixels, const uint8_t* palette);
 uint32_t QELAPI QelOFlicClose(FlicWriter* writer);
 
+/* ---- RLA images ----------------------------------------------------------------------------------
+ * 8-bit colour with an optional matte. The depth (Z), texture (U) and normal (N) buffers that the
+ * program name's "(...)" list names become extra panes to the right of the colour: the picture is
+ * outputWidth = (1 + panes) x imageWidth 32-bit pixels a row, rows from the top. RlaGetFrame
+ * needs pitch >= outputWidth * 4. */
+typedef struct RlaImage {
+  int32_t outputWidth;
+  int32_t height;
+  int32_t hasMatte;
+  QelFileHandle* file;
+  uint32_t fileSize;
+  uint32_t dataStart;     /* 740 + 4 x height */
+  uint32_t dataLength;    /* fileSize - dataStart */
+  int32_t imageWidth;
+  uint32_t channelFlags;  /* bit n: letter n of "ZEOUNRCBIGTVWM" */
+  uint32_t* rowTable;     /* offsets into the data, top row first */
+} RlaImage;
+
+RlaImage* QELAPI RlaOpen(const char* name);
+void QELAPI RlaGetFrame(RlaImage* image, uint8_t* buffer, int32_t pitch);
+void QELAPI RlaClose(RlaImage* image);
+
 #ifdef __cplusplus
 }
 #endif
