@@ -15,7 +15,8 @@
 
 namespace {
 
-const uint64_t kMaxBuffer = 1u << 22;
+// Big pictures are skipped: clearing them on every rewind would only slow the search down.
+const uint64_t kMaxBuffer = 1u << 18;
 
 std::string ScratchName(const char* ext) {
   return "/tmp/qel_flic_fuzz_" + std::to_string(getpid()) + ext;

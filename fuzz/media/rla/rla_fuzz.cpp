@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!img) return 0;
   // A pitch with spare bytes, which must stay as they are.
   const int32_t pitch = img->outputWidth * 4 + 4;
-  if ((uint64_t)pitch * img->height <= (1u << 24)) {
+  if ((uint64_t)pitch * img->height <= (1u << 20)) {  // big pictures only slow the search
     std::vector<uint8_t> picture((size_t)pitch * img->height, 0xA5);
     RlaGetFrame(img, picture.data(), pitch);
     for (int32_t y = 0; y < img->height; y++) {
