@@ -281,3 +281,46 @@ TEST(FlicWriteFrames, HeaderWriteErrorRefused) {
   EXPECT_EQ(QelOFlicCreate(path.c_str(), 640, 480, 10), nullptr);
 }
 #endif
+
+// Real material: a photograph reduced to 256 colours by ImageMagick, with a patch of it moving
+// across, at both delta sizes. Every frame reads back; the moving patch is coded as a delta
+// much smaller than the frame.
+TEST(FlicWritePhoto, MovingPatchReadsBack) {
+  ASSERT_TRUE(qeltest::PythonAvailable());
+  struct Case {
+    const char* photo;
+    int width, height;
+    uint32_t delta;
+  } cases[] = {{"chelsea.png", 320, 200, 12}, {"coffee.png", 640, 480, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.photo);
+    std::string raw = Folder() / "photo.raw", why;
+    ASSERT_TRUE(qeltest::RunPython(qeltest::SourceDirUnix() + "/tests/media/flic/photo_frames.py",
+                                   {c.photo, std::to_string(c.width), std::to_string(c.height),
+                                    qeltest::UnixPath(raw)},
+                                   raw, &why))
+        << why;
+    Bytes b = ReadAll(raw);
+    const size_t s = (size_t)c.width * c.height;
+    ASSERT_EQ(b.size(), 768 + s);
+    Bytes palette(b.begin(), b.begin() + 768), photo(b.begin() + 768, b.end());
+    Movie m = {c.width, c.height, {}, {}};
+    const int pw = c.width / 4, ph = c.height / 4;
+    for (int n = 0; n < 12; n++) {
+      Bytes f = photo;
+      int px = 16 + 10 * n, py = 20 + 7 * n;
+      for (int y = 0; y < ph; y++) memcpy(&f[(size_t)(py + y) * c.width + px], &photo[(size_t)y * c.width], pw);
+      m.frames.push_back(f);
+      m.palettes.push_back(palette);
+    }
+    std::string path = Folder() / "photo.flc";
+    ASSERT_TRUE(WriteMovie(path, m));
+    std::vector<ChunkInfo> chunks = WalkChunks(ReadAll(path));
+    ASSERT_EQ(chunks.size(), 13u);
+    for (size_t i = 1; i < 12; i++) {
+      EXPECT_EQ(PixelTypes(chunks)[i], c.delta) << i;
+      EXPECT_LT(chunks[i].size, s / 4) << i;
+    }
+    ExpectReadsBack(path, m);
+  }
+}
