@@ -193,7 +193,7 @@ uint32_t QELAPI QelTimerRead(void);
  * green, blue, 8 bits each). After the last frame it starts again from the first. The frame time
  * is negative: -(1/100000 s per frame). The writer makes FLC files of an even width; speed is
  * milliseconds per frame, or when negative -(1/100000 s per frame). QelOFlicClose returns the
- * file's size, 0 when any write failed. */
+ * file's size, 0 when any write failed or a frame was refused (past 65535 frames). */
 typedef struct FlicReader {
   uint32_t fileSize;      /* as the header says */
   int32_t pitch;          /* width rounded up to a multiple of 4 */
