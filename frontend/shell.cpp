@@ -153,10 +153,11 @@ void SetUpPanel(HWND panel) {
   PostMessageA(panel, kMsgVersionCheck, 0, 0);
 }
 
-void FolderChanged() {
+// Also before the set-up: the dialog reports its first folder before it is ready.
+void FolderChanged(HWND panel) {
   FrontState& s = Front();
   char folder[MAX_PATH + 1];
-  LRESULT n = SendMessageA(s.frame, CDM_GETFOLDERPATH, sizeof folder, (LPARAM)folder);
+  LRESULT n = SendMessageA(GetParent(panel), CDM_GETFOLDERPATH, sizeof folder, (LPARAM)folder);
   if (n > 0 && n <= (LRESULT)kNameBufferSize) {
     s.settings.path = folder;
     return;
@@ -221,7 +222,7 @@ UINT_PTR CALLBACK BrowserHookProc(HWND panel, UINT msg, WPARAM wp, LPARAM lp) {
         PostMessageA(panel, kMsgPlaySelection, 0, 0);
         return 1;
       } else if (n->hdr.code == CDN_FOLDERCHANGE) {
-        if (Front().setUpDone) FolderChanged();
+        FolderChanged(panel);
       }
       return 0;
     }
