@@ -9,6 +9,7 @@
 //   qeldrive controls         prints the relabelled buttons and every panel control
 //   qeldrive gone MS          waits until the main window has gone
 //   qeldrive sleep MS
+//   qeldrive close-editors    closes every batch-editor stand-in
 // Several commands may follow one another on one command line.  Exit status 1 when one fails.
 #include <windows.h>
 
@@ -100,6 +101,12 @@ int main(int argc, char** argv) {
         return 1;
       }
       i++;
+    } else if (strcmp(c, "close-editors") == 0) {
+      HWND w;
+      while ((w = FindWindowA("QelBatchStub", nullptr)) != nullptr) {
+        SendMessageA(w, WM_CLOSE, 0, 0);
+        Sleep(20);
+      }
     } else if (strcmp(c, "sleep") == 0) {
       Sleep(atoi(arg));
       i++;
