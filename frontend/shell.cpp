@@ -6,14 +6,13 @@
 #include <string>
 
 #include "frontend/batch_link.h"
+#include "frontend/choosers.h"
 #include "frontend/front_state.h"
 #include "frontend/help.h"
 #include "frontend/launch.h"
 #include "frontend/selection.h"
 #include "frontend/tool_dialogs.h"
 #include "include/qelutil.h"
-
-namespace {
 
 // Descriptions and pattern lists as the suite has always had them (they do not match exactly).
 const char kMediaFilter[] =
@@ -31,6 +30,9 @@ const char kMediaFilter[] =
     "Zivo files (*.ziv)\0*.ziv;*.exe\0"
     "Kestrix files (*.ksx)\0*.ksx;*.exe\0"
     "All files (*.*)\0*.*\0";
+
+
+namespace {
 
 constexpr DWORD kBrowserFlags = 0x00A81A64;
 bool startupTooLong = false;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "frontend/batch_link.h"
+#include "frontend/choosers.h"
 #include "frontend/command_lines.h"
 #include "frontend/front_state.h"
 #include "frontend/launch.h"
@@ -89,16 +90,17 @@ class Shell : public ::testing::Test {
   std::string bin_;
 };
 
-// Presses OK on the box with that caption once it shows; its text goes to *text.
-std::thread AnswerBox(const char* caption, std::string* text) {
-  return std::thread([caption, text] {
+// Presses a button (OK unless told) on the box with that caption once it shows; its text goes
+// to *text.
+std::thread AnswerBox(const char* caption, std::string* text, int button = IDOK) {
+  return std::thread([caption, text, button] {
     for (int t = 0; t < 10000; t += 20) {
       HWND box = FindWindowA("#32770", caption);
       if (box) {
         char buffer[4096];
         GetDlgItemTextA(box, 0xFFFF, buffer, sizeof buffer);
         *text = buffer;
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        PostMessageA(box, WM_COMMAND, button, 0);
         return;
       }
       Sleep(20);
@@ -196,6 +198,55 @@ TEST_F(Shell, BatchJobStopsAtTheFirstLineNotTaken) {
   EXPECT_NE(log.find("line: 1 8 cd C:\\m\n"), std::string::npos);
   EXPECT_EQ(Notices(), std::vector<std::string>{
                            "The Qel scheduler did not take this line, so the job was stopped there:\ncd C:\\m"});
+}
+
+TEST_F(Shell, CheckSelectionOneNameOrBatch) {
+  std::string first, text;
+  bool batch = false;
+  EXPECT_EQ(CheckSelection("a b.avi", &first, &batch), 1);
+  EXPECT_EQ(first, "a b.avi");
+  EXPECT_FALSE(batch);
+  std::thread yes = AnswerBox("Batch process?", &text, IDYES);
+  EXPECT_EQ(CheckSelection("\"a.avi\" \"b.avi\" ", &first, &batch), 1);
+  yes.join();
+  EXPECT_EQ(text, "You have selected multiple files, do you want to batch process them one by one into separate output files?");
+  EXPECT_TRUE(batch);
+  EXPECT_EQ(first, "a.avi");
+  std::thread cancel = AnswerBox("Batch process?", &text, IDCANCEL);
+  EXPECT_EQ(CheckSelection("\"a.avi\" \"b.avi\"", &first, &batch), 0);
+  cancel.join();
+  std::string notice;
+  std::thread no = AnswerBox("Batch process?", &text, IDNO);
+  std::thread told = AnswerBox("Notice...", &notice);
+  EXPECT_EQ(CheckSelection("\"a.avi\" \"b.avi\"", &first, &batch), 0);
+  no.join();
+  told.join();
+  EXPECT_EQ(notice, kSingleFileNotice);
+  std::thread empty = AnswerBox("Notice...", &notice);
+  EXPECT_EQ(CheckSelection("", &first, nullptr), 0);
+  empty.join();
+  EXPECT_EQ(notice, kNoFileNotice);
+}
+
+TEST_F(Shell, SequenceQuestionOnRealFiles) {
+  for (int i = 5; i <= 12; i++) {
+    char name[64];
+    snprintf(name, sizeof name, "shell_media\\clip2_%03d.tga", i);
+    HANDLE h = CreateFileA(name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+  }
+  std::string name = "shell_media\\clip2_007.tga", text;
+  std::thread no = AnswerBox("Treat as sequence?", &text, IDNO);
+  AskTreatAsSequence(&name);
+  no.join();
+  EXPECT_EQ(name, "shell_media\\clip2_007.tga");
+  EXPECT_EQ(text, "File, \"shell_media\\clip2_007.tga\", appears to be part of a sequence of files (5 to 12).\n"
+                  "Do you want to treat the sequence as a single animation?");
+  std::thread yes = AnswerBox("Treat as sequence?", &text, IDYES);
+  AskTreatAsSequence(&name);
+  yes.join();
+  EXPECT_EQ(name, "shell_media\\clip2_0??.tga*5-12");
 }
 
 }  // namespace
