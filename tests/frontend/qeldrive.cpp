@@ -10,6 +10,9 @@
 //   qeldrive gone MS          waits until the main window has gone
 //   qeldrive sleep MS
 //   qeldrive close-editors    closes every batch-editor stand-in
+//   qeldrive resize W H       asks the frame for that size; prints the size it took
+//   qeldrive window TITLE MS  waits for a top-level window with that title (another program's)
+//   qeldrive close-window TITLE  posts WM_CLOSE to the top-level windows with that title
 // Several commands may follow one another on one command line.  Exit status 1 when one fails.
 #include <windows.h>
 
@@ -107,6 +110,21 @@ int main(int argc, char** argv) {
         SendMessageA(w, WM_CLOSE, 0, 0);
         Sleep(20);
       }
+    } else if (strcmp(c, "window") == 0 && i + 2 < argc) {
+      int t = 0, limit = atoi(argv[i + 2]);
+      while (!FindWindowA(nullptr, arg) && t < limit) {
+        Sleep(20);
+        t += 20;
+      }
+      if (!FindWindowA(nullptr, arg)) {
+        fprintf(stderr, "no window %s\n", arg);
+        return 1;
+      }
+      i += 2;
+    } else if (strcmp(c, "close-window") == 0) {
+      HWND w = nullptr;
+      while ((w = FindWindowExA(nullptr, w, nullptr, arg)) != nullptr) PostMessageA(w, WM_CLOSE, 0, 0);
+      i++;
     } else if (strcmp(c, "sleep") == 0) {
       Sleep(atoi(arg));
       i++;
@@ -123,6 +141,13 @@ int main(int argc, char** argv) {
       PostClick(frame, IDOK);
     } else if (strcmp(c, "close") == 0) {
       PostClick(frame, IDCANCEL);
+    } else if (strcmp(c, "resize") == 0 && i + 2 < argc) {
+      SetWindowPos(frame, nullptr, 0, 0, atoi(arg), atoi(argv[i + 2]),
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      RECT r;
+      GetWindowRect(frame, &r);
+      printf("%ld %ld\n", r.right - r.left, r.bottom - r.top);
+      i += 2;
     } else if (strcmp(c, "placement") == 0) {
       WINDOWPLACEMENT p;
       p.length = sizeof p;
