@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <set>
+
 #include "frontend/command_lines.h"
 #include "frontend/selection.h"
 
@@ -17,13 +19,31 @@ void ShowNotice(const std::string& text) {
   MessageBoxA(Front().frame, text.c_str(), "Notice...", MB_OK | MB_ICONERROR);
 }
 
+namespace {
+// The copies posted and not yet shown: the panel takes a text only when it is one of them, so a
+// message of that number from another program is never read as a pointer.
+std::set<char*>& PostedNotices() {
+  static std::set<char*> posted;
+  return posted;
+}
+}  // namespace
+
 void PostNotice(const std::string& text) {
   char* copy = new char[text.size() + 1];
   memcpy(copy, text.c_str(), text.size() + 1);
+  PostedNotices().insert(copy);
   if (!Front().panel || !PostMessageA(Front().panel, kMsgShowNotice, 0, (LPARAM)copy)) {
-    ShowNotice(text);
+    PostedNotices().erase(copy);
     delete[] copy;
+    ShowNotice(text);
   }
+}
+
+void ShowPostedNotice(LPARAM text) {
+  char* copy = (char*)text;
+  if (PostedNotices().erase(copy) == 0) return;
+  ShowNotice(copy);
+  delete[] copy;
 }
 
 bool ReadSelection(std::string* text) {

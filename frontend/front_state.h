@@ -51,6 +51,8 @@ void ShowNotice(const std::string& text);
 // The same through the panel's message queue (for notices raised inside a handler that must
 // return first); the text is copied.
 void PostNotice(const std::string& text);
+// The panel's handling of kMsgShowNotice: shows and frees a text that PostNotice posted.
+void ShowPostedNotice(LPARAM text);
 
 // The dialog's file-name text.  False (and a notice) when it does not fit the selection buffer.
 bool ReadSelection(std::string* text);

@@ -7,12 +7,12 @@
 
 #include "frontend/batch_link.h"
 #include "frontend/choosers.h"
+#include "frontend/command_lines.h"
 #include "frontend/front_state.h"
 #include "frontend/help.h"
 #include "frontend/launch.h"
 #include "frontend/selection.h"
 #include "frontend/tool_dialogs.h"
-#include "include/qelutil.h"
 
 // Descriptions and pattern lists as the suite has always had them (they do not match exactly).
 const char kMediaFilter[] =
@@ -231,12 +231,7 @@ UINT_PTR CALLBACK BrowserHookProc(HWND panel, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       if (HIWORD(wp) == BN_CLICKED && Front().setUpDone) PanelCommand(LOWORD(wp));
       return 0;
-    case kMsgShowNotice: {
-      char* text = (char*)lp;
-      if (text) ShowNotice(text);
-      delete[] text;
-      return 0;
-    }
+    case kMsgShowNotice: ShowPostedNotice(lp); return 0;
     case kMsgPlaySelection: PlaySelection(nullptr); return 0;
     case kMsgOpenStartupFile: OpenStartupFile(); return 0;
     case kMsgVersionCheck: CheckForNewVersion(); return 0;
@@ -261,11 +256,10 @@ int RunFrontEnd(HINSTANCE instance, const char* commandLine) {
   s.toolFolder = ModuleFolder();
   // The start-up name is taken whole or not at all: a name cut to the buffer would open
   // another file.
+  // Trimmed of ASCII blanks only: a name's last letter may be a byte from 0x80 on.
   std::string line = commandLine ? commandLine : "";
   if (line.size() <= kMaxSelectionChars) {
-    std::string text = line;
-    Trim(&text[0]);
-    text.resize(strlen(text.c_str()));
+    std::string text = TrimAsciiBlanks(line);
     std::string bare = text;
     if (bare.size() >= 2 && bare.front() == '"' && bare.back() == '"') bare = bare.substr(1, bare.size() - 2);
     if (bare.size() <= kMaxPathChars) s.startupFile = text;

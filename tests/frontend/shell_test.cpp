@@ -32,6 +32,8 @@ std::string ReadAll(const std::string& name) {
   return s.str();
 }
 
+std::thread AnswerBoxFor(const char* caption, std::string* text);
+
 class Shell : public ::testing::Test {
  protected:
   std::string tools, media, standinLog, batchLog;
@@ -75,14 +77,20 @@ class Shell : public ::testing::Test {
     ASSERT_TRUE(CopyFileA(("Z:" + bin_ + "batchstub.exe").c_str(), (tools + "QelBatch.EXE").c_str(), FALSE));
   }
 
-  // Notices posted to the panel, in order.
+  // Notices posted to the panel, in order (each shown as the panel shows it, and answered).
   std::vector<std::string> Notices() {
-    std::vector<std::string> out;
+    // All are taken from the queue first: a box's own message loop would take the next.
+    std::vector<LPARAM> posted;
     MSG m;
-    while (PeekMessageA(&m, Front().panel, kMsgShowNotice, kMsgShowNotice, PM_REMOVE)) {
-      char* text = (char*)m.lParam;
+    while (PeekMessageA(&m, Front().panel, kMsgShowNotice, kMsgShowNotice, PM_REMOVE))
+      posted.push_back(m.lParam);
+    std::vector<std::string> out;
+    for (LPARAM p : posted) {
+      std::string text;
+      std::thread answer = AnswerBoxFor("Notice...", &text);
+      ShowPostedNotice(p);
+      answer.join();
       out.push_back(text);
-      delete[] text;
     }
     return out;
   }
@@ -106,6 +114,16 @@ std::thread AnswerBox(const char* caption, std::string* text, int button = IDOK)
       Sleep(20);
     }
   });
+}
+
+std::thread AnswerBoxFor(const char* caption, std::string* text) { return AnswerBox(caption, text); }
+
+TEST_F(Shell, NoticeOfAnotherProgramIsNotRead) {
+  // A message of the notice's number with a value the front end never posted shows nothing
+  // (a box would hold the test here, unanswered).
+  ShowPostedNotice((LPARAM)0x12345678);
+  PostNotice("posted");
+  EXPECT_EQ(Notices(), std::vector<std::string>{"posted"});
 }
 
 TEST_F(Shell, RunStartsToolInBrowsedFolderWithOwner) {
