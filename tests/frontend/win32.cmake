@@ -14,6 +14,10 @@ qel_add_gtest(frontend_shell_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_test.c
   PROPERTIES RUN_SERIAL TRUE TIMEOUT 120)
 add_dependencies(frontend_shell_test standin batchstub)
 
+if(TARGET qelvideo)
+  add_test(NAME qelvideo.imports COMMAND ${CMAKE_CURRENT_LIST_DIR}/check-imports.sh
+           $<TARGET_FILE:qelvideo> ${PROJECT_SOURCE_DIR}/deliverables/qelutil/qelutil.def)
+endif()
 if(TARGET qelvideo AND TARGET zivoplay)
   set(_work ${CMAKE_CURRENT_BINARY_DIR}/frontend-wine)
   set(_script ${CMAKE_CURRENT_LIST_DIR}/frontend-wine)
