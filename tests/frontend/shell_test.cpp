@@ -13,6 +13,7 @@
 
 #include "frontend/batch_link.h"
 #include "frontend/choosers.h"
+#include "frontend/dialog_controls.h"
 #include "frontend/command_lines.h"
 #include "frontend/front_state.h"
 #include "frontend/launch.h"
@@ -265,6 +266,39 @@ TEST_F(Shell, SequenceQuestionOnRealFiles) {
   AskTreatAsSequence(&name);
   yes.join();
   EXPECT_EQ(name, "shell_media\\clip2_0??.tga*5-12");
+}
+
+TEST_F(Shell, ControlStateOnRealControls) {
+  HWND dialog = CreateWindowA("STATIC", "dialog", WS_POPUP, 300, 200, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  auto make = [&](const char* cls, DWORD style, int id) {
+    return CreateWindowA(cls, "", WS_CHILD | style, 0, 0, 80, 80, dialog, (HMENU)(INT_PTR)id, nullptr, nullptr);
+  };
+  make("EDIT", ES_AUTOHSCROLL, 506);
+  make("BUTTON", BS_AUTOCHECKBOX, 503);
+  make("BUTTON", BS_AUTORADIOBUTTON, 589);
+  HWND combo = make("COMBOBOX", CBS_DROPDOWNLIST, 513);
+  for (const char* item : {"No scaling", "2x height doubled", "2x height interlaced"})
+    SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)item);
+  ControlState want;
+  Control(want, 506).text = "400000 caf\xe9";
+  Control(want, 503).checked = true;
+  Control(want, 589).enabled = false;
+  Control(want, 513).choice = 2;
+  ApplyControls(dialog, want);
+  ControlState got;
+  for (int id : {503, 506, 513, 589}) Control(got, id);
+  ReadControls(dialog, &got);
+  EXPECT_EQ(DumpControls(got), DumpControls(want));
+
+  HWND owner = CreateWindowA("STATIC", "owner", WS_POPUP, 100, 50, 600, 400, nullptr, nullptr, nullptr, nullptr);
+  CenterOnOwner(dialog, owner);
+  RECT r;
+  GetWindowRect(dialog, &r);
+  EXPECT_EQ(r.left, 100 + (600 - 200) / 2);
+  EXPECT_EQ(r.top, 50 + (400 - 100) / 2);
+  EXPECT_EQ(r.right - r.left, 200);
+  DestroyWindow(owner);
+  DestroyWindow(dialog);
 }
 
 }  // namespace
