@@ -10,6 +10,7 @@
 //   qeldrive gone MS          waits until the main window has gone
 //   qeldrive sleep MS
 //   qeldrive close-editors    closes every batch-editor stand-in
+//   qeldrive show N           ShowWindow(frame, N) from beside it (6 minimises, 9 restores)
 //   qeldrive resize W H       asks the frame for that size; prints the size it took
 //   qeldrive window TITLE MS  waits for a top-level window with that title (another program's)
 //   qeldrive close-window TITLE  posts WM_CLOSE to the top-level windows with that title
@@ -141,6 +142,11 @@ int main(int argc, char** argv) {
       PostClick(frame, IDOK);
     } else if (strcmp(c, "close") == 0) {
       PostClick(frame, IDCANCEL);
+    } else if (strcmp(c, "show") == 0) {
+      ShowWindowAsync(frame, atoi(arg));
+      Sleep(300);
+      printf("iconic %d\n", IsIconic(frame) ? 1 : 0);
+      i++;
     } else if (strcmp(c, "resize") == 0 && i + 2 < argc) {
       SetWindowPos(frame, nullptr, 0, 0, atoi(arg), atoi(argv[i + 2]),
                    SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
