@@ -2,6 +2,9 @@
 // brightness) and the 3 x 3 median.
 #include <math.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "media/picture/picture_frame.h"
 
@@ -138,6 +141,29 @@ uint32_t Median9(const uint32_t* pixels, uint32_t shift) {
   return low[4];
 }
 
+#if defined(__SSE2__)
+// Median9 of every byte of four neighbouring pixels at once: the nine neighbourhoods sorted byte
+// by byte (odd-even transposition, 9 rounds), then the fifth smallest of those nine together with
+// 251..255 as min(v5, max(v4, 251), max(v3, 252), max(v2, 253), max(v1, 254), 255).
+inline void Median4(uint8_t* d, const uint32_t* r0, const uint32_t* r1, const uint32_t* r2) {
+  __m128i v[9];
+  const uint32_t* rows[3] = {r0, r1, r2};
+  for (int i = 0; i < 9; i++)
+    v[i] = _mm_loadu_si128((const __m128i*)(rows[i / 3] + i % 3 - 1));
+  for (int round = 0; round < 9; round++)
+    for (int i = round & 1; i + 1 < 9; i += 2) {
+      __m128i lo = _mm_min_epu8(v[i], v[i + 1]);
+      v[i + 1] = _mm_max_epu8(v[i], v[i + 1]);
+      v[i] = lo;
+    }
+  __m128i m = _mm_min_epu8(v[4], _mm_max_epu8(v[3], _mm_set1_epi8((char)251)));
+  m = _mm_min_epu8(m, _mm_max_epu8(v[2], _mm_set1_epi8((char)252)));
+  m = _mm_min_epu8(m, _mm_max_epu8(v[1], _mm_set1_epi8((char)253)));
+  m = _mm_min_epu8(m, _mm_max_epu8(v[0], _mm_set1_epi8((char)254)));
+  _mm_storeu_si128((__m128i*)d, m);  // every value is at most 255 already
+}
+#endif
+
 void DenoiseImage(uint8_t* out, const PixelSource& src, uint32_t width, uint32_t height) {
   if (!width || !height) return;
   WithFetcher(src.depth, [&](auto fetch) {
@@ -149,7 +175,14 @@ void DenoiseImage(uint8_t* out, const PixelSource& src, uint32_t width, uint32_t
       uint8_t* d = out + (size_t)y * width * 4;
       const uint32_t* cur = r[1];
       bool border = y == 0 || y + 1 == height;
-      for (uint32_t x = 0; x < width; x++) {
+      uint32_t x = 0;
+#if defined(__SSE2__)
+      if (!border && width > 2) {
+        StorePixel32(d, 0, cur[0]);
+        for (x = 1; x + 4 < width; x += 4) Median4(d + x * 4, r[0] + x, cur + x, r[2] + x);
+      }
+#endif
+      for (; x < width; x++) {
         if (border || x == 0 || x + 1 == width) {
           StorePixel32(d, x, cur[x]);
           continue;

@@ -71,6 +71,7 @@ void Run(uint8_t* dest, const PixelSource& src, uint32_t width, uint32_t height,
   uint32_t index = 56;
   std::vector<uint32_t> packed[3];
   for (auto& p : packed) p.resize(width);
+  std::vector<uint32_t> colHi(width), colLo(width);
   for (int k = 1; k < 3; k++)
     for (uint32_t x = 0; x < width; x++) packed[k][x] = Pack(rows[k][x]);
   for (uint32_t y = 1; y + 1 < height; y++) {
@@ -87,15 +88,16 @@ void Run(uint8_t* dest, const PixelSource& src, uint32_t width, uint32_t height,
     if (width > 1) PutBgr(d + (width - 1) * 3, rows[1][width - 1]);
     if (index % 8 == 0) index += 8;
     index -= 1;
+    // Per column the largest and smallest of the three rows, then three columns at a time.
+    for (uint32_t x = 0; x < width; x++) {
+      colHi[x] = FieldMax(FieldMax(packed[0][x], packed[1][x]), packed[2][x]);
+      colLo[x] = FieldMin(FieldMin(packed[0][x], packed[1][x]), packed[2][x]);
+    }
     for (uint32_t x = 1; x + 1 < width; x++) {
       if (index < 8) index += 64;
       index -= 8;
-      uint32_t hi = packed[0][x - 1], lo = hi;
-      for (int r = 0; r < 3; r++)
-        for (uint32_t c = x - 1; c <= x + 1; c++) {
-          hi = FieldMax(hi, packed[r][c]);
-          lo = FieldMin(lo, packed[r][c]);
-        }
+      uint32_t hi = FieldMax(FieldMax(colHi[x - 1], colHi[x]), colHi[x + 1]);
+      uint32_t lo = FieldMin(FieldMin(colLo[x - 1], colLo[x]), colLo[x + 1]);
       uint32_t maxR = hi >> 20, maxG = (hi >> 10) & 0x3FF, maxB = hi & 0x3FF;
       uint32_t range = (maxR - (lo >> 20)) + (maxG - ((lo >> 10) & 0x3FF)) + (maxB - (lo & 0x3FF));
       uint32_t p = rows[1][x];

@@ -201,3 +201,36 @@ TEST(FilterChain, ResamplersAreKeptWhileTheSizesStay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FilterChain, DenoiseEqualsMedian9EverywhereAtEveryWidth) {
+  // The four-pixel path and the one-pixel path give the same bytes, tails included.
+  uint32_t seed = 1;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  for (uint32_t w = 1; w <= 13; w++)
+    for (uint32_t h : {1u, 2u, 3u, 7u}) {
+      std::vector<uint32_t> src(w * h);
+      for (auto& v : src) {
+        v = next() | next() << 16;
+        if (next() % 3 == 0) v |= 0xF8F8F8F8u;  // bright bytes, where the preset values count
+      }
+      std::vector<uint32_t> out(w * h);
+      DenoiseImage((uint8_t*)out.data(), PixelSource{(const uint8_t*)src.data(), (int32_t)w * 4, 32, nullptr}, w, h);
+      for (uint32_t y = 0; y < h; y++)
+        for (uint32_t x = 0; x < w; x++) {
+          uint32_t want = src[y * w + x];
+          if (y > 0 && y + 1 < h && x > 0 && x + 1 < w) {
+            uint32_t n[9];
+            for (int i = 0; i < 9; i++) n[i] = src[(y + i / 3 - 1) * w + x + i % 3 - 1];
+            want = Median9(n, 24) << 24 | Median9(n, 16) << 16 | Median9(n, 8) << 8 | Median9(n, 0);
+          }
+          ASSERT_EQ(out[y * w + x], want) << w << "x" << h << " at " << x << "," << y;
+        }
+    }
+}
+
+}  // namespace

@@ -12,6 +12,10 @@ qel_add_gtest(media_picture_alloc_tests
   LIBS media_picture
   GROUPS "ResamplerAlloc*")
 
+# The models are no thread test: the ThreadSanitizer build leaves them out.
+if(QEL_SANITIZE STREQUAL "thread")
+  return()
+endif()
 add_executable(media_picture_tool ${CMAKE_CURRENT_LIST_DIR}/picture_tool.cpp)
 target_link_libraries(media_picture_tool PRIVATE media_picture util_alloc_qelutil)
 set(_picture_run $<TARGET_FILE:media_picture_tool>)
