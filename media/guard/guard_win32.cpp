@@ -38,6 +38,14 @@ extern "C" EXCEPTION_DISPOSITION __cdecl GuardHandler(EXCEPTION_RECORD* record, 
   __builtin_longjmp(frame->jump, 1);
 }
 
+// After a stack overflow the stack's guard page is gone, and a second overflow would end the
+// process: the runtime puts it back. Looked up by name, so a runtime without it still loads us.
+void RestoreStackGuard() {
+  typedef int(__cdecl * Reset)(void);
+  static Reset reset = (Reset)(void*)GetProcAddress(GetModuleHandleA("msvcrt.dll"), "_resetstkoflw");
+  if (reset) reset();
+}
+
 }  // namespace
 
 extern "C" __attribute__((noinline)) int QelGuardedCall(void (*fn)(void*), void* context,
@@ -55,6 +63,7 @@ extern "C" __attribute__((noinline)) int QelGuardedCall(void (*fn)(void*), void*
     return 1;
   }
   WriteChain(frame.next);
+  if (frame.code == EXCEPTION_STACK_OVERFLOW) RestoreStackGuard();
   if (code) *code = frame.code;
   return 0;
 }

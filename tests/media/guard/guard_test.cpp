@@ -165,6 +165,23 @@ TEST(GuardWin32, NullWriteDivideAndRaiseAreCaughtRepeatedly) {
   }
 }
 
+int Deep(int n) {
+  volatile char buf[512];
+  buf[0] = (char)n;
+  gSink = buf[0];
+  if (gSink == -12345) return 0;  // never: the recursion ends on the stack's end
+  return Deep(n + 1) + buf[0];    // no tail call: every level keeps its frame
+}
+
+TEST(GuardWin32, StackOverflowIsCaughtMoreThanOnce) {
+  // The stack's guard page is restored after each one, or the second would end the process.
+  for (int i = 0; i < 3; i++) {
+    uint32_t code = 0;
+    EXPECT_EQ(QelGuard([] { gSink = Deep(1); }, &code), 0);
+    EXPECT_EQ(code, 0xC00000FDu);
+  }
+}
+
 TEST(GuardWin32, InnerHandlersOfTheCalleeRunFirst) {
   // A callee that guards itself handles its own fault; ours is not involved.
   uint32_t outer = 0, inner = 0;
