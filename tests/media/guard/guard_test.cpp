@@ -165,8 +165,9 @@ TEST(GuardWin32, NullWriteDivideAndRaiseAreCaughtRepeatedly) {
   }
 }
 
-int Deep(int n) {
-  volatile char buf[512];
+// Small frames, one call each (not inlined into large ones that could step over the guard page).
+__attribute__((noinline)) int Deep(int n) {
+  volatile char buf[64];
   buf[0] = (char)n;
   gSink = buf[0];
   if (gSink == -12345) return 0;  // never: the recursion ends on the stack's end
