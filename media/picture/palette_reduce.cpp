@@ -46,11 +46,6 @@ struct Box {
   PaletteSplit split;
 };
 
-inline uint32_t SlotColour(const uint8_t* palette, int32_t s) {
-  const uint8_t* c = palette + s * 3;
-  return (uint32_t)c[0] << 16 | (uint32_t)c[1] << 8 | c[2];
-}
-
 }  // namespace
 
 int32_t PaletteReduce(uint8_t* palette, uint32_t* histogram, int32_t firstSlot,
