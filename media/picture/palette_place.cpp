@@ -41,28 +41,48 @@ uint32_t PaletteNextFree(const std::vector<char>& used, uint32_t i) {
   return i;
 }
 
-// One step of either arrangement: for every free item of the choosing side its cheapest partner,
-// and of those the pair to place. colourSide: the colours choose their slots.
-bool PaletteMatchStep(const Costs& c, const std::vector<char>& usedColour,
-                      const std::vector<char>& usedSlot, bool colourSide, Pair* out) {
+// The cheapest free partner of one item of the choosing side (the first of equal ones).
+bool CheapestPartner(const Costs& c, uint32_t a, const std::vector<char>& usedInner,
+                     bool colourSide, Pair* out) {
+  uint32_t inner = colourSide ? c.m : c.n;
+  bool found = false;
+  Pair best = {};
+  for (uint32_t b = PaletteNextFree(usedInner, 0); b < inner;
+       b = PaletteNextFree(usedInner, b + 1)) {
+    Pair p = colourSide ? Pair{a, b, 0} : Pair{b, a, 0};
+    p.cost = c.Cost(p.k, p.s);
+    if (!found || Cheaper(c, p, best)) {
+      found = true;
+      best = p;
+    }
+  }
+  *out = best;
+  return found;
+}
+
+struct Arrangement {
+  bool colourSide;
+  std::vector<char> usedColour, usedSlot;
+  std::vector<Pair> cheapest;  // per item of the choosing side, while its partner is free
+  std::vector<char> known;
+};
+
+// One step of either arrangement: for every free item of the choosing side its cheapest free
+// partner, and of those the pair to place. A partner found before stays the cheapest while it is
+// free (partners only ever leave), so only items whose partner was just taken look again.
+bool PaletteMatchStep(const Costs& c, Arrangement& a, Pair* out) {
+  const bool cs = a.colourSide;
+  std::vector<char>& usedOuter = cs ? a.usedColour : a.usedSlot;
+  std::vector<char>& usedInner = cs ? a.usedSlot : a.usedColour;
+  uint32_t outer = cs ? c.n : c.m;
   bool have = false;
   Pair pick = {};
-  uint32_t outer = colourSide ? c.n : c.m, inner = colourSide ? c.m : c.n;
-  const std::vector<char>& usedOuter = colourSide ? usedColour : usedSlot;
-  const std::vector<char>& usedInner = colourSide ? usedSlot : usedColour;
-  for (uint32_t a = PaletteNextFree(usedOuter, 0); a < outer; a = PaletteNextFree(usedOuter, a + 1)) {
-    bool found = false;
-    Pair best = {};
-    for (uint32_t b = PaletteNextFree(usedInner, 0); b < inner;
-         b = PaletteNextFree(usedInner, b + 1)) {
-      Pair p = colourSide ? Pair{a, b, 0} : Pair{b, a, 0};
-      p.cost = c.Cost(p.k, p.s);
-      if (!found || Cheaper(c, p, best)) {
-        found = true;
-        best = p;
-      }
+  for (uint32_t i = PaletteNextFree(usedOuter, 0); i < outer; i = PaletteNextFree(usedOuter, i + 1)) {
+    Pair& best = a.cheapest[i];
+    if (!a.known[i] || usedInner[cs ? best.s : best.k]) {
+      if (!CheapestPartner(c, i, usedInner, cs, &best)) return false;
+      a.known[i] = 1;
     }
-    if (!found) break;
     if (!have || PickFirst(c, best, pick)) {
       have = true;
       pick = best;
@@ -74,12 +94,18 @@ bool PaletteMatchStep(const Costs& c, const std::vector<char>& usedColour,
 
 // Which colour each slot gets (-1: keeps its colour), arranged from one side.
 std::vector<int32_t> Arrange(const Costs& c, bool colourSide) {
-  std::vector<char> usedColour(c.n, 0), usedSlot(c.m, 0);
+  Arrangement a;
+  a.colourSide = colourSide;
+  a.usedColour.assign(c.n, 0);
+  a.usedSlot.assign(c.m, 0);
+  uint32_t outer = colourSide ? c.n : c.m;
+  a.cheapest.assign(outer, Pair{});
+  a.known.assign(outer, 0);
   std::vector<int32_t> slotColour(c.m, -1);
   Pair p;
-  while (PaletteMatchStep(c, usedColour, usedSlot, colourSide, &p)) {
-    usedColour[p.k] = 1;
-    usedSlot[p.s] = 1;
+  while (PaletteMatchStep(c, a, &p)) {
+    a.usedColour[p.k] = 1;
+    a.usedSlot[p.s] = 1;
     slotColour[p.s] = (int32_t)p.k;
   }
   return slotColour;
