@@ -156,9 +156,14 @@ int Pixels(Decoded* d, const WICPixelFormatGUID* as, uint32_t stride, uint8_t** 
   uint8_t* buf = (uint8_t*)qelmalloc((uint32_t)total);
   if (!buf) return StillNoMemory;
   IWICBitmapSource* src = d->frame;
-  IWICBitmapSource* converted = nullptr;
+  // The converter comes from the factory, so qelutil imports nothing from the component's DLL
+  // and loads where it is missing.
+  IWICFormatConverter* converted = nullptr;
   if (as) {
-    if (FAILED(WICConvertBitmapSource(*as, d->frame, &converted))) {
+    if (FAILED(d->factory->CreateFormatConverter(&converted)) ||
+        FAILED(converted->Initialize(d->frame, *as, WICBitmapDitherTypeNone, nullptr, 0.0,
+                                     WICBitmapPaletteTypeCustom))) {
+      Release(converted);
       qelfree(buf);
       return StillUnsupported;
     }

@@ -19,3 +19,8 @@ foreach(g ${_still_groups})
 endforeach()
 # The saves seed WIN.INI with JPEGLevel values.
 set_tests_properties(media_still.saves PROPERTIES RESOURCE_LOCK winini)
+
+qel_add_gtest(media_still_tests
+  SOURCES ${_still_tests}/kit_test.cpp
+  LIBS media_still util_alloc_qelutil
+  GROUPS "StillKit*")
