@@ -173,6 +173,11 @@ int Decode(const uint8_t* d, uint32_t size, StillImage* image, StillImage* alpha
     uint8_t* a = alpha ? StillRowFromTop(alpha, y) : nullptr;
     memset(dst, 0, (size_t)image->rowBytes);
     if (a) memset(a, 0, (size_t)alpha->rowBytes);
+    // Rows of the image's own layout are copied whole.
+    if (!a && !h.rightToLeft && (depth == 8 || h.pixelBits == 24)) {
+      memcpy(dst, src, (size_t)h.width * bytes);
+      continue;
+    }
     for (int32_t x = 0; x < h.width; x++) {
       const uint8_t* s = src + (uint32_t)(h.rightToLeft ? h.width - 1 - x : x) * bytes;
       if (depth == 8) {
