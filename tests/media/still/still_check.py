@@ -248,6 +248,7 @@ def system_fixtures():
     f.append(("bmp", mk("argb.bmp", "%s '%s' -define bmp:format=bmp4 OUT" % (CONVERT, alpha)), 24))
     f.append(("bmp", mk("rgb565.bmp", "%s '%s' -define bmp:subtype=RGB565 OUT" % (CONVERT, a)), 24))
     f.append(("bmp", mk("netpbm.bmp", "ppmtobmp '%s' > OUT" % a), 24))
+    f.append(("bmp", mk("os2.bmp", "ppmtobmp -os2 '%s' > OUT" % q16), 8))
     td = os.path.join(WORK, "topdown.bmp")
     bmp_top_down(os.path.join(WORK, "netpbm.bmp"), td)
     f.append(("bmp", td, 24))
@@ -273,6 +274,7 @@ def system_fixtures():
     f.append(("tif", mk("deflate.tif", "%s '%s' -compress zip OUT" % (CONVERT, c)), 24))
     f.append(("tif", mk("rgba.tif", "%s '%s' -compress zip OUT" % (CONVERT, alpha)), 24))
     f.append(("tif", mk("grey.tif", "%s '%s' -type grayscale OUT" % (CONVERT, g)), 8))
+    f.append(("tif", mk("greyalpha.tif", "%s '%s' \\( -size 64x45 gradient:white-black \\) -alpha off -compose copy_opacity -composite -type GrayscaleAlpha -compress zip OUT" % (CONVERT, g)), 24))
     f.append(("tif", mk("pal.tif", "%s '%s' -colors 200 -type palette OUT" % (CONVERT, a)), 8))
     f.append(("tif", mk("lzw.tif", "%s '%s' -compress LZW OUT" % (CONVERT, a)), 24))
     f.append(("tif", mk("netpbm.tif", "pnmtotiff -packbits '%s' > OUT" % c), 24))
@@ -292,7 +294,7 @@ def reference(fmt, path):
     # tifftopnm gives the colours of unassociated-alpha TIFFs multiplied by their alpha: those
     # are read by ImageMagick.
     name = os.path.basename(path)
-    if (fmt == "bmp" and "rle" in name) or (fmt == "tif" and "rgba" in name):
+    if (fmt == "bmp" and "rle" in name) or (fmt == "tif" and ("alpha" in name or "rgba" in name)):
         out = path + ".magick.ppm"
         sh("%s '%s' ppm:'%s'" % (CONVERT, path, out))
         return to_rgb8(*read_pnm(out))
@@ -303,6 +305,9 @@ def alpha_reference(fmt, path):
     out = path + ".alpha.pgm"
     if fmt == "tga":
         sh("tgatoppm -alphaout='%s' '%s' > /dev/null" % (out, path))
+    elif "greyalpha" in path:
+        # tifftopnm reads no grey TIFF of two samples.
+        sh("%s '%s' -alpha extract pgm:'%s'" % (CONVERT, path, out))
     else:
         sh("tifftopnm -alphaout='%s' '%s' > /dev/null" % (out, path))
     px, m = read_pnm(out)
@@ -341,7 +346,7 @@ def check_loads(kit, fixtures):
         else:
             print("ok %-18s %-4s depth %s, largest difference %d" % (label, fmt, info[2], diff))
         # The alpha loads of TGA and TIFF, against the decoders' own alpha output.
-        if fmt in ("tga", "tif") and "rgba" in label:
+        if fmt in ("tga", "tif") and ("rgba" in label or "alpha" in label):
             rc, text = kit.info(fmt, path)
             if rc != 0 or text[4] != "8":
                 fail("%s: information gives alpha bits %s" % (label, text))
@@ -367,7 +372,7 @@ def group_system(kit):
     check_loads(kit, fixtures)
     # The TIFF fields the graphics input decides on.
     expect = {"none.tif": ("1", "3", "2"), "packbits.tif": ("32773", "3", "2"), "deflate.tif": ("8", "3", "2"),
-              "rgba.tif": ("8", "4", "2"), "grey.tif": (None, "1", "1"), "pal.tif": (None, "1", "3"),
+              "rgba.tif": ("8", "4", "2"), "greyalpha.tif": ("8", "2", "1"), "grey.tif": (None, "1", "1"), "pal.tif": (None, "1", "3"),
               "lzw.tif": ("5", "3", "2")}
     for fmt, path, depth in fixtures:
         name = os.path.basename(path)
