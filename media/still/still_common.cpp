@@ -103,6 +103,8 @@ int StillCheckSource(const StillImage* image) {
       image->height > StillMaxSide)
     return StillBadImage;
   if ((uint32_t)image->rowBytes < StillRowBytes(image->width, image->depth)) return StillBadImage;
+  // Writers copy the rows into buffers of their own: the image must be one the kit could make.
+  if ((uint64_t)(uint32_t)image->rowBytes * (uint64_t)image->height > StillMaxImageBytes) return StillTooLarge;
   return StillOk;
 }
 

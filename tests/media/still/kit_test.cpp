@@ -143,6 +143,12 @@ TEST(StillKitOwn, CallersImageChecked) {
     EXPECT_EQ(TgaLoadMem(file, n, &img, nullptr), c.result) << c.w << "x" << c.h << "x" << c.depth;
     StillImageFree(&img);
   }
+  // A caller's descriptor whose rows could not have been allocated is refused before any copy.
+  StillImage huge = src;
+  huge.width = 65536, huge.height = 65535, huge.rowBytes = 65536 * 3;
+  EXPECT_EQ(StillCheckSource(&huge), StillTooLarge);
+  huge.width = -3;
+  EXPECT_EQ(StillCheckSource(&huge), StillBadImage);
   StillImage none{};
   EXPECT_EQ(TgaLoadMem(file, n, &none, nullptr), StillBadImage);
   qelfree(file);
