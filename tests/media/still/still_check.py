@@ -365,6 +365,19 @@ def check_loads(kit, fixtures):
 
 def group_own(kit):
     check_loads(kit, own_fixtures())
+    # Right-to-left TGAs (descriptor bit 4), which neither tgatoppm nor ImageMagick reads by the
+    # format's definition: written here from the photograph, they must load as the photograph.
+    src = read_pnm(photo("astronaut", (97, 61)))[0]
+    h, w, _ = src.shape
+    for desc, rows in ((0x10, src[::-1, ::-1]), (0x30, src[:, ::-1])):
+        path = os.path.join(WORK, "origin%02x.tga" % desc)
+        head = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, w, h, 24, desc)
+        open(path, "wb").write(head + rows[:, :, ::-1].astype(np.uint8).tobytes())
+        rc, info, got = kit.load("tga", path)
+        if rc != 0 or not (got[0][:, :, :3] == src).all():
+            fail("%s: not read as the photograph (%d %s)" % (os.path.basename(path), rc, info))
+        else:
+            print("ok %-18s right-to-left origin" % os.path.basename(path))
 
 
 def group_system(kit):
