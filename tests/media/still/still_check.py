@@ -601,15 +601,28 @@ def damaged_files():
     files.append(("gif", "gif_65535", bytes(g)))
     tif = bytearray(open(sysf["none.tif"], "rb").read())
     files.append(("tif", "tif_ifd_past_end", bytes(tif[:4]) + struct.pack("<I", len(tif) + 100) + bytes(tif[8:])))
+    # Width and height (fields 256, 257) of 65535 x 65535 in the first directory.
+    big = bytearray(tif)
+    ifd, = struct.unpack_from("<I", big, 4)
+    count, = struct.unpack_from("<H", big, ifd)
+    for i in range(count):
+        e = ifd + 2 + i * 12
+        tag, kind = struct.unpack_from("<HH", big, e)
+        if tag in (256, 257):
+            struct.pack_into("<HHI", big, e, tag, 4, 1)
+            struct.pack_into("<I", big, e + 8, 65535)
+    files.append(("tif", "tif_65535", bytes(big)))
     return files
 
 
 def group_damaged(kit):
     files = damaged_files()
+    refused = 0
     for fmt, name, data in files:
         path = os.path.join(WORK, "damaged_" + name + "." + fmt)
         open(path, "wb").write(data)
         rc, info, _ = kit.load(fmt, path)
+        refused += rc == REFUSED
         if rc not in (0, REFUSED):
             fail("%s: exit %d %s" % (name, rc, info))
         elif rc == REFUSED and not kit.wine and fmt in SYSTEM and info[1] not in ("1", str(UNAVAILABLE)):
@@ -617,7 +630,8 @@ def group_damaged(kit):
         # Oversized pictures must be refused, never allocated.
         if any(k in name for k in ("5000", "70000", "100000", "65535", "300", "past_256")) and rc == 0:
             fail("%s: taken (%s)" % (name, info))
-    print("damaged: %d files, each refused or loaded cleanly" % len(files))
+    print("damaged: %d files, each refused (%d) or loaded cleanly (%d, runs held to the picture)" %
+          (len(files), refused, len(files) - refused))
 
 
 def main():
