@@ -91,15 +91,10 @@ void Colour(const uint8_t* p, uint32_t bits, uint8_t* bgra) {
   }
 }
 
-// The pixels in file order (w x h of `bytes` each), runs held to the picture.
+// The run-length coded pixels in file order (w x h of `bytes` each), runs held to the picture.
 bool Unpack(const TgaHeader& h, const uint8_t* d, uint32_t size, uint8_t* out, uint32_t bytes) {
   uint64_t total = (uint64_t)h.width * (uint64_t)h.height * bytes;
   uint32_t pos = h.dataOffset;
-  if (!h.rle) {
-    if ((uint64_t)size - pos < total) return false;
-    memcpy(out, d + pos, (size_t)total);
-    return true;
-  }
   uint64_t n = 0;
   while (n < total) {
     if (pos >= size) return false;
@@ -146,11 +141,17 @@ int Decode(const uint8_t* d, uint32_t size, StillImage* image, StillImage* alpha
   // picture before allocating for it.
   uint64_t most = (uint64_t)(size - h.dataOffset) * (h.rle ? 128 : 1);
   if (total > most) return StillDamaged;
-  uint8_t* px = (uint8_t*)qelmalloc((uint32_t)total);
-  if (!px) return StillNoMemory;
-  if (!Unpack(h, d, size, px, bytes)) {
-    qelfree(px);
-    return StillDamaged;
+  // Plain pixels are read where they lie in the file; coded ones are unpacked first.
+  uint8_t* unpacked = nullptr;
+  const uint8_t* px = d + h.dataOffset;
+  if (h.rle) {
+    unpacked = (uint8_t*)qelmalloc((uint32_t)total);
+    if (!unpacked) return StillNoMemory;
+    if (!Unpack(h, d, size, unpacked, bytes)) {
+      qelfree(unpacked);
+      return StillDamaged;
+    }
+    px = unpacked;
   }
   memset(image->palette, 0, kPaletteBytes);
   image->colours = 0;
@@ -192,7 +193,7 @@ int Decode(const uint8_t* d, uint32_t size, StillImage* image, StillImage* alpha
       }
     }
   }
-  qelfree(px);
+  if (unpacked) qelfree(unpacked);
   image->type = StillTga;
   if (alpha) {
     memset(alpha->palette, 0, kPaletteBytes);
