@@ -209,9 +209,17 @@ int Fill(Decoded* d, StillImage* image, StillImage* alpha) {
   if (r != StillOk) return r;
   uint8_t* px = nullptr;
   uint32_t stride;
+  // Colour comes as blue, green, red, with a fourth byte when the alpha is wanted, or when the
+  // component converts the picture's format to four bytes only (Wine: 16-bit BMPs, 48-bit PNGs).
+  uint32_t colourBytes = alpha ? 4 : 3;
   if (d->cls.path == PathColour) {
-    stride = (uint32_t)w * 4;
-    r = Pixels(d, &GUID_WICPixelFormat32bppBGRA, stride, &px);
+    stride = ((uint32_t)w * colourBytes + 3) & ~3u;
+    r = Pixels(d, alpha ? &GUID_WICPixelFormat32bppBGRA : &GUID_WICPixelFormat24bppBGR, stride, &px);
+    if (r != StillOk && r != StillNoMemory && !alpha) {
+      colourBytes = 4;
+      stride = (uint32_t)w * 4;
+      r = Pixels(d, &GUID_WICPixelFormat32bppBGRA, stride, &px);
+    }
   } else {
     // Indexed and grey pixels as they are, the leftmost in the top bits of a byte.
     stride = (uint32_t)(((uint64_t)w * d->cls.bits + 31) / 32 * 4);
@@ -233,6 +241,10 @@ int Fill(Decoded* d, StillImage* image, StillImage* alpha) {
     uint8_t* a = alpha ? StillRowFromTop(alpha, y) : nullptr;
     memset(dst, 0, (size_t)image->rowBytes);
     if (a) memset(a, 0, (size_t)alpha->rowBytes);
+    if (depth == 24 && colourBytes == 3) {
+      memcpy(dst, s, (size_t)w * 3);
+      continue;
+    }
     for (int32_t x = 0; x < w; x++) {
       if (depth == 24) {
         memcpy(dst + x * 3, s + x * 4, 3);
