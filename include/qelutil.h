@@ -182,6 +182,11 @@ int QELAPI QelDialogMessage(const char* text, int32_t flags);
 int QELAPI overwrite(const char* name, int useDialog);
 int QELAPI CheckForDup(const char* inputName, const char* outputName);
 
+/* ---- Still-image kit ---------------------------------------------------------------------------
+ * QelVICInit makes the kit ready once per process (later calls are cheap) and returns 1; the
+ * formats of the platform's imaging component are refused when it is missing. */
+int32_t QELAPI QelVICInit(void);
+
 /* ---- Clock ---------------------------------------------------------------------------------
  * Milliseconds from the first call of the process: the high-resolution counter, kept within
  * 200 ms of the multimedia clock, never going backwards. Safe from any thread. */
