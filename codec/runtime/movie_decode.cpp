@@ -195,12 +195,13 @@ int DecodeFrame(MovieHandle* m) {
     videoStart = RuntimeNow();
     uint32_t target = 1 - m->newest;
     // A packet whose sound packets leave it has no video that can be found: the frame keeps
-    // showing its predecessor.
+    // showing its predecessor, which stays the newest set (the other one holds the frame before
+    // it) and so is what the next frame predicts from.
     if (intact) {
       intact = DecodeFramePlanes(p, end, m->set[target], m->set[m->newest], m->geometry, &m->dirty,
                                  m->bundles, m->flags, m->fileFlags);
+      m->newest = target;
     }
-    m->newest = target;
     if (!intact) m->damagedFrames++;
     m->lastFrameDamaged = !intact;
   }

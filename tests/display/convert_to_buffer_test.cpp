@@ -230,6 +230,45 @@ TEST(ConvertToBufferModel, ChangedBlocksAndBlocksGatheredOverASkippedFrame) {
   }
 }
 
+// A frame whose sound packet is damaged decodes no planes: it shows as its predecessor, and the
+// next frame predicts from that predecessor, exactly as if the frame had changed no block. Through
+// the changed-block path (buffer kept across frames) and the whole-frame path.
+TEST(ConvertToBufferMovie, ADamagedSoundPacketKeepsTheNewestFrame) {
+  AreaMovieSpec spec;
+  spec.frames = 5;
+  spec.sound = true;
+  spec.seed = 11;
+  AreaMovieSpec damagedSpec = spec, stillSpec = spec;
+  damagedSpec.damagedSound = 3;
+  stillSpec.stillFrame = 3;
+  const AreaMovie damaged = MakeAreaMovie(damagedSpec), still = MakeAreaMovie(stillSpec);
+  for (uint32_t copyFlags : {3u, 3u | kCopyWholeFrame}) {
+    Opened d(damaged, OpenNeverSkip), s(still, OpenNeverSkip);
+    ASSERT_TRUE(d.m && s.m);
+    const int32_t pitch = (int32_t)d.m->displayWidth * 4;
+    std::vector<uint8_t> shownD((size_t)pitch * d.m->displayHeight, 0x11), shownS = shownD;
+    std::vector<uint8_t> frame2;
+    for (uint32_t k = 1; k <= spec.frames; k++) {
+      if (k > 1) {
+        AdvanceFrame(d.m);
+        AdvanceFrame(s.m);
+      }
+      ASSERT_EQ(DecodeFrame(d.m), 0) << k;
+      ASSERT_EQ(DecodeFrame(s.m), 0) << k;
+      EXPECT_EQ(d.m->lastFrameDamaged, k == 3) << k;
+      for (auto* p : {&d, &s}) {
+        std::vector<uint8_t>& shown = p == &d ? shownD : shownS;
+        ConvertToBuffer(p->m, shown.data(), pitch, p->m->displayHeight, 0, 0, 0, 0,
+                        p->m->displayWidth, p->m->displayHeight, copyFlags);
+      }
+      EXPECT_EQ(FirstDifference(shownD, shownS), -1) << "frame " << k << " flags " << copyFlags;
+      if (k == 2) frame2 = shownS;
+      if (k == 3) EXPECT_EQ(shownS, frame2) << "the still frame shows frame 2";
+    }
+    EXPECT_EQ(d.m->damagedFrames, 1u);
+  }
+}
+
 // ---- What the call leaves in the movie ---------------------------------------------------------
 
 namespace {
