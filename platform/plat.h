@@ -15,7 +15,8 @@ enum PlatOpenMode {
   PlatOpenReadWrite,      // existing file, read and write, others may read
   PlatCreate,             // create or truncate, read and write, not shared
   PlatCreateShareRead,    // create or truncate, read and write, others may read
-  PlatOpenAlways          // read and write, created when missing, never truncated
+  PlatOpenAlways,         // read and write, created when missing, never truncated
+  PlatOpenReadDenyWrite   // existing file, read only, others may read but not write meanwhile
 };
 
 PlatFile PlatFileOpen(const char* name, PlatOpenMode mode);
@@ -60,6 +61,8 @@ void PlatYield();
 int PlatProcessorCount();
 enum PlatPriority { PlatPriorityNormal = 0, PlatPriorityAbove, PlatPriorityHighest, PlatPriorityTimeCritical };
 void PlatSetThreadPriority(PlatPriority level);   // of the calling thread
+// A line for a debugger (the system's debug output; standard error in the POSIX build).
+void PlatDebugOutput(const char* text);
 
 enum { PlatCpuMmx = 1, PlatCpuTsc = 2, PlatCpuSse2 = 4 };
 uint32_t PlatCpuFeatures();       // CPUID feature bits of the processor
