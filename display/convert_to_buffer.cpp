@@ -62,6 +62,10 @@ int32_t ConvertToBuffer(MovieHandle* m, uint8_t* dst, int32_t pitch, uint32_t ds
                         uint32_t dx, uint32_t dy, uint32_t sx, uint32_t sy, uint32_t sw,
                         uint32_t sh, uint32_t copyFlags) {
   if (!m || !dst) return 0;
+  // The rows the converters stage doubled rows in grow to the widest picture converted; they are
+  // freed with each movie, and the next conversion takes them again at its own size.
+  static const bool closeHookSet = (SetMovieCloseHook(FreeScratchRows), true);
+  (void)closeHookSet;
   const FrameSource f = NewestFrame(m);
   CodedRect r;
   // Nothing to convert leaves the movie as it was.

@@ -137,6 +137,11 @@ struct MovieHandle {
 // the whole movie image, which must stay valid until the close. Null with the error text set.
 MovieHandle* OpenMovie(const void* name, uint32_t flags);
 void CloseMovie(MovieHandle* m);
+// Called by every CloseMovie after the movie's threads have left it: the layer that converts
+// frames registers what it frees then (its shared scratch rows), so the runtime calls into no
+// layer above it. Null removes it.
+typedef void (*MovieCloseHook)();
+void SetMovieCloseHook(MovieCloseHook hook);
 // The process-wide error text: "Out of memory.", "Not a Zivo file.", "The file doesn't contain any
 // compressed frames yet." or "Error opening file."; empty after a successful open.
 const char* MovieErrorText();

@@ -269,6 +269,21 @@ TEST(ConvertToBufferMovie, ADamagedSoundPacketKeepsTheNewestFrame) {
   }
 }
 
+// The rows a doubled-row conversion stages its pairs in are the display layer's; closing a movie
+// frees them through the hook the conversion registered.
+TEST(ConvertToBufferMovie, ClosingTheMovieFreesTheScratchRows) {
+  MovieHandle* m = OpenAreaMovie(Plain(), 1u << 28);
+  ASSERT_TRUE(m);
+  ASSERT_EQ(DecodeFrame(m), 0);
+  const int32_t pitch = (int32_t)m->displayWidth * 4;
+  std::vector<uint8_t> shown((size_t)pitch * m->displayHeight);
+  ConvertToBuffer(m, shown.data(), pitch, m->displayHeight, 0, 0, 0, 0, m->displayWidth,
+                  m->displayHeight, 3 | kCopyWholeFrame);
+  EXPECT_NE(ScratchRow(0), nullptr) << "rows repeated are staged in the scratch rows";
+  CloseMovie(m);
+  EXPECT_EQ(ScratchRow(0), nullptr);
+}
+
 // ---- What the call leaves in the movie ---------------------------------------------------------
 
 namespace {
