@@ -190,7 +190,7 @@ int DecodeFrame(MovieHandle* m) {
 
   uint32_t videoStart = RuntimeNow();
   if (m->videoOn) {
-    if (!m->keepDirtyMap) memset(m->dirtyBytes, 0, m->blockCount);
+    if (!m->late.keepDirtyMap) memset(m->dirtyBytes, 0, m->blockCount);
     if (!m->preloaded && !m->fromMemory) MovieIdleReadStep(m, 75);
     videoStart = RuntimeNow();
     uint32_t target = 1 - m->newest;
@@ -210,10 +210,7 @@ int DecodeFrame(MovieHandle* m) {
   m->rectCount = -1;
   m->decodedCount++;
   now = RuntimeNow();
-  if (m->clockStart == 0) {
-    m->clockStart = now;
-    m->countAtClockStart = m->decodedCount - 1;
-  }
+  StartMovieClock(m, now);
   m->decodeEnd = now;
   m->audioTime += videoStart - m->decodeStart;
   m->videoTime += now - videoStart;

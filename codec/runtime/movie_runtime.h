@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "codec/runtime/late_frames.h"
 #include "codec/video/bundles.h"
 #include "codec/video/frame_planes.h"
 #include "codec/video/movie_format.h"
@@ -121,7 +122,8 @@ struct MovieHandle {
   uint32_t ringLength;          // entries of each statistics ring
   uint32_t* statRing[kStatRingCount];
   uint32_t audioTime, videoTime, blitTime;
-  uint32_t skippedBlits, consecutiveSkips, soundSkips;
+  uint32_t soundSkips;
+  LateFrameRecord late;         // the late-frame rule's record (late_frames.h)
   uint32_t slowestTime, secondSlowestTime, slowestFrame, secondSlowestFrame;
   uint32_t openTime;
   uint32_t memoryBytes;
@@ -129,7 +131,6 @@ struct MovieHandle {
   bool lastFrameDamaged;
   // switches
   bool videoOn;
-  bool keepDirtyMap;            // the last conversion was skipped: the changed blocks add up
   uint32_t lastCopyFlags;       // of the last conversion (its scale mode maps the rectangles)
 };
 

@@ -217,7 +217,7 @@ TEST(ConvertToBufferModel, ChangedBlocksAndBlocksGatheredOverASkippedFrame) {
                     s->displayWidth, s->displayHeight, p.copyFlags);
     AdvanceFrame(s);
     ASSERT_EQ(DecodeFrame(s), 0);
-    s->keepDirtyMap = true;   // as a conversion skipped because playback was behind leaves it
+    s->late.keepDirtyMap = true;   // as a conversion skipped because playback was behind leaves it
     AdvanceFrame(s);
     ASSERT_EQ(DecodeFrame(s), 0);
     ASSERT_NE(memchr(s->dirtyBytes, 0, blocks), nullptr);
@@ -225,7 +225,7 @@ TEST(ConvertToBufferModel, ChangedBlocksAndBlocksGatheredOverASkippedFrame) {
     EXPECT_EQ(ConvertToBuffer(s, late.Destination(), c[3].pitch, c[3].dstHeight, p.dx, p.dy, 0, 0,
                               s->displayWidth, s->displayHeight, p.copyFlags), 0);
     ExpectSame(late.Bytes(), model[4 * i + 3], "frames 2 and 3's blocks onto frame 1");
-    EXPECT_FALSE(s->keepDirtyMap) << "a movie without sound is never behind";
+    EXPECT_FALSE(s->late.keepDirtyMap) << "a movie without sound is never behind";
     EXPECT_GT(GetDirtyRects(s, 0), 0) << "the gathered blocks are shown with this frame";
   }
 }
@@ -422,9 +422,9 @@ std::vector<Step> PlayLate(MovieHandle* m, int frames, uint32_t late, uint32_t c
     s.result = ConvertToBuffer(m, out.Destination(), (int32_t)(4 * w), h, 0, 0, 0, 0, w, h,
                                3 | copyFlags);
     s.converted = !out.Untouched();
-    s.skippedBlits = m->skippedBlits;
-    s.consecutiveSkips = m->consecutiveSkips;
-    s.keepDirtyMap = m->keepDirtyMap;
+    s.skippedBlits = m->late.skippedBlits;
+    s.consecutiveSkips = m->late.consecutiveSkips;
+    s.keepDirtyMap = m->late.keepDirtyMap;
     EXPECT_FALSE(m->reader.decoderBusy.load()) << "frame " << i + 2;
     steps.push_back(s);
   }
@@ -489,8 +489,8 @@ TEST_F(LateFrames, ThresholdSilencePauseAndZeroRate) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->channelCount.load(), c.silent ? 0u : 1u);
     std::vector<Step> first = PlayLate(m, 1, 0, 0);   // on time
-    m->consecutiveSkips = 2;
-    m->keepDirtyMap = true;                           // as left by a skipped frame
+    m->late.consecutiveSkips = 2;
+    m->late.keepDirtyMap = true;                           // as left by a skipped frame
     if (c.paused) PauseMovie(m, 1);
     std::vector<Step> got;
     if (c.paused || c.zeroRate) {
@@ -499,7 +499,8 @@ TEST_F(LateFrames, ThresholdSilencePauseAndZeroRate) {
       Guarded out(4 * m->displayWidth * m->displayHeight);
       int32_t r = ConvertToBuffer(m, out.Destination(), (int32_t)(4 * m->displayWidth),
                                   m->displayHeight, 0, 0, 0, 0, m->displayWidth, m->displayHeight, 3);
-      got.push_back({r, !out.Untouched(), m->skippedBlits, m->consecutiveSkips, m->keepDirtyMap});
+      got.push_back({r, !out.Untouched(), m->late.skippedBlits, m->late.consecutiveSkips,
+                     m->late.keepDirtyMap});
     } else {
       got = PlayLate(m, 1, c.late, 0);
     }
