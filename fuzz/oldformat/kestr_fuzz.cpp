@@ -103,9 +103,9 @@ void Trees(const uint8_t* data, size_t size) {
   KestrWorkArea* wa = reinterpret_cast<KestrWorkArea*>(area.data());
   if (!KestrUnpackTrees((uint8_t*)scratch.data(), (uint32_t)size, wa, sizes)) return;
   // Decode values from the blob itself as a stream.
-  KestrBitReader br;
-  KestrBitsStart(&br, data, size);
-  for (int i = 0; i < 4096 && !KestrBitsOverrun(&br); i++) KestrDecodeValue(&br, wa, i & 3);
+  BitReader br;
+  BitReaderInit(&br, data, data + size);
+  for (int i = 0; i < 4096 && !BitReaderDamaged(br); i++) KestrDecodeValue(&br, wa, i & 3);
 }
 
 void Sound(const uint8_t* data, size_t size, uint8_t mode) {
