@@ -34,7 +34,6 @@ TEST(WriterHeader, ArgumentsReachTheHeader) {
       {99, 25, 1, 0x30000000u, 25, 1},  // only the low bits of the scale mode reach the file
       {5, 30000, 1001, 0x50000000u, 30000, 1001},
       {100, 50, 2, FileGrey, 25, 1},
-      {1000, 0, 7, FileAlpha, 0, 1},  // no sound: a rate of 0 is kept, as 0/1
   };
   std::string dir = WorkFolder("header");
   for (const Case& c : cases) {
@@ -148,6 +147,7 @@ TEST(WriterRefusal, InputsTheFormatCannotHold) {
     const char* name;
     uint32_t width, height, num, den;
     const ZivoTrackDesc* track;
+    uint32_t frames = 5;
   } cases[] = {
       {"no name", nullptr, 16, 16, 25, 1, nullptr},
       {"empty name", "", 16, 16, 25, 1, nullptr},
@@ -158,6 +158,9 @@ TEST(WriterRefusal, InputsTheFormatCannotHold) {
       {"denominator 0", name.c_str(), 16, 16, 25, 0, nullptr},
       {"rate 0/0", name.c_str(), 16, 16, 0, 0, nullptr},
       {"rate 0 with sound", name.c_str(), 16, 16, 0, 1, &good},
+      // Movies the decoder refuses to open.
+      {"rate 0 without sound", name.c_str(), 16, 16, 0, 7, nullptr},
+      {"no frames", name.c_str(), 16, 16, 25, 1, nullptr, 0},
       {"track rate 0", name.c_str(), 16, 16, 25, 1, &rate0},
       {"track rate above 65535", name.c_str(), 16, 16, 25, 1, &rateHigh},
       {"track without a read callback", name.c_str(), 16, 16, 25, 1, &noRead},
@@ -165,7 +168,7 @@ TEST(WriterRefusal, InputsTheFormatCannotHold) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Logged l;
-    ZivoMakeHandle* h = ZivoMake(c.name, 64, c.width, c.height, 5, 0, 0, c.num, c.den,
+    ZivoMakeHandle* h = ZivoMake(c.name, 64, c.width, c.height, c.frames, 0, 0, c.num, c.den,
                                  c.track ? 1 : 0, c.track, 4, LogCallback);
     EXPECT_EQ(h, nullptr);
     ASSERT_EQ(l.log.errors.size(), 1u);
@@ -173,8 +176,8 @@ TEST(WriterRefusal, InputsTheFormatCannotHold) {
     EXPECT_FALSE(FileExists(name + ".tmp"));
     EXPECT_FALSE(FileExists(name));
     // The same without a callback: refused just as quietly.
-    EXPECT_EQ(ZivoMake(c.name, 64, c.width, c.height, 5, 0, 0, c.num, c.den, c.track ? 1 : 0,
-                       c.track, 4, nullptr),
+    EXPECT_EQ(ZivoMake(c.name, 64, c.width, c.height, c.frames, 0, 0, c.num, c.den,
+                       c.track ? 1 : 0, c.track, 4, nullptr),
               nullptr);
   }
   // The widest picture the format holds is accepted.
