@@ -187,6 +187,82 @@ int QELAPI CheckForDup(const char* inputName, const char* outputName);
  * 200 ms of the multimedia clock, never going backwards. Safe from any thread. */
 uint32_t QELAPI QelTimerRead(void);
 
+
+/* ---- Sound input, Huffman coder and compressed-sound writer --------------------------------------
+ * StatusCallback: a text and a kind (0 progress, 1 progress of a first step, 2 error); a non-zero
+ * low byte of the result asks the running operation to stop. May be null. */
+#ifndef QEL_STATUS_CALLBACK_DEFINED
+#define QEL_STATUS_CALLBACK_DEFINED
+typedef uint32_t(QELAPI* StatusCallback)(const char* text, uint32_t kind);
+#endif
+
+/* One opened sound input, 844 bytes in the 32-bit build; tools read the fields up to sourceBytes
+ * in place. SFileGet delivers whole output sample frames of the asked format; 8-bit samples are
+ * unsigned (128 is silence), 16-bit samples signed little-endian, stereo left then right. */
+#if UINTPTR_MAX == 0xFFFFFFFFu
+#pragma pack(push, 4)
+#endif
+typedef struct SFileRecord {
+  char name[128];
+  char kindName[128];       /* "List", "Wave", "Kestrix", "AVI", "QuickTime"; empty for a movie track */
+  uint32_t finished;
+  uint32_t outputRate, outputBits, outputChannels, outputFrameBytes;
+  uint32_t outputSamples;   /* made so far */
+  uint32_t sourceRate, sourceBits, sourceChannels, sourceFrameBytes;
+  uint32_t sourceSamples;   /* read so far */
+  uint8_t* readBuffer;
+  uint32_t readEnd, readPos;
+  uint32_t readSize;        /* bytes fetched from the source at a time */
+  uint32_t kestrTrackMask;  /* 0x2000 << track index */
+  uint32_t sourceKind;      /* 1 WAV or raw, 2 Kestrix, 3 AVI, 4 list, 5 QuickTime, 6 movie track */
+  int32_t nextLeft, nextRight;    /* the next source sample, kept for up-sampling */
+  int32_t interpLeft, interpRight;  /* times 1024 */
+  int32_t stepLeft, stepRight;      /* times 1024 */
+  StatusCallback callback;
+  uint64_t bytesLeft;       /* of the source, within the range */
+  uint64_t sourceBytes;     /* source bytes within the range */
+  /* ---- private ---- */
+  QelFileHandle* file;
+  uint64_t dataStart;
+  intptr_t programFile;
+  void* kestr;
+  void* movie;
+  void* trackReader;
+  uint64_t discard;
+  uint32_t discardReset;
+  QelFileHandle* listFile;
+  struct SFileRecord* listEntry;
+  char sequenceTemplate[128];
+  uint32_t sequenceCounter, sequenceEnd;
+  void* aviStream;
+  uint32_t aviStartSample, aviSample, aviResetSample;
+  void* quickTime;
+  uint32_t quickTimeResetMs;
+  uint32_t lineRepeat;
+  char repeatedLine[256];
+  int32_t repeatFirst, repeatLast;
+} SFileRecord;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+#pragma pack(pop)
+#endif
+
+/* rate 0, bits other than 8 and 16, channels other than 1 and 2: the source's own. start and end:
+ * 0 none, n > 0 milliseconds, -n frame n of the input's video. rawFormat: 0 for a WAV, else
+ * rate x 8 + 2 (16-bit) + 1 (stereo) of headerless PCM after skip bytes. Null when nothing opens
+ * (the reason goes to the callback). */
+SFileRecord* QELAPI SFileOpen(const char* name, int32_t rate, int32_t bits, int32_t channels,
+                              int32_t start, int32_t end, int32_t track, uint32_t rawFormat,
+                              uint32_t skipLow, uint32_t skipHigh, StatusCallback callback);
+/* The request rounded down to whole output sample frames, fewer at the end, 0 when finished. */
+uint32_t QELAPI SFileGet(SFileRecord* r, void* buffer, uint32_t bytes);
+void QELAPI SFileReset(SFileRecord* r);
+void QELAPI SFileClose(SFileRecord* r);
+/* Switches /R /C /B /S /E /T, then /Y raw format with /D rate and /K skip. Null outputs skip their
+ * switch; a null rawFormat ends the reading. Returns the last number read. */
+int32_t QELAPI SFileCommandLine(char* text, int32_t* rate, int32_t* bits, int32_t* channels,
+                                int32_t* start, int32_t* end, int32_t* track, uint32_t* rawFormat,
+                                uint32_t* skip);
+
 #ifdef __cplusplus
 }
 #endif

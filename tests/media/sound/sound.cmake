@@ -1,0 +1,13 @@
+# Tests of the sound input: sfile_dump (a driver) checked from outside against a model of the
+# converter, sox, espeak-ng, zivoencode and zivodump; the unit tests of the sound input.
+set(_d ${CMAKE_CURRENT_LIST_DIR})
+add_executable(sfile_dump ${_d}/sfile_dump.cpp)
+target_link_libraries(sfile_dump PRIVATE media_sound util_alloc_qelutil)
+if(WIN32)
+  set(_sound_wine ${PROJECT_SOURCE_DIR}/tests/harness/wine-run)
+endif()
+if(NOT QEL_SANITIZE STREQUAL "thread")
+  add_test(NAME media.sound.outside
+           COMMAND /usr/bin/python3 ${_d}/sound_check.py ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
+                   ${CMAKE_CURRENT_BINARY_DIR}/sound_outside ${_sound_wine})
+endif()
