@@ -26,7 +26,8 @@ bool WalkWave(QelFileHandle* f, WaveLayout* w) {
   uint64_t pos = 12;
   while (pos + 8 <= size) {
     uint8_t chunk[8];
-    if (QelFileSetPos(f, pos) != pos || QelFileGet(f, chunk, 8) != 8) return false;
+    QelFileSetPos(f, pos);  // (returns the position it leaves)
+    if (QelFileGet(f, chunk, 8) != 8) return false;
     uint64_t length = Le32(chunk + 4);
     uint64_t body = pos + 8;
     if (memcmp(chunk, "fmt ", 4) == 0) {

@@ -11,3 +11,11 @@ if(NOT QEL_SANITIZE STREQUAL "thread")
            COMMAND /usr/bin/python3 ${_d}/sound_check.py ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
                    ${CMAKE_CURRENT_BINARY_DIR}/sound_outside ${_sound_wine})
 endif()
+
+add_executable(seek_check ${_d}/seek_check.cpp)
+target_link_libraries(seek_check PRIVATE codec_track_access display_movie_qelutil util_alloc_qelutil)
+
+qel_add_gtest(media_sound_tests
+  SOURCES ${_d}/sfile_test.cpp
+  LIBS media_sound oldformat_testkit util_alloc_qelutil
+  GROUPS "SFile*" "TrackAccess*")

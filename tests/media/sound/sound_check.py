@@ -174,6 +174,20 @@ p, got = dump(movie, track=2)
 check("a movie track that is not there", p.returncode == 1 and
       "report: No sound found in the Zivo file." in p.stderr, p.stderr)
 
+# ---- seeking into a movie equals decoding it in order -------------------------------------------
+frames = 95
+with open(os.path.join(WORK, "pan.bgra"), "wb") as f:
+    for i in range(frames):
+        f.write(bytes(((x + 3 * i) * 5 ^ (y * 9 + i)) & 0xFF for y in range(48) for x in range(64)
+                      for _ in range(4)))
+seekmovie = os.path.join(WORK, "seek.ziv")
+p = run("zivoencode", "--size", "64x48", "--rate", "30/1", "--key", 30, "--wav", path(tone1),
+        path(os.path.join(WORK, "pan.bgra")), path(seekmovie))
+check("zivoencode (seek movie)", p.returncode == 0, p.stderr)
+for m in (seekmovie, movie):
+    p = run("seek_check", path(m))
+    check("seeking in " + os.path.basename(m), p.returncode == 0, p.stdout + p.stderr)
+
 if failures:
     print("\n".join("FAIL: " + f for f in failures))
     sys.exit(1)
