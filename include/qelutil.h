@@ -263,6 +263,36 @@ int32_t QELAPI SFileCommandLine(char* text, int32_t* rate, int32_t* bits, int32_
                                 int32_t* start, int32_t* end, int32_t* track, uint32_t* rawFormat,
                                 uint32_t* skip);
 
+
+/* Huffman coder of the older format's trees: 8-bit symbols (kind with a non-zero low byte) or
+ * 16-bit symbols with two byte trees for the leaf values and three escapes for the last three
+ * values. Use: HuffInitStats, HuffAddStat per symbol, HuffStartEncode (writes the tree), then
+ * HuffEncode for the same symbols in the same order. Bits go least significant first. */
+typedef struct HuffTree {
+  uint32_t symbolsWritten;  /* +1 per 8-bit symbol, +2 per 16-bit symbol encoded */
+  uint32_t bitsWritten;     /* code bits encoded */
+  QelFileHandle* output;
+  struct HuffTree* lowTree;   /* 16-bit trees: the low and high byte trees */
+  struct HuffTree* highTree;
+  uint16_t recent[3];
+  uint32_t escapes[3];      /* counters while counting, escape symbols after HuffStartEncode */
+  uint32_t* codes;          /* counts while counting, codes after HuffStartEncode */
+  uint8_t* lengths;         /* code lengths in bits (255: no code) */
+  uint32_t counted;
+  uint32_t tooLong;         /* a code would exceed 30 bits; never cleared */
+} HuffTree;
+
+HuffTree* QELAPI HuffOpen(uint32_t kind);
+void QELAPI HuffSetOutput(HuffTree* tree, QelFileHandle* file);
+void QELAPI HuffInitStats(HuffTree* tree);
+void QELAPI HuffInitLasts(HuffTree* tree);
+void QELAPI HuffAddStat(HuffTree* tree, uint32_t symbol);
+/* 12 for a tree without counts, 20 for one symbol, else 8 x internal nodes + 16; -1 when the tree
+ * cannot be coded (its output so far must then be discarded). */
+int32_t QELAPI HuffStartEncode(HuffTree* tree);
+void QELAPI HuffEncode(HuffTree* tree, uint32_t symbol);
+void QELAPI HuffClose(HuffTree* tree);
+
 #ifdef __cplusplus
 }
 #endif
