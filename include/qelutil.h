@@ -293,6 +293,41 @@ int32_t QELAPI HuffStartEncode(HuffTree* tree);
 void QELAPI HuffEncode(HuffTree* tree, uint32_t symbol);
 void QELAPI HuffClose(HuffTree* tree);
 
+
+/* Compressed-sound writer: one Kestrix sound chunk per video frame from a sound input, as raw PCM,
+ * Huffman-coded differences (lossless at levels with tens digit 0) or, at levels from 100 for
+ * 16-bit sound of 16 kHz and more, through the transform audio coder (its DCT variant: the track
+ * word's bit 26). The caller reads the last four fields after each CSFilePut. */
+typedef struct CSFileRecord {
+  SFileRecord* input;
+  void* transformCoder;     /* the audio encoder, or null */
+  uint32_t quality;         /* level mod 100 */
+  uint32_t raw;             /* chunks hold raw PCM */
+  uint32_t silence;         /* 0, or 0x80808080 for 8-bit sound */
+  uint64_t leadInLeft, leadInLength;
+  uint64_t passLeft, passLength;
+  uint32_t mask, threshold;
+  uint32_t loopInput, repeat;
+  QelFileHandle* output;
+  HuffTree* trees[4];
+  uint32_t lastSoundBytes;
+  uint32_t lastChunkBytes;
+  uint64_t totalSoundBytes;
+  uint64_t totalChunkBytes;
+} CSFileRecord;
+
+/* /L level (default 104) and the flag /P, then the switches of SFileCommandLine. */
+int32_t QELAPI CSFileCommandline(char* text, int32_t* level, int32_t* p, int32_t* rate,
+                                 int32_t* bits, int32_t* channels, int32_t* start, int32_t* end,
+                                 int32_t* track, uint32_t* rawFormat, uint32_t* skip);
+CSFileRecord* QELAPI CSFileOpen(const char* name, int32_t level, int32_t loopInput, int32_t repeat,
+                                int32_t leadInMs, int32_t lengthMs, int32_t rate, int32_t bits,
+                                int32_t channels, int32_t start, int32_t end, int32_t track,
+                                uint32_t rawFormat, uint32_t skip, StatusCallback callback);
+void QELAPI CSFileSetOutput(CSFileRecord* r, QelFileHandle* output);
+void QELAPI CSFilePut(CSFileRecord* r, uint32_t bytes);
+void QELAPI CSFileClose(CSFileRecord* r);
+
 #ifdef __cplusplus
 }
 #endif

@@ -61,7 +61,9 @@ std::vector<uint8_t> Riff(const std::vector<uint8_t>& chunks) {
 void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   FILE* f = fopen(name.c_str(), "wb");
   ASSERT_TRUE(f);
-  if (!bytes.empty()) ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  if (!bytes.empty()) {
+    ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  }
   fclose(f);
 }
 
