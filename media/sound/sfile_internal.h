@@ -39,6 +39,7 @@ struct SFileExtra {
   bool started;            // the first SFileGet has run
   bool sourceEnded;        // the source gave all it has
   uint64_t discardFirst;   // bytes to discard after a reset (the record keeps 32 bits of it)
+  void* aviFile;           // the AVI file the record's stream belongs to
 };
 
 inline SFileExtra* SFileExtraOf(SFileRecord* r) { return (SFileExtra*)(r + 1); }
@@ -52,7 +53,18 @@ void SFileReport(SFileRecord* r, const char* text, uint32_t kind);
 bool SFileOpenWave(SFileRecord* r, const char* probeName, uint32_t rawFormat, uint64_t skip);
 bool SFileOpenKestrix(SFileRecord* r, const char* name, int32_t track, bool* refused);
 bool SFileOpenMovie(SFileRecord* r, const char* name, int32_t track, bool* refused);
+struct KestrHandle;
+struct MovieHandle;
+// The sound of an open Kestrix file or movie (which the record then owns; closed on failure).
+bool SFileUseKestrix(SFileRecord* r, KestrHandle* h, int32_t track, bool* refused);
+bool SFileUseMovie(SFileRecord* r, MovieHandle* m, int32_t track, bool* refused);
+// A self-playing program: the movie (or Kestrix file) appended at the offset its text names.
+bool SFileOpenProgram(SFileRecord* r, const char* name, int32_t track, bool* refused);
+// The offset of the movie in a self-playing program file; false for any other file.
+bool SFileProgramMovieOffset(const char* name, uint64_t* offset);
 bool SFileOpenAvi(SFileRecord* r, const char* name, int32_t track);
+uint32_t SFileFetchAvi(SFileRecord* r, uint32_t room);
+void SFileCloseAvi(SFileRecord* r);
 // Readers that are built elsewhere and not part of this build yet: lists (and numbered sequences)
 // and QuickTime sound. Both report that they are not available by failing.
 bool SFileListReaderAvailable();

@@ -108,6 +108,9 @@ extern "C" SFileRecord* QELAPI SFileOpen(const char* name, int32_t rate, int32_t
     } else if (!refused && WithExtension(name, ".ziv", other, sizeof other) &&
                SFileOpenMovie(r, other, track, &refused)) {
       opened = true;
+    } else if (!refused && ExtensionIs(name, ".EXE") &&
+               SFileOpenProgram(r, name, track, &refused)) {
+      opened = true;
     } else if (!refused && WithExtension(name, ".avi", other, sizeof other) &&
                SFileOpenAvi(r, other, track)) {
       opened = true;
@@ -127,6 +130,10 @@ extern "C" SFileRecord* QELAPI SFileOpen(const char* name, int32_t rate, int32_t
   uint64_t skipped = SFileApplyRange(r, s, e);
   if (r->sourceKind == SFileWave) {
     r->dataStart += skipped;
+  } else if (r->sourceKind == SFileAvi) {
+    // The skip is whole sample frames: the stream is read from that many samples later.
+    r->aviStartSample += (uint32_t)(skipped / r->sourceFrameBytes);
+    r->aviSample = r->aviResetSample = r->aviStartSample;
   } else {
     r->discard = skipped;
     x->discardFirst = skipped;

@@ -93,7 +93,10 @@ uint32_t FetchMovie(SFileRecord* r) {
 bool SFileOpenKestrix(SFileRecord* r, const char* name, int32_t track, bool* refused) {
   KestrUseMovieAudioDecoder();
   KestrHandle* h = KestrOpen(name, 0, -1);
-  if (!h) return false;
+  return h && SFileUseKestrix(r, h, track, refused);
+}
+
+bool SFileUseKestrix(SFileRecord* r, KestrHandle* h, int32_t track, bool* refused) {
   uint32_t index = 0;
   if (track <= 0) {
     while (index < KestrTrackCount && h->header.trackWords[index] == 0) index++;
@@ -133,7 +136,10 @@ bool SFileOpenKestrix(SFileRecord* r, const char* name, int32_t track, bool* ref
 bool SFileOpenMovie(SFileRecord* r, const char* name, int32_t track, bool* refused) {
   SelectSoundTracks(0, nullptr);
   MovieHandle* m = OpenMovie(name, OpenNoReadingThread | OpenTrackList);
-  if (!m) return false;
+  return m && SFileUseMovie(r, m, track, refused);
+}
+
+bool SFileUseMovie(SFileRecord* r, MovieHandle* m, int32_t track, bool* refused) {
   SetVideoDecoding(m, 0);
   SoundTrackReader* t = track >= 0 ? OpenSoundTrack(m, (uint32_t)track) : nullptr;
   if (!t) {
@@ -158,6 +164,31 @@ bool SFileOpenMovie(SFileRecord* r, const char* name, int32_t track, bool* refus
   return true;
 }
 
+bool SFileOpenProgram(SFileRecord* r, const char* name, int32_t track, bool* refused) {
+  uint64_t offset = 0;
+  if (!SFileProgramMovieOffset(name, &offset)) return false;
+  PlatFile f = PlatFileOpen(name, PlatOpenRead);
+  if (f == PLAT_NO_FILE) return false;
+  uint64_t at = 0;
+  KestrUseMovieAudioDecoder();
+  KestrHandle* h = PlatFileSeek(f, offset, &at) && at == offset
+                       ? KestrOpen((const void*)(intptr_t)f, KestrOpenHandle, -1)
+                       : nullptr;
+  MovieHandle* m = nullptr;
+  if (!h && PlatFileSeek(f, offset, &at) && at == offset) {
+    SelectSoundTracks(0, nullptr);
+    m = OpenMovie((const void*)(intptr_t)f, OpenNoReadingThread | OpenFileHandle | OpenNoFill |
+                                                 OpenTrackList);
+  }
+  if (!h && !m) {
+    PlatFileClose(f);
+    return false;
+  }
+  // The record keeps the handle from here on: its close closes it, also on a refusal.
+  r->programFile = f;
+  return h ? SFileUseKestrix(r, h, track, refused) : SFileUseMovie(r, m, track, refused);
+}
+
 uint32_t SFileFetch(SFileRecord* r, uint32_t room) {
   SFileExtra* x = SFileExtraOf(r);
   switch (r->sourceKind) {
@@ -170,6 +201,8 @@ uint32_t SFileFetch(SFileRecord* r, uint32_t room) {
       return FetchKestrix(r);
     case SFileMovieTrack:
       return FetchMovie(r);
+    case SFileAvi:
+      return SFileFetchAvi(r, room);
     default:
       x->sourceEnded = true;
       return 0;
@@ -188,6 +221,9 @@ void SFileRewindSource(SFileRecord* r) {
       SeekToFrame((MovieHandle*)r->movie, 1, SeekDirect);
       RestartSoundTrack((SoundTrackReader*)r->trackReader);
       break;
+    case SFileAvi:
+      r->aviSample = r->aviResetSample;
+      break;
     default:
       break;
   }
@@ -198,6 +234,9 @@ void SFileCloseSource(SFileRecord* r) {
   if (r->kestr) KestrClose((KestrHandle*)r->kestr);
   if (r->trackReader) CloseSoundTrack((SoundTrackReader*)r->trackReader);
   if (r->movie) CloseMovie((MovieHandle*)r->movie);
+  SFileCloseAvi(r);
+  if (r->programFile != PLAT_NO_FILE) PlatFileClose((PlatFile)r->programFile);
+  r->programFile = PLAT_NO_FILE;
   r->file = nullptr;
   r->kestr = r->movie = r->trackReader = nullptr;
 }

@@ -19,6 +19,8 @@
 
 namespace {
 
+const double kPi = 3.14159265358979323846;
+
 std::string TempName(const std::string& leaf) {
   return "/tmp/qel_csfile_" + std::to_string((long)getpid()) + "_" + leaf;
 }
@@ -58,7 +60,7 @@ std::vector<uint8_t> Music(uint32_t rate, uint32_t bits, uint32_t channels, doub
   for (uint32_t i = 0; i < frames; i++) {
     double t = (double)i / rate;
     for (uint32_t c = 0; c < channels; c++) {
-      double v = 0.3 * sin(2 * M_PI * (220 + 110 * c) * t) + 0.2 * sin(2 * M_PI * (600 + 400 * t) * t) + n(rng);
+      double v = 0.3 * sin(2 * kPi * (220 + 110 * c) * t) + 0.2 * sin(2 * kPi * (600 + 400 * t) * t) + n(rng);
       v = v > 0.99 ? 0.99 : v < -0.99 ? -0.99 : v;
       if (bits == 16) {
         int16_t s = (int16_t)lrint(v * 32767);

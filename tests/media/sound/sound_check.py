@@ -174,6 +174,52 @@ p, got = dump(movie, track=2)
 check("a movie track that is not there", p.returncode == 1 and
       "report: No sound found in the Zivo file." in p.stderr, p.stderr)
 
+# ---- a movie inside a self-playing program (the Windows loader reads its string table) ----------
+player = os.path.join(BIN, "zivoplay.exe")
+if WINE:
+    image = bytearray(open(player, "rb").read())
+    pad = "~".encode("utf-16-le") * 512
+    at = image.find(pad)
+    check("the player's string resource", at >= 0)
+    text = (":%d /Q" % len(image)).encode("utf-16-le")
+    image[at:at + len(text)] = text
+    program = os.path.join(WORK, "selfplay.exe")
+    with open(program, "wb") as f:
+        f.write(image + open(movie, "rb").read())
+    want = wav_pcm(os.path.join(WORK, "track1.wav"))[3]
+    p, got = dump(program, track=1)
+    check("a movie track inside a self-playing program", p.returncode == 0 and got == want,
+          p.stdout + p.stderr + " %s/%d bytes" % (None if got is None else len(got), len(want)))
+    p, got = dump(player)  # a plain player holds no movie
+    check("a plain player", p.returncode == 1, p.stdout + p.stderr)
+
+# ---- the sound of an AVI file (through the Windows video library in the Win32 build) ------------
+avi = os.path.join(WORK, "gst.avi")
+gst = ["gst-launch-1.0", "-q", "avimux", "name=m", "!", "filesink", "location=" + avi,
+       "videotestsrc", "num-buffers=20", "!", "video/x-raw,format=BGR,width=32,height=24,framerate=10/1",
+       "!", "m.", "audiotestsrc", "wave=sine", "freq=600", "num-buffers=20", "samplesperbuffer=2205",
+       "!", "audio/x-raw,format=S16LE,rate=22050,channels=2,layout=interleaved", "!", "m."]
+subprocess.run(gst, check=True)
+ref = os.path.join(WORK, "gst.wav")
+subprocess.run(["gst-launch-1.0", "-q", "audiotestsrc", "wave=sine", "freq=600", "num-buffers=20",
+                "samplesperbuffer=2205", "!",
+                "audio/x-raw,format=S16LE,rate=22050,channels=2,layout=interleaved", "!", "wavenc",
+                "!", "filesink", "location=" + ref], check=True)
+rate, bits, ch, pcm = wav_pcm(ref)
+p, got = dump(avi)
+if WINE:
+    check("AVI sound", p.returncode == 0 and got == pcm and "kind=3 name=AVI" in p.stdout,
+          p.stdout + p.stderr + " %s/%d bytes" % (None if got is None else len(got), len(pcm)))
+    # Frames of the AVI's video (10 a second): frames 3 to 12 are 200 ms to 1200 ms.
+    fb = 4
+    skip, count = model.range_bytes(len(pcm), fb, rate, 200, 1200)
+    p, got = dump(avi, start=-3, end=-12)
+    check("AVI range in frames", p.returncode == 0 and got == pcm[skip:skip + count],
+          p.stderr + " %s bytes" % (None if got is None else len(got)))
+else:
+    check("no AVI without the Windows video library", p.returncode == 1 and
+          "Error opening the audio input file." in p.stderr, p.stdout + p.stderr)
+
 # ---- seeking into a movie equals decoding it in order -------------------------------------------
 frames = 95
 with open(os.path.join(WORK, "pan.bgra"), "wb") as f:
