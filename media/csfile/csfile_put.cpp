@@ -14,6 +14,9 @@ namespace {
 // The most symbols one tree may take before its counts are scaled down: with the counts' total
 // at most this (plus one per symbol) no code can pass 30 bits.
 const uint64_t kMaxTreeTotal = 1000000;
+// The most bytes one chunk takes from the sound (about six minutes of 44.1 kHz stereo 16-bit):
+// a frame's share never comes near it, and a larger request would only ask for memory.
+const uint32_t kMaxChunkRequest = 0x4000000;
 
 struct Format {
   bool sixteen, stereo;
@@ -160,6 +163,7 @@ extern "C" void QELAPI CSFilePut(CSFileRecord* r, uint32_t bytes) {
     r->lastSoundBytes = r->lastChunkBytes = 0;
     if (bytes == 0) return;
     uint32_t frame = r->input->outputFrameBytes;
+    if (bytes > kMaxChunkRequest) bytes = kMaxChunkRequest;
     bytes -= bytes % frame;
     if (!r->repeat && bytes > r->passLeft) bytes = (uint32_t)r->passLeft;
     if (bytes) PutTransformChunk(r, bytes);
@@ -167,23 +171,29 @@ extern "C" void QELAPI CSFilePut(CSFileRecord* r, uint32_t bytes) {
   }
   const SFileRecord* in = r->input;
   Format f = {in->outputBits == 16, in->outputChannels == 2, in->outputFrameBytes};
+  if (bytes > kMaxChunkRequest) bytes = kMaxChunkRequest;
   bytes -= bytes % f.frameBytes;
   if (!r->repeat && bytes > r->passLeft) bytes = (uint32_t)r->passLeft;
   r->lastSoundBytes = r->lastChunkBytes = 0;
   if (bytes == 0) return;
-  std::vector<uint8_t> pcm(bytes, f.sixteen ? 0 : 0x80);
-  uint32_t got = CSFileReadSound(r, pcm.data(), bytes);
+  uint8_t* pcm = (uint8_t*)qelmalloc(bytes);
+  if (!pcm) return;
+  memset(pcm, f.sixteen ? 0 : 0x80, bytes);
+  uint32_t got = CSFileReadSound(r, pcm, bytes);
   got -= got % f.frameBytes;
-  if (got == 0) return;
+  if (got == 0) {
+    qelfree(pcm);
+    return;
+  }
   QelFileHandle* out = r->output;
   uint64_t start = QelFileGetPos(out);
   QelFilePut32(out, 0);
   if (r->raw) {
-    QelFilePut(out, pcm.data(), got);
-    FinishChunk(r, start, got, false);
-    return;
+    QelFilePut(out, pcm, got);
+  } else {
+    QelFilePut32(out, got);
+    DifferenceStream(r, pcm, got, f);
   }
-  QelFilePut32(out, got);
-  DifferenceStream(r, pcm.data(), got, f);
   FinishChunk(r, start, got, false);
+  qelfree(pcm);
 }

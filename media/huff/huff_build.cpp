@@ -9,6 +9,7 @@
 // goes in by moving whichever side of its place is shorter.
 #include <string.h>
 
+#include <new>
 #include <vector>
 
 #include "media/huff/huff_internal.h"
@@ -163,8 +164,9 @@ void PutEscapes(HuffTree* t) {
 
 }  // namespace
 
-extern "C" int32_t QELAPI HuffStartEncode(HuffTree* t) {
-  if (!t) return -1;
+namespace {
+
+int32_t StartEncode(HuffTree* t) {
   memset(t->recent, 0, sizeof t->recent);
   if (!t->counted) {
     QelFilePutBits(t->output, 0, 1);
@@ -230,4 +232,16 @@ extern "C" int32_t QELAPI HuffStartEncode(HuffTree* t) {
   QelFilePutBits(t->output, 0, 1);
   t->symbolsWritten = t->bitsWritten = 0;
   return (int32_t)(8 * s.left.size() + 16);
+}
+
+}  // namespace
+
+extern "C" int32_t QELAPI HuffStartEncode(HuffTree* t) {
+  if (!t) return -1;
+  // The work arrays are the only allocations: without memory for them the tree cannot be coded.
+  try {
+    return StartEncode(t);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
 }
