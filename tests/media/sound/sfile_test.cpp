@@ -209,6 +209,53 @@ TEST(SFileWave, RawFormats) {
   remove(name.c_str());
 }
 
+bool SkipForward(FILE* f, uint64_t bytes) {
+#ifdef _WIN32
+  return _fseeki64(f, (long long)bytes, SEEK_CUR) == 0;
+#else
+  return fseeko(f, (off_t)bytes, SEEK_CUR) == 0;
+#endif
+}
+
+// An hour of 44.1 kHz stereo 16-bit behind a chunk that ends past 4 GB in a sparse file: the
+// positions, the range and the rate products all leave 32 bits.
+TEST(SFileWave, SixtyFourBitPositionsAndProducts) {
+  std::string name = TempName("hour.wav");
+  const uint32_t hour = 44100u * 4 * 3600;  // 635 MB of sound
+  std::vector<uint8_t> head = {'R', 'I', 'F', 'F'};
+  Put32(head, 0xFFFFFFFFu);
+  head.insert(head.end(), {'W', 'A', 'V', 'E'});
+  Chunk(head, "fmt ", 16, Fmt(1, 2, 44100, 16));
+  Chunk(head, "junk", 0xFFFFFFF0u, {});  // the next chunk starts beyond 4 GB
+  FILE* f = fopen(name.c_str(), "wb");
+  ASSERT_TRUE(f);
+  fwrite(head.data(), 1, head.size(), f);
+  ASSERT_TRUE(SkipForward(f, 0xFFFFFFF0u));
+  std::vector<uint8_t> data;
+  Chunk(data, "data", hour, {});
+  fwrite(data.data(), 1, data.size(), f);
+  ASSERT_TRUE(SkipForward(f, hour - 4));
+  const uint8_t last[4] = {1, 2, 3, 4};  // the hour's last sample frame
+  fwrite(last, 1, 4, f);
+  fclose(f);
+  // The last second, by a start of 3599 s: 44100 frames.
+  SFileRecord* r = SFileOpen(name.c_str(), 0, 0, 0, 3599000, 0, 0, 0, 0, 0, nullptr);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->sourceBytes, 44100u * 4);
+  std::vector<uint8_t> got = ReadAll(r, 65536);
+  ASSERT_EQ(got.size(), 44100u * 4);
+  EXPECT_EQ(std::vector<uint8_t>(got.end() - 4, got.end()), std::vector<uint8_t>(last, last + 4));
+  SFileClose(r);
+  // The same second between a start and an end at 48000 Hz: 47998 frames, as the converter's
+  // model gives (up-sampling stops once the last source frame has been read).
+  r = SFileOpen(name.c_str(), 48000, 0, 0, 3599000, 3600000, 0, 0, 0, 0, nullptr);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->sourceBytes, 44100u * 4);
+  EXPECT_EQ(ReadAll(r, 65536).size(), 47998u * 4);
+  SFileClose(r);
+  remove(name.c_str());
+}
+
 TEST(SFileSwitches, CommandLine) {
   struct Case {
     const char* text;
