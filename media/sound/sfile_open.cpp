@@ -172,9 +172,9 @@ bool SFileRefill(SFileRecord* r) {
     if (got > r->bytesLeft) got = (uint32_t)r->bytesLeft;  // the end of the range
     r->readEnd += got;
     r->bytesLeft -= got;
+    // A source that ends (a movie's last frame, a file shorter than it said) leaves what came.
+    if (x->sourceEnded) r->bytesLeft = 0;
   }
-  // A source that ends before its stated length ends the input there.
-  if (x->sourceEnded && r->readEnd < fb) r->bytesLeft = 0;
   return r->readEnd >= fb;
 }
 

@@ -1,5 +1,8 @@
 # Tests of the sound input: sfile_dump (a driver) checked from outside against a model of the
 # converter, sox, espeak-ng, zivoencode and zivodump; the unit tests of the sound input.
+if(QEL_SANITIZE STREQUAL "thread")
+  return()  # nothing here runs threads (and the Kestrix test kit is not built)
+endif()
 set(_d ${CMAKE_CURRENT_LIST_DIR})
 add_executable(sfile_dump ${_d}/sfile_dump.cpp)
 target_link_libraries(sfile_dump PRIVATE media_sound util_alloc_qelutil)
