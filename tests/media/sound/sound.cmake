@@ -22,3 +22,11 @@ qel_add_gtest(media_sound_tests
   SOURCES ${_d}/sfile_test.cpp
   LIBS media_sound oldformat_testkit util_alloc_qelutil
   GROUPS "SFile*" "TrackAccess*")
+
+# Tracks decoded apart against the runtime fixture's movies (native: the fixture is native only).
+if(NOT WIN32)
+  qel_add_gtest(media_track_reader_tests
+    SOURCES ${_d}/track_reader_test.cpp
+    LIBS media_sound test_runtime_support util_alloc_qelutil
+    GROUPS "TrackReader*")
+endif()
