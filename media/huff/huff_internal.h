@@ -1,5 +1,6 @@
 // What the Huffman coder's two files share.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "include/qelutil.h"
@@ -10,6 +11,10 @@ enum : uint32_t {
   kHuffFirstNode = 0x10000, // internal nodes are numbered from here, symbols below
   kHuffMaxLeftNodes = 65535 // internal nodes the reader can jump over in one branch
 };
+
+// Outside tools read the two counters in place.
+static_assert(offsetof(HuffTree, symbolsWritten) == 0 && offsetof(HuffTree, bitsWritten) == 4,
+              "HuffTree counters at offsets 0 and 4");
 
 inline bool HuffIsWide(const HuffTree* t) { return t->lowTree != nullptr; }
 inline uint32_t HuffSymbols(const HuffTree* t) { return HuffIsWide(t) ? 65536u : 256u; }

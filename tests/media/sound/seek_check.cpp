@@ -70,6 +70,27 @@ int main(int argc, char** argv) {
       failed = 1;
     }
   }
+  // A direct seek to frame 1 from frame 50 goes there without decoding it; on a freshly opened
+  // movie it does nothing.
+  SeekToFrame(m, 50 <= frames ? 50 : frames, 0);
+  uint32_t before = m->decodedCount;
+  SeekToFrame(m, 1, SeekDirect);
+  if ((uint32_t)m->currentFrame.load() != 1 || m->decodedCount != before) {
+    fputs("seek_check: a direct seek to frame 1 decoded a frame\n", stderr);
+    failed = 1;
+  }
+  DecodeFrame(m);
+  if (Picture(m) != shown[1]) {
+    fputs("seek_check: frame 1 after a direct seek differs\n", stderr);
+    failed = 1;
+  }
+  MovieHandle* fresh = Open(argv[1]);
+  SeekToFrame(fresh, 1, SeekDirect);
+  if ((uint32_t)fresh->currentFrame.load() != 1 || fresh->decodedCount != 0) {
+    fputs("seek_check: a direct seek to frame 1 of a fresh movie did something\n", stderr);
+    failed = 1;
+  }
+  CloseMovie(fresh);
   // Moving directly (both flags) to a frame does not decode it.
   uint32_t decoded = m->decodedCount;
   SeekToFrame(m, 1, SeekDirect | SeekNoPreRoll);
