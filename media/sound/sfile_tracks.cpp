@@ -45,12 +45,23 @@ bool Reserve(SFileRecord* r, uint64_t need) {
   return true;
 }
 
+// The most a frame's chunk may bring: two frames' share of the track's sound and 64 KB, or the
+// read size when that is more. A chunk that claims more (a damaged decoded size) is cut to it.
+uint64_t ChunkLimit(const SFileRecord* r) {
+  uint64_t perSecond = (uint64_t)r->sourceRate * r->sourceFrameBytes;
+  uint64_t share = perSecond * SFileExtraOf((SFileRecord*)r)->framePeriod / 100000;
+  uint64_t limit = 2 * share + 65536;
+  return limit > r->readSize ? limit : r->readSize;
+}
+
 uint32_t FetchKestrix(SFileRecord* r) {
   KestrHandle* h = (KestrHandle*)r->kestr;
   SFileExtra* x = SFileExtraOf(r);
+  const uint64_t limit = ChunkLimit(r);
   for (;;) {
     // A chunk may hold more than the read size (a slow slide show): the buffer grows to it.
-    uint32_t need = KestrSoundChunkSize(h, r->kestrTrackMask);
+    uint64_t need = KestrSoundChunkSize(h, r->kestrTrackMask);
+    if (need > limit) need = limit;
     uint32_t room = x->capacity - r->readEnd;
     if (need > room && Reserve(r, need)) room = x->capacity - r->readEnd;
     uint8_t* dst = r->readBuffer + r->readEnd;
@@ -156,6 +167,10 @@ bool SFileUseMovie(SFileRecord* r, MovieHandle* m, int32_t track, bool* refused)
   r->sourceBits = t->bits;
   r->sourceChannels = t->channels;
   r->sourceFrameBytes = t->bits * t->channels / 8;
+  // A track table may claim packets far larger than any sound of a frame: eight seconds of the
+  // track and 64 KB are the most one frame's packet is decoded into (the reader cuts it there).
+  uint64_t packetLimit = ((uint64_t)t->rate * r->sourceFrameBytes * 8 + 65536) & ~(uint64_t)3;
+  if (t->largestPacket > packetLimit) t->largestPacket = (uint32_t)packetLimit;
   r->readSize = t->largestPacket;
   uint64_t period =
       m->playNumerator ? 100000 * (uint64_t)m->playDenominator / m->playNumerator : 0;
