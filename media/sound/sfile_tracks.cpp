@@ -46,12 +46,15 @@ bool Reserve(SFileRecord* r, uint64_t need) {
 }
 
 // The most a frame's chunk may bring: two frames' share of the track's sound and 64 KB, or the
-// read size when that is more. A chunk that claims more (a damaged decoded size) is cut to it.
+// read size when that is more, and never more than 64 MB (some six minutes of CD sound: a damaged
+// frame time can claim hours). A chunk that claims more (a damaged decoded size) is cut to it.
 uint64_t ChunkLimit(const SFileRecord* r) {
+  const uint64_t kMostBytes = 0x4000000;
   uint64_t perSecond = (uint64_t)r->sourceRate * r->sourceFrameBytes;
   uint64_t share = perSecond * SFileExtraOf((SFileRecord*)r)->framePeriod / 100000;
   uint64_t limit = 2 * share + 65536;
-  return limit > r->readSize ? limit : r->readSize;
+  if (limit < r->readSize) limit = r->readSize;
+  return limit < kMostBytes ? limit : kMostBytes;
 }
 
 uint32_t FetchKestrix(SFileRecord* r) {
