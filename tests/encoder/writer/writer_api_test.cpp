@@ -191,6 +191,24 @@ TEST(WriterRefusal, InputsTheFormatCannotHold) {
   EXPECT_TRUE(l.log.errors.empty());
 }
 
+// Closing before any frame was written leaves no movie (the decoder would refuse one without
+// frames) and keeps what the output held.
+TEST(WriterRefusal, CloseWithoutFrames) {
+  Logged l;
+  std::string name = WorkFolder("noframes") + "/n.ziv";
+  std::vector<uint8_t> old = {9, 8, 7};
+  ASSERT_TRUE(WriteFileBytes(name, old));
+  ZivoMakeHandle* h = ZivoMake(name.c_str(), 4 * 32, 32, 24, 6, 0, 0, 25, 1, 0, nullptr, 2,
+                               LogCallback);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(ZivoMakeClose(h, 0), 0u);
+  ASSERT_EQ(l.log.errors.size(), 1u);
+  EXPECT_EQ(l.log.errors[0], "No frame was compressed, so no Zivo file was made.");
+  EXPECT_EQ(ReadFileBytes(name), old);
+  EXPECT_FALSE(FileExists(name + ".tmp"));
+  RemoveFile(name);  // not a movie: the container check reads every movie left here
+}
+
 TEST(WriterRefusal, TemporaryFileNotCreated) {
   Logged l;
   std::string name = WorkFolder("nofolder") + "/missing/folder/m.ziv";
