@@ -7,6 +7,8 @@ usage: output_check.py GROUP OGFILETOOL [WINE-RUN]
   flic    8-bit frames with palette changes, decoded by GStreamer's flxdec
   avi     (Win32 build) 24-bit and 8-bit video with 16-bit stereo sound, read back by GStreamer's
           avidemux; the RLE codec, a codec that only decodes, Cancel, a read-only folder
+  dialog  (Win32 build, on the test display) the platform's compression dialog driven by xdotool:
+          accepting its default writes an AVI that avidemux plays; Escape cancels the creation
 The stills the native build cannot write (the platform imaging component's formats) are checked
 to be refused there, so nothing is skipped in silence.
 """
@@ -315,12 +317,58 @@ def avi(tool, work):
     rc, text = tool.run("/proc/ogfile_check.avi", src, "--codec", "DIB ")
     check(rc == 1 and "status 2 Error creating the output AVI file." in text, "avi read-only folder: rc %d %s" % (rc, text))
 
+def xdo_window(title, proc, seconds=60):
+    """The id of a visible window whose name is the title, while the process runs."""
+    import time
+    end = time.time() + seconds
+    while time.time() < end and proc.poll() is None:
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % title],
+                             capture_output=True, text=True).stdout.split()
+        if out:
+            return out[0]
+        time.sleep(0.2)
+    return None
+
+
+def dialog(tool, work):
+    rgb = photo_pan(FRAMES, W, H)
+    src = os.path.join(work, "d32.raw")
+    write_frames(src, rgb)
+    for key, ok in (("Return", True), ("Escape", False)):
+        out = os.path.join(work, "dialog%d.avi" % ok)
+        cmd = [tool.wine, tool.tool, tool.name(out), tool.name(src)]
+        env = dict(os.environ, QEL_WININI_SEED=HARNESS_INI)
+        proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, text=True, env=env)
+        # The codec choice, "Video Compression"; some versions of the library put "Compress
+        # options" around it, which the same key answers.
+        w = xdo_window("Video Compression", proc)
+        check(w is not None, "dialog: no window 'Video Compression'")
+        if w:
+            subprocess.run(["xdotool", "key", "--window", w, key], check=True)
+        w = xdo_window("Compress options", proc, 5)
+        if w:
+            subprocess.run(["xdotool", "key", "--window", w, key], check=True)
+        try:
+            text = proc.communicate(timeout=120)[0]
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            text = proc.communicate()[0]
+        if ok:
+            check(proc.returncode == 0, "dialog accepted: rc %s %s" % (proc.returncode, text))
+            video, _ = avidemux(out, work, "video/x-raw,format=RGB", False) if proc.returncode == 0 else (np.zeros(0), b"")
+            want = np.concatenate([f.reshape(-1) for f in rgb])
+            check(video.shape == want.shape and np.array_equal(video, want), "dialog accepted: frames differ")
+        else:
+            check(proc.returncode == 1 and "status 2 Error creating the output AVI file." in text,
+                  "dialog cancelled: rc %s %s" % (proc.returncode, text))
+
+
 def main():
     group, tool_path = sys.argv[1], sys.argv[2]
     wine = sys.argv[3] if len(sys.argv) > 3 else None
     with tempfile.TemporaryDirectory(prefix="ogfile_") as work:
         tool = Tool(tool_path, wine, work)
-        {"stills": stills, "flic": flic, "avi": avi}[group](tool, work)
+        {"stills": stills, "flic": flic, "avi": avi, "dialog": dialog}[group](tool, work)
     print("%s: %d failures" % (group, len(failures)))
     return 1 if failures else 0
 
