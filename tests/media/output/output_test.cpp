@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "include/qelutil.h"
+#include "media/guard/guard.h"
 #include "media/output/output_internal.h"
 
 namespace {
@@ -299,6 +300,26 @@ TEST(OGFileFailures, FullDisk) {
     EXPECT_EQ(errors, 1) << leaves[i];
     unlink(n.c_str());
   }
+  OutputSetAsk(nullptr);
+}
+#endif
+
+#ifdef _WIN32
+// A crash inside the codec choice costs the creation, with the codec's warning first.
+void CrashingChooser(OutputCodecChoice*) { QelRaiseTestFault(kQelFaultTest); }
+
+TEST(OGFileFailures, CrashWhileChoosingTheCodec) {
+  OutputSetAsk(AnswerYes);
+  OutputSetCodecChooser(CrashingChooser);
+  std::string avi = Scratch("crash.avi");
+  gSaid.clear();
+  EXPECT_EQ(OGFileCreate(nullptr, avi.c_str(), 1, 30, 1, 8, 8, 8, Record, 0, 0), nullptr);
+  ASSERT_EQ(gSaid.size(), 2u);
+  EXPECT_EQ(gSaid[0].kind, 2);
+  EXPECT_NE(gSaid[0].text.find("the codec you chose is broken"), std::string::npos);
+  EXPECT_EQ(gSaid[1].text, "Error creating the output AVI file.");
+  EXPECT_FALSE(Exists(avi));
+  OutputSetCodecChooser(nullptr);
   OutputSetAsk(nullptr);
 }
 #endif
