@@ -344,8 +344,17 @@ void ClickControl(const ToolDialogTable& t, ToolDialogData* d, int id) {
     for (const int* m = *g; *m; m++) Check(d, *m, false);
     Check(d, id, on);
   }
+  bool toggle = IsToggle(t, id);
   for (size_t i = 0; i < t.rowCount; i++) {
     const SwitchRow& r = t.rows[i];
+    // Plain option groups: the clicked one is checked, the others cleared.
+    if (!toggle && (r.kind == kRowChoice || r.kind == kRowKestrScaling || r.kind == kRowPalette)) {
+      int n = r.kind == kRowPalette ? 2 : 5;
+      bool member = false;
+      for (int k = 0; k < n; k++) member = member || (r.ids[k] && r.ids[k] == id);
+      if (member)
+        for (int k = 0; k < n; k++) Check(d, r.ids[k], r.ids[k] == id);
+    }
     if (r.kind != kRowDataRate && r.kind != kRowPeak) continue;
     const int options[3] = {r.ids[0], r.ids[2], r.kind == kRowDataRate ? r.ids[4] : 0};
     for (int option : options) {

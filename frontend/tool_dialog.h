@@ -89,9 +89,11 @@ void FillSwitches(const ToolDialogTable& t, const std::string& switches, ToolDia
 // Build: the switches in row order (" /" letter value each), the hint field's text, trimmed, into
 // d->hint.  False when a field is longer than 255 characters (nothing of it is written).
 bool BuildSwitches(const ToolDialogTable& t, ToolDialogData* d, std::string* out);
-// A click on control id once the model holds what the dialog shows: a member of a toggle group
-// clears the others and toggles itself; an option of a rate or peak row enables its own edit
-// only; then the enable rules.
+// A click on control id once the model holds what the dialog shows (check boxes have already
+// changed themselves; options are plain radio buttons that the model sets): a member of a
+// toggle group clears the others and toggles itself; an option of a plain group is checked
+// and the others cleared; an option of a rate or peak row enables its own edit only; then the
+// enable rules.
 void ClickControl(const ToolDialogTable& t, ToolDialogData* d, int id);
 void ApplyEnableRules(const ToolDialogTable& t, ToolDialogData* d);
 bool IsToggle(const ToolDialogTable& t, int id);
