@@ -23,6 +23,7 @@
 //   qeldrive dset ID TEXT      sets the text of its control ID
 //   qeldrive dtoggle ID        flips the check of box ID and posts its click, as a click does
 //   qeldrive dialog-gone MS    waits until the dialog has closed
+//   qeldrive menu N            waits for a popup menu, moves down N entries and takes the entry
 // Several commands may follow one another on one command line.  Exit status 1 when one fails.
 #include <windows.h>
 
@@ -230,6 +231,21 @@ int main(int argc, char** argv) {
         fprintf(stderr, "dialog still there\n");
         return 1;
       }
+      i++;
+    } else if (strcmp(c, "menu") == 0) {
+      HWND menu = nullptr;
+      for (int t = 0; t < 5000 && !(menu = FindWindowA("#32768", nullptr)); t += 20) Sleep(20);
+      if (!menu || !IsWindowVisible(menu)) {
+        fprintf(stderr, "no menu\n");
+        return 1;
+      }
+      // The menu loop reads the keys from its thread's queue.
+      for (int k = 0; k < atoi(arg); k++) {
+        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+        Sleep(50);
+      }
+      PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+      Sleep(200);
       i++;
     } else if (strcmp(c, "sleep") == 0) {
       Sleep(atoi(arg));
