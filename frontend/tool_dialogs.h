@@ -13,6 +13,14 @@
 void RunZivoCompDialog(HWND owner, const std::string& selection);
 void RunKestrCompDialog(HWND owner, const std::string& selection);
 void RunMixerChoice(HWND owner);                                  // reads the selection itself
+// The mixers: true for the video mixer (asks when movies of both formats are selected); the
+// two runs; the sound field's browse button of both dialogs.
+bool ChooseMixer(const std::string& selection);
+void RunZivoMixDialog(HWND owner, const std::string& selection);
+void RunKestrMixDialog(HWND owner, const std::string& selection);
+void ChooseMixSound(HWND dialog);
+// The compressors' "Scaling type..." menu at the button: the type chosen (0 to 2), or current.
+int PickScalingType(int current, HWND owner, HWND button);
 void RunZivoConvDialog(HWND owner, const std::string& selection);
 void RunListFileDialog(HWND owner, const std::string& selection, bool changed);
 // The advanced player dialog of a kind (kKindZivo or kKindKestrix) on a names text.

@@ -14,6 +14,16 @@
 //   qeldrive resize W H       asks the frame for that size; prints the size it took
 //   qeldrive window TITLE MS  waits for a top-level window with that title (another program's)
 //   qeldrive close-window TITLE  posts WM_CLOSE to the top-level windows with that title
+// Tool dialogs (of the front end's process, titled beginning with PREFIX):
+//   qeldrive dialog PREFIX MS  waits for the dialog; the commands below act on it
+//   qeldrive title             prints "caption: " and its title
+//   qeldrive snapshot FILE     prints the state of every control that FILE (a control-state
+//                              dump) names, read by messages, in the same form
+//   qeldrive dclick ID         posts a click of its control ID
+//   qeldrive dset ID TEXT      sets the text of its control ID
+//   qeldrive dtoggle ID        flips the check of box ID and posts its click, as a click does
+//   qeldrive dialog-gone MS    waits until the dialog has closed
+//   qeldrive menu N            waits for a popup menu, moves down N entries and takes the entry
 // Several commands may follow one another on one command line.  Exit status 1 when one fails.
 #include <windows.h>
 
@@ -21,9 +31,59 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <fstream>
+#include <string>
+
+#include "frontend/control_state.h"
+
 namespace {
 
-HWND frame, panel;
+HWND frame, panel, dialog;
+std::string dialogPrefix;
+
+BOOL CALLBACK FindDialog(HWND w, LPARAM) {
+  char cls[64], title[512];
+  GetClassNameA(w, cls, sizeof cls);
+  GetWindowTextA(w, title, sizeof title);
+  if (strcmp(cls, "#32770") == 0 && strncmp(title, dialogPrefix.c_str(), dialogPrefix.size()) == 0 &&
+      IsWindowVisible(w)) {
+    dialog = w;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+bool WaitDialog(const char* prefix, int ms) {
+  dialogPrefix = prefix;
+  for (int t = 0; t < ms; t += 20) {
+    dialog = nullptr;
+    EnumWindows(FindDialog, 0);
+    if (dialog) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+// A control's state as the front end's own mapping reads it, through messages only.
+void ReadControl(HWND c, ControlValue* v) {
+  char cls[32] = "";
+  GetClassNameA(c, cls, sizeof cls);
+  LONG type = GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK;
+  bool box = _stricmp(cls, "Button") == 0 &&
+             (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
+              type == BS_AUTORADIOBUTTON || type == BS_3STATE || type == BS_AUTO3STATE);
+  if (box) {
+    v->checked = SendMessageA(c, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  } else if (_stricmp(cls, "ComboBox") == 0) {
+    v->choice = (int)SendMessageA(c, CB_GETCURSEL, 0, 0);
+  } else {
+    std::string text(70000, '\0');
+    LRESULT n = SendMessageA(c, WM_GETTEXT, text.size(), (LPARAM)&text[0]);
+    text.resize(n > 0 ? (size_t)n : 0);
+    v->text = text;
+  }
+  v->enabled = IsWindowEnabled(c) != 0;
+}
 
 BOOL CALLBACK FindFrame(HWND w, LPARAM) {
   char cls[64], title[64];
@@ -125,6 +185,67 @@ int main(int argc, char** argv) {
     } else if (strcmp(c, "close-window") == 0) {
       HWND w = nullptr;
       while ((w = FindWindowExA(nullptr, w, nullptr, arg)) != nullptr) PostMessageA(w, WM_CLOSE, 0, 0);
+      i++;
+    } else if (strcmp(c, "dialog") == 0 && i + 2 < argc) {
+      if (!WaitDialog(arg, atoi(argv[i + 2]))) {
+        fprintf(stderr, "no dialog %s\n", arg);
+        return 1;
+      }
+      i += 2;
+    } else if (dialog && strcmp(c, "title") == 0) {
+      char title[512];
+      GetWindowTextA(dialog, title, sizeof title);
+      printf("caption: %s\n", title);
+    } else if (dialog && strcmp(c, "snapshot") == 0) {
+      std::ifstream in(arg);
+      std::string line;
+      ControlState state;
+      while (std::getline(in, line))
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9') Control(state, atoi(line.c_str()));
+      for (ControlValue& v : state.values) {
+        HWND w = GetDlgItem(dialog, v.id);
+        if (w) ReadControl(w, &v);
+        else v.text = "(missing)";
+      }
+      printf("%s", DumpControls(state).c_str());
+      i++;
+    } else if (dialog && strcmp(c, "dclick") == 0) {
+      PostClick(dialog, atoi(arg));
+      i++;
+    } else if (dialog && strcmp(c, "dset") == 0 && i + 2 < argc) {
+      SendMessageA(GetDlgItem(dialog, atoi(arg)), WM_SETTEXT, 0, (LPARAM)argv[i + 2]);
+      i += 2;
+    } else if (dialog && strcmp(c, "dtoggle") == 0) {
+      HWND w = GetDlgItem(dialog, atoi(arg));
+      LRESULT was = SendMessageA(w, BM_GETCHECK, 0, 0);
+      SendMessageA(w, BM_SETCHECK, was == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+      PostClick(dialog, atoi(arg));
+      i++;
+    } else if (dialog && strcmp(c, "dialog-gone") == 0) {
+      int t = 0;
+      while (t < atoi(arg) && IsWindow(dialog)) {
+        Sleep(20);
+        t += 20;
+      }
+      if (IsWindow(dialog)) {
+        fprintf(stderr, "dialog still there\n");
+        return 1;
+      }
+      i++;
+    } else if (strcmp(c, "menu") == 0) {
+      HWND menu = nullptr;
+      for (int t = 0; t < 5000 && !(menu = FindWindowA("#32768", nullptr)); t += 20) Sleep(20);
+      if (!menu || !IsWindowVisible(menu)) {
+        fprintf(stderr, "no menu\n");
+        return 1;
+      }
+      // The menu loop reads the keys from its thread's queue.
+      for (int k = 0; k < atoi(arg); k++) {
+        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+        Sleep(50);
+      }
+      PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+      Sleep(200);
       i++;
     } else if (strcmp(c, "sleep") == 0) {
       Sleep(atoi(arg));
