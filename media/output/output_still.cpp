@@ -1,5 +1,4 @@
 // Numbered stills through the still-image kit: one file a frame, named from the template.
-#include <stdio.h>
 #include <string.h>
 
 #include "media/output/output_internal.h"
@@ -133,7 +132,11 @@ void OutputStillPut(OGFileRecord* r, const uint8_t* pixels, const uint8_t* palet
     strcpy(r->firstStill, name);
     strcpy(r->description, name);
   } else {
-    snprintf(r->description, sizeof r->description, "%s to %s", r->firstStill, name);
+    // Both names are at most kStillNameBytes - 1 characters, so "first to last" always fits.
+    size_t a = strlen(r->firstStill), b = strlen(name);
+    memcpy(r->description, r->firstStill, a);
+    memcpy(r->description + a, " to ", 4);
+    memcpy(r->description + a + 4, name, b + 1);
   }
 }
 
