@@ -329,6 +329,81 @@ void QELAPI GFileCommandLine(char* text, uint32_t* flags, int32_t* forcedNum, in
                              int32_t* firstPaletteIndex, int32_t* colourCount, int32_t* rotation,
                              int32_t* systemColours, int32_t* halftone, char* paletteFile);
 
+/* ---- Media layer: the output writer (OGFile) ----------------------------------------------------
+ * OGFileCreate picks the output from the name's extension and the frame depth: a flic (8-bit, no
+ * extension or ".flc"), an AVI through the platform's video library (".avi"), or numbered stills
+ * through the still-image kit (".bmp", ".jpg", ".png", ".tif" at 8 or 24 bits, ".pcx" and ".gif"
+ * at 8 bits, ".tga" always written with 24). Frames: rows from the top, sourcePitch pixels apart,
+ * 1 byte a pixel with a 768-byte red-green-blue palette, or 4 bytes (blue, green, red, unused).
+ * Flags bit 0: the caller runs under the dialog shell; bit 1: never ask before overwriting. The
+ * owner reads `written`, `error` and `description` in place, so the layout up to `opened` is
+ * fixed; the fields after it belong to the writer. OGFileClose returns the output's size in
+ * bytes, 0 when any write failed. Sound (AVI only): ask OGFilePutSoundAmount before the first
+ * frame, then per frame the amount, OGFilePut and OGFilePutSound with that many bytes. */
+typedef struct OGFileRecord {
+  char name[256];             /*   0: output name, or the stills' name template */
+  char firstStill[128];       /* 256: the first still written */
+  char description[256];      /* 384: the output, or "first to last" of the stills */
+  int32_t trueColour;         /* 640: 1 = 32-bit frames written with 24 bits */
+  int32_t width;              /* 644 */
+  int32_t height;             /* 648 */
+  int32_t frameCount;         /* 652 */
+  int32_t rateNumerator;      /* 656 */
+  int32_t rateDenominator;    /* 660 */
+  int32_t sourcePitch;        /* 664: pixels per row of the caller's frames */
+  int32_t nextNumber;         /* 668: next still number / next AVI frame */
+  int32_t kind;               /* 672: 0 flic; 1 BMP 2 JPEG 3 TGA 4 TIF 5 PCX 6 GIF 7 PNG; 128 AVI */
+  int32_t depth;              /* 676: 8 or 24 bits written */
+  uint64_t written;           /* 680: bytes written so far */
+  int32_t error;              /* 688: a write failed (never cleared) */
+  int32_t opened;             /* 692: the AVI file and stream exist */
+  StatusCallback callback;    /* 696 */
+  FlicWriter* flic;
+  void* image;                /* the still kit's image descriptor (below) */
+  int32_t rowStep;            /* negative: rows are stored bottom-up */
+  uint8_t* lastRow;
+  void* aviFile;
+  void* videoStream;          /* the stream written to */
+  void* uncompressedStream;   /* the stream the compressed one was made from */
+  int32_t dibRowStep;
+  uint8_t* dibLastRow;
+  uint8_t* dibColours;
+  void* dibHeader;            /* BITMAPINFOHEADER, colour table (8-bit), bits */
+  void* soundStream;
+  uint64_t soundTotal;
+  uint64_t soundLeft;
+  uint64_t soundSubmitted;
+  int32_t soundCalls;
+  int32_t soundLead;
+  int64_t soundPosition;      /* samples written */
+  uint8_t soundFormat[20];    /* WAVEFORMATEX (18 bytes) */
+  int32_t jpegQuality;
+  union {
+    uint8_t bytes[44 + 2 * (sizeof(void*) - 4)];
+    void* align;
+  } imageDescriptor;          /* 44 bytes in the 32-bit build */
+  /* the writer's own */
+  int32_t flags;
+  int32_t errorReported;
+  int32_t soundErrorReported;
+  int32_t videoFormatSet;
+  int32_t soundBlockAlign;
+  int32_t soundBytesPerSecond;
+  uint8_t* frame;             /* flic: the frame at the flic's width */
+  int32_t flicWidth;
+  int32_t reserved;
+} OGFileRecord;
+
+OGFileRecord* QELAPI OGFileCreate(void* owner, const char* name, int32_t frameCount,
+                                  int32_t rateNumerator, int32_t rateDenominator, int32_t width,
+                                  int32_t height, int32_t sourcePitch, StatusCallback callback,
+                                  uint32_t flags, uint32_t inputFlags);
+void QELAPI OGFilePut(OGFileRecord* record, const void* pixels, const uint8_t* palette);
+uint32_t QELAPI OGFilePutSoundAmount(OGFileRecord* record, int32_t sampleRate, int32_t bits,
+                                     int32_t channels);
+void QELAPI OGFilePutSound(OGFileRecord* record, const void* data, uint32_t bytes);
+uint64_t QELAPI OGFileClose(OGFileRecord* record);
+void QELAPI QelAVIInit(void);
 /* ---- Sound input, Huffman coder and compressed-sound writer --------------------------------------
  * StatusCallback: a text and a kind (0 progress, 1 progress of a first step, 2 error); a non-zero
  * low byte of the result asks the running operation to stop. May be null. */

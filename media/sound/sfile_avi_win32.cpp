@@ -15,7 +15,7 @@ namespace {
 
 bool g_aviReady = false;
 
-void QelAVIInit() {
+void AviLibraryReady() {
   if (g_aviReady) return;
   AVIFileInit();
   g_aviReady = true;
@@ -50,7 +50,7 @@ bool IsAviForm(const char* name) {
 
 bool SFileOpenAvi(SFileRecord* r, const char* name, int32_t track) {
   if (!IsAviForm(name)) return false;
-  QelAVIInit();
+  AviLibraryReady();
   PAVIFILE file = nullptr;
   if (track < 0 || AVIFileOpenA(&file, name, OF_READ | OF_SHARE_DENY_WRITE, nullptr) != 0 || !file)
     return false;
