@@ -12,6 +12,10 @@ namespace {
 
 const char kNoFiles[] = "No files in the list file.";
 
+// Entries that do not open, one after the other, after which the list is taken as ended: a
+// sequence of a billion members that are not there would otherwise be probed one by one.
+const uint32_t kFailuresMost = 10000;
+
 // Lists being opened or read on this thread, innermost last. A list that names itself (or a list
 // naming it back) would otherwise open itself without end: such an entry is passed over.
 const uint32_t kListDepthMost = 8;
@@ -60,18 +64,23 @@ uint64_t EntryBytes(const SFileRecord* e) {
 SFileRecord* OpenNextEntry(SFileRecord* r, int32_t rate, int32_t bits, int32_t channels) {
   SFileExtra* x = SFileExtraOf(r);
   char name[sizeof r->name];
-  for (;;) {
+  for (uint32_t failed = 0; failed < kFailuresMost; failed++) {
     int32_t first = 0, last = 0;
     ListNextName(&x->list, kListSound, r->name, name, sizeof name, &first, &last);
     if (name[0] == 0) return nullptr;
     SFileRecord* e = SFileOpen(name, rate, bits, channels, first, last, 0, 0, 0, 0, nullptr);
-    if (e) {
-      memcpy(x->entryName, name, sizeof name);
-      x->entryFirst = first;
-      x->entryLast = last;
-      return e;
+    if (!e) {
+      // A repeated line that does not open fails the same way every time: its repeats go too
+      // (a line "x.wav /l100000000" would otherwise be probed that often).
+      if (x->list.repeatLeft > 0 && strcmp(name, x->list.repeated) == 0) x->list.repeatLeft = 0;
+      continue;
     }
+    memcpy(x->entryName, name, sizeof name);
+    x->entryFirst = first;
+    x->entryLast = last;
+    return e;
   }
+  return nullptr;
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "media/guard/crash_report.h"
 #include "media/guard/guard.h"
 #include "media/sound/sfile_internal.h"
+#include "tests/media/quicktime/qt_builder.h"
 #include "tests/oldformat/ksx_writer.h"
 
 namespace {
@@ -553,4 +554,46 @@ TEST(SFileGuard, ListEntryThatCrashes) {
   EXPECT_EQ(ReadAll(r), Ramp(400));
   SFileClose(r);
   gSFileFaultHook = nullptr;
+}
+
+// QuickTime sound through the movie library: a block that crashes is passed over and the sound
+// goes on behind it; the warning and the progress line come as for any other movie kind.
+TEST(SFileGuard, QuickTimeBlockThatCrashes) {
+  qtbuild::Movie movie;
+  qtbuild::Track t;
+  t.video = false;
+  t.format = qtbuild::Tag("sowt");
+  t.mediaTimeScale = 8000;
+  t.rate = 8000;
+  t.channels = 1;
+  t.bits = 16;
+  for (uint32_t i = 0; i < 40000; i++) {
+    t.pcm.push_back((uint8_t)(i * 7));
+    t.pcm.push_back((uint8_t)(i >> 5));
+  }
+  movie.timeScale = 8000;
+  movie.tracks.push_back(t);
+  std::string name = TempName("crash.mov");
+  WriteFile(name, qtbuild::Build(movie));
+  GuardForgetCrashes();
+  g_all.clear();
+  SFileRecord* r = SFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, CollectAll);
+  ASSERT_TRUE(r);
+  EXPECT_STREQ(r->kindName, "QuickTime");
+  EXPECT_EQ(r->sourceBytes, t.pcm.size());
+  EXPECT_EQ(ReadAll(r, 1000), t.pcm);
+  SFileReset(r);
+  g_faultCalls = 0;
+  g_faultAt = {1};  // the second block of 16 KB
+  g_faultPlace = kGuardQuickTime;
+  gSFileFaultHook = RaiseAt;
+  std::vector<uint8_t> got = ReadAll(r, 1000);
+  gSFileFaultHook = nullptr;
+  std::vector<uint8_t> want(t.pcm.begin(), t.pcm.begin() + 16384);
+  want.insert(want.end(), t.pcm.begin() + 32768, t.pcm.end());
+  EXPECT_EQ(got, want);
+  std::vector<std::pair<std::string, int32_t>> reports = {
+      {GuardWarningText(kGuardQuickTime), 4}, {"Crash while reading input file...", 0}};
+  EXPECT_EQ(g_all, reports);
+  SFileClose(r);
 }

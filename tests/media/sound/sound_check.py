@@ -269,10 +269,11 @@ want = want[:entry_bytes(a, 11025, 16, 1) + entry_bytes(b, 11025, 16, 1)]
 check("a list in the first entry's format", p.returncode == 0 and got == want,
       p.stderr + " %s bytes, model %d" % (None if got is None else len(got), len(want)))
 lst = write_list(os.path.join(WORK, "switches.lst"), [
-    path(b) + " /s250 /e1000 /l2", path(os.path.join(WORK, "missing.wav")), path(a) + " /e400",
+    path(b) + " /s250 /e1000 /l2", path(os.path.join(WORK, "missing.wav")) + " /l2000000000", path(a) + " /e400",
     path(os.path.join(WORK, "switches.lst"))])  # a list naming itself: passed over
 p, got = dump(lst, 22050, 8, 2, piece=4096)
 want = 2 * entry_pcm(b, 22050, 8, 2, 250, 1000) + entry_pcm(a, 22050, 8, 2, 0, 400)
+# (a missing entry repeated two billion times is passed over at once)
 check("/s /e /l, a missing entry and the list itself", p.returncode == 0 and got == want,
       p.stderr + " %s bytes, model %d" % (None if got is None else len(got), len(want)))
 c = sources[(22050, 8, 2)]
