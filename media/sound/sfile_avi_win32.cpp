@@ -8,6 +8,8 @@
 #include <vfw.h>
 #include <string.h>
 
+#include "media/guard/crash_report.h"
+#include "media/guard/guard.h"
 #include "media/sound/sfile_internal.h"
 #include "platform/plat.h"
 
@@ -48,8 +50,10 @@ bool IsAviForm(const char* name) {
 
 }  // namespace
 
-bool SFileOpenAvi(SFileRecord* r, const char* name, int32_t track) {
-  if (!IsAviForm(name)) return false;
+namespace {
+
+bool OpenAviStream(SFileRecord* r, const char* name, int32_t track) {
+  SFileTestFault(kGuardAvi);
   AviLibraryReady();
   PAVIFILE file = nullptr;
   if (track < 0 || AVIFileOpenA(&file, name, OF_READ | OF_SHARE_DENY_WRITE, nullptr) != 0 || !file)
@@ -100,14 +104,42 @@ bool SFileOpenAvi(SFileRecord* r, const char* name, int32_t track) {
   return true;
 }
 
+}  // namespace
+
+// Every call into the library runs under the guard: a crash while probing leaves the file to the
+// next kind (what the library had made by then is lost with it).
+bool SFileOpenAvi(SFileRecord* r, const char* name, int32_t track) {
+  if (!IsAviForm(name)) return false;
+  bool ok = false;
+  if (!QelGuard([&] { ok = OpenAviStream(r, name, track); })) {
+    r->aviStream = nullptr;
+    SFileExtraOf(r)->aviFile = nullptr;
+    r->sourceKind = 0;
+    r->kindName[0] = 0;
+    return false;
+  }
+  return ok;
+}
+
 uint32_t SFileFetchAvi(SFileRecord* r, uint32_t room) {
   SFileExtra* x = SFileExtraOf(r);
   LONG samples = (LONG)(room / r->sourceFrameBytes);
   LONG gotBytes = 0, gotSamples = 0;
-  if (samples <= 0 ||
-      AVIStreamRead((PAVISTREAM)r->aviStream, (LONG)r->aviSample, samples,
-                    r->readBuffer + r->readEnd, (LONG)room, &gotBytes, &gotSamples) != 0 ||
-      gotSamples <= 0 || gotBytes <= 0) {
+  HRESULT result = 0;
+  if (samples > 0 && !QelGuard([&] {
+        SFileTestFault(kGuardAvi);
+        result = AVIStreamRead((PAVISTREAM)r->aviStream, (LONG)r->aviSample, samples,
+                               r->readBuffer + r->readEnd, (LONG)room, &gotBytes, &gotSamples);
+      })) {
+    // The piece that crashed is passed over; reading goes on behind it.
+    GuardReportReadCrash(kGuardAvi, r->callback);
+    r->aviSample += (uint32_t)samples;
+    r->bytesLeft -= (uint64_t)samples * r->sourceFrameBytes < r->bytesLeft
+                        ? (uint64_t)samples * r->sourceFrameBytes
+                        : r->bytesLeft;
+    return 0;
+  }
+  if (samples <= 0 || result != 0 || gotSamples <= 0 || gotBytes <= 0) {
     x->sourceEnded = true;
     return 0;
   }
@@ -117,8 +149,8 @@ uint32_t SFileFetchAvi(SFileRecord* r, uint32_t room) {
 
 void SFileCloseAvi(SFileRecord* r) {
   SFileExtra* x = SFileExtraOf(r);
-  if (r->aviStream) AVIStreamRelease((PAVISTREAM)r->aviStream);
-  if (x->aviFile) AVIFileRelease((PAVIFILE)x->aviFile);
+  if (r->aviStream) QelGuard([&] { AVIStreamRelease((PAVISTREAM)r->aviStream); });
+  if (x->aviFile) QelGuard([&] { AVIFileRelease((PAVIFILE)x->aviFile); });
   r->aviStream = nullptr;
   x->aviFile = nullptr;
 }

@@ -129,6 +129,12 @@ extern "C" uint32_t QELAPI SFileGet(SFileRecord* r, void* buffer, uint32_t bytes
   }
   if (r->outputFrameBytes == 0) return 0;
   bytes -= bytes % r->outputFrameBytes;
+  if (r->sourceKind == SFileList) {
+    uint32_t got = SFileGetList(r, (uint8_t*)buffer, bytes);
+    x->samplesMade += got / r->outputFrameBytes;
+    r->outputSamples = (uint32_t)x->samplesMade;
+    return got;
+  }
   Cursor c;
   c.r = r;
   c.frameBytes = r->sourceFrameBytes;

@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "include/qelutil.h"
+#include "media/lists/list_reader.h"
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
 static_assert(sizeof(SFileRecord) == 844, "SFileRecord is 844 bytes");
@@ -40,6 +41,10 @@ struct SFileExtra {
   bool sourceEnded;        // the source gave all it has
   uint64_t discardFirst;   // bytes to discard after a reset (the record keeps 32 bits of it)
   void* aviFile;           // the AVI file the record's stream belongs to
+  ListReader list;         // a list file's or a numbered sequence's entries
+  int32_t entryFirst;      // the open list entry's own start and end (ms)
+  int32_t entryLast;
+  char entryName[128];     // and its name, for opening it again later in its sound
 };
 
 inline SFileExtra* SFileExtraOf(SFileRecord* r) { return (SFileExtra*)(r + 1); }
@@ -65,10 +70,26 @@ bool SFileProgramMovieOffset(const char* name, uint64_t* offset);
 bool SFileOpenAvi(SFileRecord* r, const char* name, int32_t track);
 uint32_t SFileFetchAvi(SFileRecord* r, uint32_t room);
 void SFileCloseAvi(SFileRecord* r);
-// Readers that are built elsewhere and not part of this build yet: lists (and numbered sequences)
-// and QuickTime sound. Both report that they are not available by failing.
-bool SFileListReaderAvailable();
+// A list file or a numbered sequence: returns false when the name is neither; else *opened tells
+// whether the list opened (the record is then of the list's kind, its source format the format
+// every entry is delivered in, its source bytes their sum).
+bool SFileOpenList(SFileRecord* r, const char* name, int32_t rate, int32_t bits, int32_t channels,
+                   bool* opened);
+uint32_t SFileGetList(SFileRecord* r, uint8_t* out, uint32_t bytes);
+void SFileRewindList(SFileRecord* r);
+void SFileCloseList(SFileRecord* r);
+// A QuickTime movie's sound through the movie library (every call under the crash guard).
 bool SFileOpenQuickTime(SFileRecord* r, const char* name, int32_t track);
+uint32_t SFileFetchQuickTime(SFileRecord* r, uint32_t room);
+void SFileRewindQuickTime(SFileRecord* r);
+void SFileCloseQuickTime(SFileRecord* r);
+
+// Called first inside every guarded call into outside code, with the place it reports under: a
+// test sets the hook to raise the guard's test fault there and so drives the crashed paths.
+extern void (*gSFileFaultHook)(int place);
+inline void SFileTestFault(int place) {
+  if (gSFileFaultHook) gSFileFaultHook(place);
+}
 
 // Bytes of the range: skips and limits the source bytes (start and end in ms, already converted
 // from frames). Returns the bytes to skip (0 when the range is ignored).

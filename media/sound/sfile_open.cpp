@@ -49,6 +49,8 @@ void FreeRecord(SFileRecord* r) {
 
 }  // namespace
 
+void (*gSFileFaultHook)(int place) = nullptr;
+
 void SFileReport(SFileRecord* r, const char* text, uint32_t kind) {
   if (r && r->callback) r->callback(text, (int32_t)kind);
 }
@@ -90,15 +92,12 @@ extern "C" SFileRecord* QELAPI SFileOpen(const char* name, int32_t rate, int32_t
   }
   strcpy(r->name, probe);
 
-  // A list needs the list reader; while it is not part of the build a list cannot be opened.
-  if (ExtensionIs(name, ".LST") && !SFileListReaderAvailable()) {
-    FreeRecord(r);
-    return nullptr;
-  }
-
   bool opened = false, refused = false;
   uint64_t skip = (uint64_t)skipHigh << 32 | skipLow;
-  if (SFileOpenWave(r, probe, rawFormat, skip)) {
+  if (SFileOpenList(r, name, rate, bits, channels, &opened)) {
+    // A list or a sequence reports its own failures (an unreadable list file: none).
+    refused = true;
+  } else if (SFileOpenWave(r, probe, rawFormat, skip)) {
     opened = true;
   } else {
     char other[sizeof r->name];
@@ -130,6 +129,8 @@ extern "C" SFileRecord* QELAPI SFileOpen(const char* name, int32_t rate, int32_t
   uint64_t skipped = SFileApplyRange(r, s, e);
   if (r->sourceKind == SFileWave) {
     r->dataStart += skipped;
+  } else if (r->sourceKind == SFileQuickTime) {
+    if (skipped) r->quickTimeResetMs = (uint32_t)(s > 0xFFFFFFF ? 0xFFFFFFF : s);
   } else if (r->sourceKind == SFileAvi) {
     // The skip is whole sample frames: the stream is read from that many samples later.
     r->aviStartSample += (uint32_t)(skipped / r->sourceFrameBytes);

@@ -6,6 +6,8 @@
 
 #include "codec/runtime/movie_runtime.h"
 #include "codec/runtime/track_access.h"
+#include "media/guard/crash_report.h"
+#include "media/guard/guard.h"
 #include "media/sound/sfile_internal.h"
 #include "oldformat/kestr_reader.h"
 #include "oldformat/kestr_transform.h"
@@ -68,12 +70,21 @@ uint32_t FetchKestrix(SFileRecord* r) {
     uint32_t room = x->capacity - r->readEnd;
     if (need > room && Reserve(r, need)) room = x->capacity - r->readEnd;
     uint8_t* dst = r->readBuffer + r->readEnd;
-    uint32_t got = KestrSoundChunk(h, dst, room, r->kestrTrackMask);
+    uint32_t got = 0;
+    if (!QelGuard([&] {
+          SFileTestFault(kGuardKestrixRead);
+          got = KestrSoundChunk(h, dst, room, r->kestrTrackMask);
+        })) {
+      GuardReportReadCrash(kGuardKestrixRead, r->callback);
+      got = 0;  // the frame's sound is passed over
+    }
+    if (got > room) got = room;
     bool last = h->currentFrame + 1 >= h->header.frames;
     if (last) {
       x->sourceEnded = true;
-    } else {
-      KestrAdvance(h);
+    } else if (!QelGuard([&] { KestrAdvance(h); })) {
+      GuardReportReadCrash(kGuardKestrixSkip, r->callback);
+      x->sourceEnded = true;
     }
     got = Discard(r, dst, got);
     if (got > 0 || last) return got;
@@ -90,12 +101,21 @@ uint32_t FetchMovie(SFileRecord* r) {
       return 0;
     }
     uint8_t* dst = r->readBuffer + r->readEnd;
-    uint32_t got = ReadSoundTrack(t, dst);
+    uint32_t got = 0;
+    if (!QelGuard([&] {
+          SFileTestFault(kGuardMovieRead);
+          got = ReadSoundTrack(t, dst);
+        })) {
+      GuardReportReadCrash(kGuardMovieRead, r->callback);
+      got = 0;  // the frame's sound is passed over
+    }
+    if (got > t->largestPacket) got = t->largestPacket;
     bool last = (uint32_t)m->currentFrame.load() >= m->frames;
     if (last) {
       x->sourceEnded = true;
-    } else {
-      AdvanceFrame(m);
+    } else if (!QelGuard([&] { AdvanceFrame(m); })) {
+      GuardReportReadCrash(kGuardMovieSkip, r->callback);
+      x->sourceEnded = true;
     }
     got = Discard(r, dst, got);
     if (got > 0 || last) return got;
@@ -106,7 +126,13 @@ uint32_t FetchMovie(SFileRecord* r) {
 
 bool SFileOpenKestrix(SFileRecord* r, const char* name, int32_t track, bool* refused) {
   KestrUseMovieAudioDecoder();
-  KestrHandle* h = KestrOpen(name, 0, -1);
+  KestrHandle* h = nullptr;
+  // A crash while probing is a file that is not of the kind.
+  if (!QelGuard([&] {
+        SFileTestFault(kGuardKestrixRead);
+        h = KestrOpen(name, 0, -1);
+      }))
+    return false;
   return h && SFileUseKestrix(r, h, track, refused);
 }
 
@@ -149,13 +175,25 @@ bool SFileUseKestrix(SFileRecord* r, KestrHandle* h, int32_t track, bool* refuse
 
 bool SFileOpenMovie(SFileRecord* r, const char* name, int32_t track, bool* refused) {
   SelectSoundTracks(0, nullptr);
-  MovieHandle* m = OpenMovie(name, OpenNoReadingThread | OpenTrackList);
+  MovieHandle* m = nullptr;
+  if (!QelGuard([&] {
+        SFileTestFault(kGuardMovieRead);
+        m = OpenMovie(name, OpenNoReadingThread | OpenTrackList);
+      }))
+    return false;
   return m && SFileUseMovie(r, m, track, refused);
 }
 
 bool SFileUseMovie(SFileRecord* r, MovieHandle* m, int32_t track, bool* refused) {
-  SetVideoDecoding(m, 0);
-  SoundTrackReader* t = track >= 0 ? OpenSoundTrack(m, (uint32_t)track) : nullptr;
+  SoundTrackReader* t = nullptr;
+  bool crashed = !QelGuard([&] {
+    SetVideoDecoding(m, 0);
+    if (track >= 0) t = OpenSoundTrack(m, (uint32_t)track);
+  });
+  if (crashed) {
+    QelGuard([&] { CloseMovie(m); });
+    return false;  // a crash while probing: not a movie this input can read
+  }
   if (!t) {
     SFileReport(r, kNoMovieSound, 2);
     CloseMovie(m);
@@ -221,6 +259,8 @@ uint32_t SFileFetch(SFileRecord* r, uint32_t room) {
       return FetchMovie(r);
     case SFileAvi:
       return SFileFetchAvi(r, room);
+    case SFileQuickTime:
+      return SFileFetchQuickTime(r, room);
     default:
       x->sourceEnded = true;
       return 0;
@@ -233,11 +273,21 @@ void SFileRewindSource(SFileRecord* r) {
       QelFileSetPos(r->file, r->dataStart);
       break;
     case SFileKestrix:
-      KestrSeek((KestrHandle*)r->kestr, 1);
+      if (!QelGuard([&] { KestrSeek((KestrHandle*)r->kestr, 1); }))
+        GuardReportReadCrash(kGuardKestrixSkip, r->callback);
       break;
     case SFileMovieTrack:
-      SeekToFrame((MovieHandle*)r->movie, 1, SeekDirect);
-      RestartSoundTrack((SoundTrackReader*)r->trackReader);
+      if (!QelGuard([&] {
+            SeekToFrame((MovieHandle*)r->movie, 1, SeekDirect);
+            RestartSoundTrack((SoundTrackReader*)r->trackReader);
+          }))
+        GuardReportReadCrash(kGuardMovieSkip, r->callback);
+      break;
+    case SFileList:
+      SFileRewindList(r);
+      break;
+    case SFileQuickTime:
+      SFileRewindQuickTime(r);
       break;
     case SFileAvi:
       r->aviSample = r->aviResetSample;
@@ -249,10 +299,14 @@ void SFileRewindSource(SFileRecord* r) {
 
 void SFileCloseSource(SFileRecord* r) {
   if (r->file) QelFileClose(r->file);
-  if (r->kestr) KestrClose((KestrHandle*)r->kestr);
-  if (r->trackReader) CloseSoundTrack((SoundTrackReader*)r->trackReader);
-  if (r->movie) CloseMovie((MovieHandle*)r->movie);
+  if (r->kestr) QelGuard([&] { KestrClose((KestrHandle*)r->kestr); });
+  if (r->trackReader) QelGuard([&] { CloseSoundTrack((SoundTrackReader*)r->trackReader); });
+  if (r->movie) QelGuard([&] { CloseMovie((MovieHandle*)r->movie); });
   SFileCloseAvi(r);
+  SFileCloseQuickTime(r);
+  SFileCloseList(r);
+  if (r->listFile) QelFileClose(r->listFile);
+  r->listFile = nullptr;
   if (r->programFile != PLAT_NO_FILE) PlatFileClose((PlatFile)r->programFile);
   r->programFile = PLAT_NO_FILE;
   r->file = nullptr;

@@ -5,12 +5,17 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "codec/runtime/movie_runtime.h"
 #include "codec/runtime/track_access.h"
 #include "include/qelutil.h"
+#include "media/guard/crash_report.h"
+#include "media/guard/guard.h"
+#include "media/sound/sfile_internal.h"
+#include "tests/media/quicktime/qt_builder.h"
 #include "tests/oldformat/ksx_writer.h"
 
 namespace {
@@ -466,3 +471,129 @@ TEST(TrackAccess, TracksAndSettings) {
 }
 
 }  // namespace
+
+// The crash guard around the decoders: the test hook raises the guard's test fault inside the
+// guarded calls, so the paths after a crash run natively as they would after a real one.
+std::vector<std::pair<std::string, int32_t>> g_all;
+int32_t QELAPI CollectAll(const char* text, int32_t kind) {
+  if (kind != 1 && strncmp(text, "Processing", 10) != 0) g_all.emplace_back(text, kind);
+  return 0;
+}
+int g_faultCalls = 0;
+std::vector<int> g_faultAt;  // the calls (from 0) that crash; empty: every call
+int g_faultPlace = -1;       // the place they crash at; -1: every place
+void RaiseAt(int place) {
+  if (g_faultPlace >= 0 && place != g_faultPlace) return;
+  int call = g_faultCalls++;
+  if (g_faultAt.empty() || std::find(g_faultAt.begin(), g_faultAt.end(), call) != g_faultAt.end())
+    QelRaiseTestFault(kQelFaultTest);
+}
+
+TEST(SFileGuard, CrashWhileProbingOrReading) {
+  std::vector<uint8_t> pcm;
+  ksx::File f = KestrixWithSound(40, 66, &pcm);
+  std::string name = TempName("crash.ksx");
+  ASSERT_TRUE(ksx::WriteFileBytes(name, ksx::Build(f)));
+  GuardForgetCrashes();
+
+  // Every decoder crashes while probing: no kind takes the file, which is the usual failure.
+  g_reports.clear();
+  g_faultAt.clear();
+  g_faultPlace = -1;
+  gSFileFaultHook = RaiseAt;
+  EXPECT_FALSE(SFileOpen(name.c_str(), 0, 0, 0, 0, 0, 3, 0, 0, 0, Collect));
+  EXPECT_EQ(g_reports, std::vector<std::string>{"Error opening the audio input file."});
+  gSFileFaultHook = nullptr;
+
+  // Frames 5 and 6 crash while their sound is read: the warning comes once, their sound is
+  // passed over and the rest follows.
+  for (int pass = 0; pass < 2; pass++) {
+    g_all.clear();
+    SFileRecord* r = SFileOpen(name.c_str(), 0, 0, 0, 0, 0, 3, 0, 0, 0, CollectAll);
+    ASSERT_TRUE(r);
+    g_faultCalls = 0;
+    g_faultAt = {5, 6};
+    g_faultPlace = kGuardKestrixRead;
+    gSFileFaultHook = RaiseAt;
+    std::vector<uint8_t> got = ReadAll(r, 1000);
+    gSFileFaultHook = nullptr;
+    const size_t perFrame = 8000 * 66 / 1000;
+    std::vector<uint8_t> want(pcm.begin(), pcm.begin() + 5 * perFrame);
+    want.insert(want.end(), pcm.begin() + 7 * perFrame, pcm.end());
+    EXPECT_EQ(got, want) << "pass " << pass;
+    // A Kestrix frame has no progress line after its crash; the warning is once per process.
+    std::vector<std::pair<std::string, int32_t>> warned;
+    if (pass == 0) warned.emplace_back(GuardWarningText(kGuardKestrixRead), 4);
+    EXPECT_EQ(g_all, warned) << "pass " << pass;
+    SFileClose(r);
+  }
+}
+
+// A list's entries that crash while probing are passed over like entries that do not open.
+TEST(SFileGuard, ListEntryThatCrashes) {
+  std::vector<uint8_t> pcm;
+  ksx::File f = KestrixWithSound(10, 66, &pcm);
+  std::string ksxName = TempName("entry.ksx"), lst = TempName("crash.lst");
+  ASSERT_TRUE(ksx::WriteFileBytes(ksxName, ksx::Build(f)));
+  std::vector<uint8_t> wav = Riff([] {
+    std::vector<uint8_t> c;
+    Chunk(c, "fmt ", 16, Fmt(1, 1, 8000, 8));
+    Chunk(c, "data", 400, Ramp(400));
+    return c;
+  }());
+  std::string wavName = TempName("entry.wav");
+  WriteFile(wavName, wav);
+  std::string text = ksxName + "\n" + wavName + "\n";
+  WriteFile(lst, std::vector<uint8_t>(text.begin(), text.end()));
+  g_faultAt.clear();
+  g_faultPlace = kGuardKestrixRead;
+  gSFileFaultHook = RaiseAt;
+  SFileRecord* r = SFileOpen(lst.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, Collect);
+  ASSERT_TRUE(r);
+  EXPECT_STREQ(r->kindName, "List");
+  EXPECT_EQ(ReadAll(r), Ramp(400));
+  SFileClose(r);
+  gSFileFaultHook = nullptr;
+}
+
+// QuickTime sound through the movie library: a block that crashes is passed over and the sound
+// goes on behind it; the warning and the progress line come as for any other movie kind.
+TEST(SFileGuard, QuickTimeBlockThatCrashes) {
+  qtbuild::Movie movie;
+  qtbuild::Track t;
+  t.video = false;
+  t.format = qtbuild::Tag("sowt");
+  t.mediaTimeScale = 8000;
+  t.rate = 8000;
+  t.channels = 1;
+  t.bits = 16;
+  for (uint32_t i = 0; i < 40000; i++) {
+    t.pcm.push_back((uint8_t)(i * 7));
+    t.pcm.push_back((uint8_t)(i >> 5));
+  }
+  movie.timeScale = 8000;
+  movie.tracks.push_back(t);
+  std::string name = TempName("crash.mov");
+  WriteFile(name, qtbuild::Build(movie));
+  GuardForgetCrashes();
+  g_all.clear();
+  SFileRecord* r = SFileOpen(name.c_str(), 0, 0, 0, 0, 0, 0, 0, 0, 0, CollectAll);
+  ASSERT_TRUE(r);
+  EXPECT_STREQ(r->kindName, "QuickTime");
+  EXPECT_EQ(r->sourceBytes, t.pcm.size());
+  EXPECT_EQ(ReadAll(r, 1000), t.pcm);
+  SFileReset(r);
+  g_faultCalls = 0;
+  g_faultAt = {1};  // the second block of 16 KB
+  g_faultPlace = kGuardQuickTime;
+  gSFileFaultHook = RaiseAt;
+  std::vector<uint8_t> got = ReadAll(r, 1000);
+  gSFileFaultHook = nullptr;
+  std::vector<uint8_t> want(t.pcm.begin(), t.pcm.begin() + 16384);
+  want.insert(want.end(), t.pcm.begin() + 32768, t.pcm.end());
+  EXPECT_EQ(got, want);
+  std::vector<std::pair<std::string, int32_t>> reports = {
+      {GuardWarningText(kGuardQuickTime), 4}, {"Crash while reading input file...", 0}};
+  EXPECT_EQ(g_all, reports);
+  SFileClose(r);
+}

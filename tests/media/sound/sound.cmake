@@ -20,7 +20,7 @@ target_link_libraries(seek_check PRIVATE codec_track_access display_movie_qeluti
 
 qel_add_gtest(media_sound_tests
   SOURCES ${_d}/sfile_test.cpp
-  LIBS media_sound oldformat_testkit util_alloc_qelutil
+  LIBS media_sound oldformat_testkit test_qt_builder util_alloc_qelutil
   GROUPS "SFile*" "TrackAccess*")
 
 # Tracks decoded apart against the runtime fixture's movies (native: the fixture is native only).

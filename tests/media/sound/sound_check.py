@@ -1,7 +1,8 @@
 """Outside checks of the sound input through sfile_dump: speech from espeak-ng and music-like sound
 from sox at 8 and 16 bits, mono and stereo, 8000 to 48000 Hz, delivered at other rates, bits and
 channels and compared byte for byte with the converter model; ranges; a WAV written to a pipe;
-raw PCM; refused formats; the tracks of a two-track movie made by zivoencode against zivodump.
+raw PCM; refused formats; the tracks of a two-track movie made by zivoencode against zivodump;
+lists and numbered sequences of WAVs; QuickTime sound from a movie made by qtmux.
 usage: sound_check.py BIN WORK [WINE-RUN]"""
 import os
 import subprocess
@@ -233,6 +234,111 @@ check("zivoencode (seek movie)", p.returncode == 0, p.stderr)
 for m in (seekmovie, movie):
     p = run("seek_check", path(m))
     check("seeking in " + os.path.basename(m), p.returncode == 0, p.stdout + p.stderr)
+
+# ---- lists and numbered sequences -----------------------------------------------------------
+def entry_pcm(name, rate, bits, ch, start=0, end=0):
+    """An entry as the list delivers it: its range, then converted to the list's format."""
+    srate, sbits, sch, pcm = wav_pcm(name)
+    fb = sbits * sch // 8
+    skip, count = model.range_bytes(len(pcm) // fb * fb, fb, srate, start, end)
+    return model.convert(model.to_values(pcm[skip:skip + count], sbits, sch), srate, rate, bits, ch)
+
+
+def entry_bytes(name, rate, bits, ch, start=0, end=0):
+    """What the list counts for an entry: its source bytes at the output's rate and frame size.
+    The list ends there, though a down-sampled entry can make one frame more."""
+    srate, sbits, sch, pcm = wav_pcm(name)
+    fb = sbits * sch // 8
+    count = model.range_bytes(len(pcm) // fb * fb, fb, srate, start, end)[1]
+    n = count * rate * bits * ch // 8 // (fb * srate)
+    return n - n % (bits * ch // 8)
+
+
+def write_list(name, lines):
+    with open(name, "w") as f:
+        f.write("\n".join(lines) + "\n")
+    return name
+
+
+a, b = sources[(11025, 16, 1)], sources[(44100, 16, 2)]
+lst = write_list(os.path.join(WORK, "two.lst"), ["# speech, then music", "", path(a),
+                                                 "  " + path(b) + "  "])
+p, got = dump(lst, piece=1001)
+want = entry_pcm(a, 11025, 16, 1) + entry_pcm(b, 11025, 16, 1)
+want = want[:entry_bytes(a, 11025, 16, 1) + entry_bytes(b, 11025, 16, 1)]
+check("a list in the first entry's format", p.returncode == 0 and got == want,
+      p.stderr + " %s bytes, model %d" % (None if got is None else len(got), len(want)))
+lst = write_list(os.path.join(WORK, "switches.lst"), [
+    path(b) + " /s250 /e1000 /l2", path(os.path.join(WORK, "missing.wav")) + " /l2000000000", path(a) + " /e400",
+    path(os.path.join(WORK, "switches.lst"))])  # a list naming itself: passed over
+p, got = dump(lst, 22050, 8, 2, piece=4096)
+want = 2 * entry_pcm(b, 22050, 8, 2, 250, 1000) + entry_pcm(a, 22050, 8, 2, 0, 400)
+# (a missing entry repeated two billion times is passed over at once)
+check("/s /e /l, a missing entry and the list itself", p.returncode == 0 and got == want,
+      p.stderr + " %s bytes, model %d" % (None if got is None else len(got), len(want)))
+c = sources[(22050, 8, 2)]
+lst = write_list(os.path.join(WORK, "range.lst"), [path(c), path(c)])
+whole = entry_pcm(c, 22050, 8, 2) * 2
+for start, end in [(1800, 0), (1800, 2500), (200, 700), (4000, 0)]:
+    skip, count = model.range_bytes(len(whole), 2, 22050, start, end)
+    p, got = dump(lst, 0, 0, 0, start, end)
+    check("a list's range %d %d" % (start, end), p.returncode == 0 and
+          got == whole[skip:skip + count],
+          p.stderr + " %s bytes, model %d" % (None if got is None else len(got), count))
+lst = write_list(os.path.join(WORK, "empty.lst"), ["# nothing", "", path(os.path.join(WORK, "x.wav"))])
+p, got = dump(lst)
+check("a list of nothing", p.returncode == 1 and "No files in the list file." in p.stderr, p.stderr)
+p, got = dump(os.path.join(WORK, "nolist.lst"))
+check("a list file that is not there", p.returncode == 1 and "report:" not in p.stderr, p.stderr)
+# A sequence of WAVs: seq01.wav to seq03.wav, one tone each.
+seq = []
+for i, freq in enumerate((300, 500, 700), 1):
+    n = os.path.join(WORK, "seq%02d.wav" % i)
+    sox("-n", "-r", 16000, "-b", 16, "-c", 1, n, "synth", 0.3 + 0.1 * i, "sine", freq, "vol", 0.4)
+    seq.append(n)
+pattern = os.path.join(WORK, "seq??.wav")
+for text, members, rate in [("*1-3", seq, 16000), ("*2", seq[1:2], 8000), ("*2-3", seq[1:], 22050)]:
+    p, got = dump(pattern + text, rate, 16, 2, piece=999)
+    want = b"".join(entry_pcm(m, rate, 16, 2) for m in members)
+    check("the sequence " + text, p.returncode == 0 and got == want,
+          p.stderr + " %s bytes, model %d" % (None if got is None else len(got), len(want)))
+lst = write_list(os.path.join(WORK, "seq.lst"), [path(pattern) + "*2-3", path(a)])
+p, got = dump(lst, 16000, 16, 1)
+want = b"".join(entry_pcm(m, 16000, 16, 1) for m in seq[1:] + [a])
+check("a sequence inside a list", p.returncode == 0 and got == want,
+      p.stderr + " %s bytes, model %d" % (None if got is None else len(got), len(want)))
+
+# ---- QuickTime sound ---------------------------------------------------------------------------
+def gst(*args):
+    subprocess.run(["gst-launch-1.0", "-q"] + [str(x) for x in args], check=True)
+
+
+qtone = os.path.join(WORK, "qtone.wav")
+sox("-n", "-r", 22050, "-c", 2, "-b", 16, qtone, "synth", 1.5, "sine", 440, "sine", 660, "gain", -3)
+qmov, qpcm = os.path.join(WORK, "qtone.mov"), os.path.join(WORK, "qtone.pcm")
+gst("filesrc", "location=" + qtone, "!", "wavparse", "!", "audioconvert", "!",
+    "audio/x-raw,format=S16BE", "!", "tee", "name=t", "t.", "!", "queue", "!", "qtmux", "!",
+    "filesink", "location=" + qmov, "t.", "!", "queue", "!", "filesink", "location=" + qpcm)
+be = open(qpcm, "rb").read()
+le = bytes(be[i ^ 1] for i in range(len(be) // 2 * 2))  # what went in, little-endian
+for start, end, rate, bits, ch in [(0, 0, 0, 0, 0), (250, 1000, 0, 0, 0), (300, 0, 11025, 8, 1),
+                                   (0, 700, 44100, 16, 2)]:
+    skip, count = model.range_bytes(len(le), 4, 22050, start, end)
+    want = model.convert(model.to_values(le[skip:skip + count], 16, 2), 22050, rate or 22050,
+                         bits or 16, ch or 2)
+    p, got = dump(qmov, rate, bits, ch, start, end)
+    check("QuickTime %d %d at %d/%d/%d" % (start, end, rate, bits, ch),
+          p.returncode == 0 and got == want,
+          p.stderr + " %s bytes, model %d" % (None if got is None else len(got), len(want)))
+p, got = dump(os.path.join(WORK, "qtone"))  # no extension: ".mov" is tried last
+check("QuickTime found by its extension", p.returncode == 0 and got == le, p.stderr)
+lst = write_list(os.path.join(WORK, "qt.lst"), [path(qmov) + " /s500", path(a)])
+p, got = dump(lst)
+skip, count = model.range_bytes(len(le), 4, 22050, 500, 0)
+want = le[skip:] + entry_pcm(a, 22050, 16, 2)
+check("QuickTime in a list", p.returncode == 0 and got == want,
+      p.stderr + " %s bytes, model %d" % (None if got is None else len(got), len(want)))
+
 
 if failures:
     print("\n".join("FAIL: " + f for f in failures))
