@@ -3,4 +3,5 @@
 qel_add_fuzzer(csfile_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/csfile_fuzz.cpp
   LIBS media_csfile util_alloc_qelutil
-  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/csfile_fuzz)
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/csfile_fuzz
+  RUNS 5000)  # sound chunks coded per input: a few hundred a second

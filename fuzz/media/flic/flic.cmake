@@ -2,4 +2,5 @@
 qel_add_fuzzer(flic_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/flic_fuzz.cpp
   LIBS media_flic util_alloc_qelutil
-  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/flic_fuzz)
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/flic_fuzz
+  RUNS 5000)  # an animation read, and one written and read back, per input

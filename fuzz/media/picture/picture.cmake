@@ -2,4 +2,5 @@
 qel_add_fuzzer(media_picture_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/picture_fuzz.cpp
   LIBS util_alloc_qelutil media_picture
-  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/media_picture_fuzz)
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/media_picture_fuzz
+  RUNS 600)  # whole pictures filtered and palettised per input: about 25 a second

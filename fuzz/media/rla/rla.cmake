@@ -2,4 +2,5 @@
 qel_add_fuzzer(rla_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/rla_fuzz.cpp
   LIBS media_rla util_alloc_qelutil
-  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/rla_fuzz)
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/rla_fuzz
+  RUNS 5000)  # a picture of every pane read per input

@@ -3,4 +3,5 @@
 qel_add_fuzzer(sfile_fuzz
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/sfile_fuzz.cpp
   LIBS media_sound util_alloc_qelutil
-  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/sfile_fuzz)
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/sfile_fuzz
+  RUNS 5000)  # a sound input opened and read whole per input: a few hundred a second
