@@ -1,0 +1,98 @@
+// Zivo movies as graphics input: each frame decoded by the utility library's decoder (no reading
+// thread, no sound tracks) and converted whole into a 32-bit BGRA frame buffer.
+#include <string.h>
+
+#include "codec/runtime/movie_runtime.h"
+#include "codec/video/movie_format.h"
+#include "display/convert_to_buffer.h"
+#include "media/graphics/gfile_guard.h"
+#include "media/graphics/gfile_kinds.h"
+
+namespace {
+
+const uint32_t kMovieOpenFlags = OpenNoReadingThread | OpenAlpha | OpenTrackList;
+const uint32_t kBgra32 = 5;
+const uint32_t kWholeFrame = 0x80000000u;
+const uint32_t kNeverSkip = 0x80000;  // no frame is late here: there is no clock to keep
+
+MovieHandle* OpenQuietly(const void* source, uint32_t flags) {
+  // No sound tracks: the media layer reads sound apart, through the sound input.
+  GetNextOpenSettings()->trackCount = 0;
+  MovieHandle* m = nullptr;
+  if (!GFileGuarded([&] { m = OpenMovie(source, flags); })) return nullptr;
+  return m;
+}
+
+}  // namespace
+
+bool GFileProbeMovie(GFileRecord* r, const char* name) {
+  MovieHandle* m = OpenQuietly(name, kMovieOpenFlags);
+  if (!m) return false;
+  r->movie = m;
+  GFileSetKindName(r, GFILE_KIND_ZIVO, nullptr);
+  r->sourceWidth = (int32_t)m->displayWidth;
+  r->sourceHeight = (int32_t)m->displayHeight;
+  r->sourceFrames = m->frames;
+  r->sourceNumerator = (int32_t)m->playNumerator;
+  r->sourceDenominator = (int32_t)m->playDenominator;
+  r->depth = 32;
+  r->hasAlpha = (m->flags & OpenAlpha) != 0;
+  uint32_t tracks = m->trackCount < 8 ? m->trackCount : 8;
+  for (uint32_t t = 0; t < tracks; t++) {
+    r->trackFormats[t] = MovieTrackFormat(m->info, t);
+    r->trackIds[t] = MovieTrackId(m->info, t);
+  }
+  r->hasSound = tracks > 0;
+  return true;
+}
+
+bool GFileReadMovie(GFileRecord* r) {
+  MovieHandle* m = r->movie;
+  uint32_t w = (uint32_t)r->sourceWidth, h = (uint32_t)r->sourceHeight;
+  if (!m) return false;
+  bool first = !r->movieBuffer || r->sourceFramesRead == 0;
+  if (!r->movieBuffer) {
+    r->movieBuffer = (uint8_t*)qelmalloc(w * h * 4);
+    if (!r->movieBuffer) return false;
+    memset(r->movieBuffer, 0, (size_t)w * h * 4);
+  }
+  if (!r->initialSkipDone) {
+    for (uint32_t i = 0; i < r->skip; i++) {
+      GFileReportSkip(r, i);
+      if (!GFileGuarded([&] {
+            DecodeFrame(m);
+            AdvanceFrame(m);
+          }))
+        GFileReportCrash(kGFileGuardMovieSkip, r->callback);
+    }
+  }
+  uint8_t* buffer = r->movieBuffer;
+  // After a rewind or on the first frame the whole picture is converted; afterwards only the
+  // blocks the decoder marked as changed.
+  uint32_t copyFlags = kBgra32 | kNeverSkip | (first ? kWholeFrame : 0);
+  if (!GFileGuarded([&] {
+        DecodeFrame(m);
+        ConvertToBuffer(m, buffer, (int32_t)(w * 4), h, 0, 0, 0, 0, w, h, copyFlags);
+      }))
+    GFileReportCrash(kGFileGuardMovieRead, r->callback);
+  r->frameBytes = m->packetSize;
+  GFileGuarded([&] { AdvanceFrame(m); });
+  GFileSetImage(r, buffer, (int32_t)(w * 4), 32);
+  return false;
+}
+
+void GFileCloseMovie(GFileRecord* r) {
+  if (r->movie) {
+    MovieHandle* m = r->movie;
+    GFileGuarded([&] { CloseMovie(m); });
+  }
+  r->movie = nullptr;
+}
+
+void GFileRewindMovie(GFileRecord* r) {
+  // The movie is opened again from its name: frame 1 then decodes exactly as after the open.
+  if (!r->movie || r->programFile != -1) return;
+  GFileCloseMovie(r);
+  r->movie = OpenQuietly(r->name, kMovieOpenFlags);
+  if (!r->movie) r->sourceFrames = r->sourceFramesRead;
+}

@@ -1,0 +1,44 @@
+// The kinds of input, each with its probe, its frame reader, its close and its rewind. A probe
+// takes the name as the probe order gives it (the default extension already appended) and, on
+// success, fills the kind's fields of the record; a failed probe leaves nothing open.
+#ifndef MEDIA_GRAPHICS_GFILE_KINDS_H
+#define MEDIA_GRAPHICS_GFILE_KINDS_H
+
+#include "media/graphics/gfile_record.h"
+
+// Frame readers return whether the frame's palette changed; each leaves the frame image set
+// (GFileSetImage) and the frame bytes.
+bool GFileProbeKestrix(GFileRecord* r, const char* name);
+bool GFileReadKestrix(GFileRecord* r);
+void GFileCloseKestrix(GFileRecord* r);
+void GFileRewindKestrix(GFileRecord* r);
+
+bool GFileProbeMovie(GFileRecord* r, const char* name);
+bool GFileReadMovie(GFileRecord* r);
+void GFileCloseMovie(GFileRecord* r);
+void GFileRewindMovie(GFileRecord* r);
+
+bool GFileProbeQuickTime(GFileRecord* r, const char* name);
+bool GFileReadQuickTime(GFileRecord* r);
+void GFileCloseQuickTime(GFileRecord* r);
+
+bool GFileProbeRaw(GFileRecord* r, const char* name);
+bool GFileReadRaw(GFileRecord* r);
+void GFileCloseRaw(GFileRecord* r);
+void GFileRewindRaw(GFileRecord* r);
+
+// The blank frames of an input that has only sound (4 x 4 zeros).
+bool GFileReadBlank(GFileRecord* r);
+
+// Rates stored as a frame time: t > 0 counts in `positiveUnit` fractions of a second, t < 0 in
+// `negativeUnit` ones (the formats disagree on the sign).
+void GFileRateFromTime(GFileRecord* r, int32_t t, int32_t positiveUnit, int32_t negativeUnit);
+// "Skipping frame %li..." for skipped frame i (from 0) of the initial skip.
+void GFileReportSkip(GFileRecord* r, uint32_t i);
+// Zeroes the output buffer (allocating it when needed) and makes it the frame image: a frame
+// that faulted in the platform's code is delivered black.
+void GFileBlackFrame(GFileRecord* r);
+// Allocates the output buffer (pitch x 4 for true colour) when the record has none, zeroed.
+bool GFileEnsureOutput(GFileRecord* r);
+
+#endif

@@ -1,0 +1,61 @@
+// The probe: each kind tried in a fixed order on the caller's name, a bare name getting each
+// kind's default extension in turn. The first kind that takes the file wins.
+#include <string.h>
+
+#include "media/graphics/gfile_kinds.h"
+#include "media/graphics/gfile_name.h"
+#include "platform/plat.h"
+
+namespace {
+
+enum ProbeRule : uint32_t {
+  kPlain = 0,
+  kMustExistBare = 1,  // a bare name is tried only when the name with the extension exists
+  kCallerName = 2,     // the caller's name as given, no extension added
+  kExeOnly = 4,        // only names ending in the extension
+};
+
+struct Probe {
+  const char* extension;
+  uint32_t rule;
+  bool (*open)(GFileRecord* r, const char* name);
+};
+
+// A sound file is taken as a sound-only input (blank frames) when the sound input can read it;
+// until then the probe goes on.
+bool ProbeWaveHeader(GFileRecord*, const char* name) {
+  PlatFile f = PlatFileOpen(name, PlatOpenRead);
+  if (f == PLAT_NO_FILE) return false;
+  uint8_t b[12];
+  uint32_t got = 0;
+  bool wave = PlatFileRead(f, b, 12, &got) && got == 12 && memcmp(b, "RIFF", 4) == 0 &&
+              memcmp(b + 8, "WAVE", 4) == 0;
+  PlatFileClose(f);
+  (void)wave;
+  return false;
+}
+
+const Probe kProbes[] = {
+    {".wav", kPlain, ProbeWaveHeader},
+    {".ksx", kPlain, GFileProbeKestrix},
+    {".ziv", kPlain, GFileProbeMovie},
+    {".mov", kMustExistBare, GFileProbeQuickTime},
+    {".raw", kPlain, GFileProbeRaw},
+};
+
+}  // namespace
+
+bool GFileProbe(GFileRecord* r, char* probed, size_t probedSize) {
+  const char* name = r->name;
+  // A name with an extension names one file: it must be there.
+  if (GFileExtension(name) && !GFileExists(name)) return false;
+  bool bare = GFileExtension(name) == nullptr;
+  for (const Probe& p : kProbes) {
+    if ((p.rule & kExeOnly) && !GFileExtensionIs(name, p.extension)) continue;
+    const char* ext = (p.rule & kCallerName) ? nullptr : p.extension;
+    if (!GFileWithExtension(probed, probedSize, name, ext)) continue;
+    if ((p.rule & kMustExistBare) && bare && !GFileExists(probed)) continue;
+    if (p.open(r, probed)) return true;
+  }
+  return false;
+}

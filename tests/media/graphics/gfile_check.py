@@ -1,0 +1,265 @@
+#!/usr/bin/python3
+"""Outside checks of the graphics input through mediadump: real inputs of every kind the build
+reads, made by tools that are not ours (GStreamer's qtmux, numpy) or by our own writers checked
+elsewhere (zivoencode, the Kestrix writer of the older format's outside check), probed by name,
+by a bare name and under a wrong extension, and every delivered frame compared with an
+independent decode (zivodump's planes through numpy's BT.601 model, ksxdump's pictures, the
+frames that went into the muxer).
+
+usage: gfile_check.py BINDIR [WINE_RUN]   (BINDIR holds mediadump, zivoencode, zivodump, ksxdump)
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+import numpy as np
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
+sys.path.insert(0, os.path.join(ROOT, "tests", "oldformat"))
+import outside_check as ksx  # noqa: E402  the independent Kestrix writer
+
+PHOTOS = "/usr/lib/python3/dist-packages/skimage/data"
+
+
+class Check:
+    def __init__(self, bindir, wine):
+        self.bindir, self.wine = bindir, wine
+        self.exe = ".exe" if wine else ""
+        self.tmp = tempfile.mkdtemp(prefix="gfile-check-")
+        self.failures = 0
+        self.checks = 0
+
+    def path(self, name):
+        return os.path.join(self.tmp, name)
+
+    def arg(self, p):
+        return "Z:" + p.replace("/", "\\") if self.wine else p
+
+    def tool(self, name, *args, check=True):
+        cmd = ([self.wine] if self.wine else []) + [os.path.join(self.bindir, name + self.exe)]
+        cmd += [self.arg(a) if a.startswith(self.tmp) else a for a in args]
+        r = subprocess.run(cmd, capture_output=True)
+        if check and r.returncode != 0:
+            raise RuntimeError(f"{name} {args}: {r.returncode} {r.stderr.decode(errors='replace')}")
+        return r
+
+    def expect(self, ok, what):
+        self.checks += 1
+        if not ok:
+            self.failures += 1
+            print("FAIL:", what)
+
+    def info(self, name, *switches):
+        r = self.tool("mediadump", "info", name, *switches, check=False)
+        if r.returncode != 0:
+            return None, r.stderr.decode(errors="replace")
+        out = {}
+        for line in r.stdout.decode().splitlines():
+            k, _, v = line.partition(": ")
+            out[k] = v
+        return out, r.stderr.decode(errors="replace")
+
+    def frames(self, name, *switches):
+        """Every delivered frame as an (h, w, 4) RGBA array (PAM) or (h, w, 3) RGB (PPM)."""
+        d = self.path("frames-" + os.path.basename(name))
+        subprocess.run(["rm", "-rf", d])
+        os.makedirs(d)
+        r = self.tool("mediadump", "frames", name, d, *switches, check=False)
+        self.expect(r.returncode == 0, f"frames {name}: {r.stderr.decode(errors='replace')[-300:]}")
+        out = []
+        for f in sorted(os.listdir(d)):
+            out.append(read_netpbm(os.path.join(d, f)))
+        return out, r.stderr.decode(errors="replace")
+
+    # ---- kinds ------------------------------------------------------------------------------
+
+    def zivo(self):
+        w, h, n = 64, 48, 10
+        bgra = self.path("pan.bgra")
+        subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "scripts", "pan_frames.py"),
+                        os.path.join(PHOTOS, "chelsea.png"), str(w), str(h), str(n), bgra],
+                       check=True)
+        movie = self.path("pan.ziv")
+        self.tool("zivoencode", "--size", f"{w}x{h}", "--rate", "10/1", bgra, movie)
+        y4m = self.path("pan.y4m")
+        self.tool("zivodump", "video", movie, y4m)
+        want = yuv_to_rgb(read_y4m(y4m, w, h))
+        info, _ = self.info(movie)
+        self.probe_row(info, "pan.ziv", "131", "Zivo", w, h, 32, n, "10/1")
+        got, _ = self.frames(movie)
+        self.expect(len(got) == n, f"zivo: {len(got)} frames")
+        for i, (g, e) in enumerate(zip(got, want)):
+            self.expect(np.array_equal(g[..., :3], e), f"zivo frame {i + 1} against zivodump")
+            self.expect(not g[..., 3].any(), f"zivo frame {i + 1}: alpha not asked for is 0")
+        # Rate conversion 10 to 4 a second: source frames 1, 3, 6, 8 (frames read up to
+        # delivered x 10 / 4 before each delivery).
+        got, _ = self.frames(movie, "/A4")
+        self.expect([frame_index(g, want) for g in got] == [0, 2, 5, 7],
+                    f"zivo at 4/s: {[frame_index(g, want) for g in got]}")
+        got, _ = self.frames(movie, "/S4", "/E6")
+        self.expect([frame_index(g, want) for g in got] == [3, 4, 5], "zivo frames 4-6")
+        return movie
+
+    def kestrix(self):
+        w, h = 70, 50
+        first = ksx.quantised("astronaut.png", w, h, 64, self.tmp)
+        second = ksx.quantised("chelsea.png", w, h, 48, self.tmp)
+        pal0, idx0 = ksx.to_palette(first)
+        pal1, idx1 = ksx.to_palette(second)
+        frames = [{"indexes": idx0, "palette": pal0}, {"indexes": idx0[::-1].copy()},
+                  {"indexes": idx1, "palette": pal1}]
+        name = self.path("photos.ksx")
+        with open(name, "wb") as f:
+            f.write(ksx.build(w, h, frames, frame_time=40))
+        rgb = self.path("photos.rgb")
+        self.tool("ksxdump", "video", name, rgb)
+        want = np.fromfile(rgb, dtype=np.uint8).reshape(-1, h, w, 3)
+        info, _ = self.info(name)
+        self.probe_row(info, "photos.ksx", "129", "Kestrix", w, h, 8, 3, "25/1")
+        got, _ = self.frames(name)
+        self.expect(len(got) == 3, f"kestrix: {len(got)} frames")
+        for i, (g, e) in enumerate(zip(got, want)):
+            self.expect(np.array_equal(g[..., :3], e), f"kestrix frame {i + 1} against ksxdump")
+        # 8-bit output keeping the file's palette: the indexes come through as they are.
+        got, _ = self.frames(name, "/Z1")
+        for i, (g, e) in enumerate(zip(got, want)):
+            self.expect(np.array_equal(g, e), f"kestrix 8-bit frame {i + 1} through its palette")
+        return name
+
+    def quicktime(self):
+        w, h, n = 48, 32, 6
+        raw, movie = self.path("bars.rgb"), self.path("bars.mov")
+        subprocess.run(["gst-launch-1.0", "-q", "videotestsrc", "pattern=ball", f"num-buffers={n}",
+                        "!", f"video/x-raw,format=RGB,width={w},height={h},framerate=6/1", "!",
+                        "tee", "name=t", "t.", "!", "queue", "!", "qtmux", "!", "filesink",
+                        f"location={movie}", "t.", "!", "queue", "!", "filesink",
+                        f"location={raw}"], check=True)
+        want = np.fromfile(raw, dtype=np.uint8).reshape(n, h, w, 3)
+        info, _ = self.info(movie)
+        self.probe_row(info, "bars.mov", "33", "QuickTime", w, h, 32, n, "6/1")
+        got, _ = self.frames(movie)
+        self.expect(len(got) == n, f"quicktime: {len(got)} frames")
+        for i, (g, e) in enumerate(zip(got, want)):
+            self.expect(np.array_equal(g[..., :3], e), f"quicktime frame {i + 1} against qtmux input")
+        # Clipped: a window from (-3, 5) of 20 x 40 leaves 3 columns left and 13 rows below black.
+        got, _ = self.frames(movie, "/X-3", "/Y5", "/W20", "/H40")
+        e = np.zeros((40, 20, 3), dtype=np.uint8)
+        e[0:27, 3:20] = want[0][5:32, 0:17]
+        self.expect(len(got) == n and np.array_equal(got[0][..., :3], e), "quicktime clipped frame 1")
+        return movie
+
+    def raw(self):
+        w, h, n = 5, 3, 4  # an odd width: rows are stored padded to 8 bytes
+        pal = np.arange(768, dtype=np.uint8).reshape(256, 3)[::-1].copy()
+        data = bytearray(b"RAWB" + struct.pack("<4i", n, w, h, 5000))  # 20 frames a second
+        pics = []
+        for k in range(n):
+            pic = ((np.arange(h * 8).reshape(h, 8) * 7 + k * 11) % 256).astype(np.uint8)
+            if k == 0:
+                data += struct.pack("<I", 0) + pal.tobytes()
+            data += struct.pack("<I", 1) + pic.tobytes()
+            pics.append(pic[:, :w])
+        name = self.path("frames.raw")
+        with open(name, "wb") as f:
+            f.write(bytes(data))
+        info, _ = self.info(name)
+        self.probe_row(info, "frames.raw", "130", "", w, h, 8, n, "20/1")
+        got, _ = self.frames(name)
+        for i, (g, p) in enumerate(zip(got, pics)):
+            self.expect(np.array_equal(g[..., :3], pal[p]), f"raw frame {i + 1}")
+        return name
+
+    def probe_row(self, info, probed, kind, kind_name, w, h, depth, frames, rate):
+        if info is None:
+            self.expect(False, f"{probed} was not opened")
+            return
+        got = (os.path.basename(info["name"].replace("\\", "/")), info["kind"], info["kind name"],
+               info["width"], info["height"], info["depth"], info["frames"], info["rate"])
+        want = (probed, kind, kind_name, str(w), str(h), str(depth), str(frames), rate)
+        self.expect(got == want, f"probe {probed}: {got} != {want}")
+
+    def names(self, files):
+        """Each file under a bare name and under a wrong extension."""
+        for src, kind in files:
+            base = os.path.splitext(src)[0]
+            info, _ = self.info(base)
+            self.expect(info is not None and info["kind"] == kind, f"bare name {base}: {info}")
+            wrong = base + "-renamed.bmp"
+            subprocess.run(["cp", src, wrong], check=True)
+            info, _ = self.info(wrong)
+            self.expect(info is not None and info["kind"] == kind, f"{wrong}: {info}")
+        missing, err = self.info(self.path("missing.ziv"))
+        self.expect(missing is None and "[2] Error opening: " in err, f"missing file: {err}")
+        junk = self.path("junk.dat")
+        with open(junk, "wb") as f:
+            f.write(b"not a picture at all" * 10)
+        info, err = self.info(junk)
+        self.expect(info is None and err.count("[2] Error opening: ") == 1, f"junk: {err}")
+
+    def run(self):
+        files = [(self.zivo(), "131"), (self.kestrix(), "129"), (self.quicktime(), "33"),
+                 (self.raw(), "130")]
+        self.names(files)
+        print(f"{self.checks} checks, {self.failures} failed")
+        return 1 if self.failures else 0
+
+
+def read_netpbm(path):
+    data = open(path, "rb").read()
+    if data.startswith(b"P7"):
+        head, _, body = data.partition(b"ENDHDR\n")
+        fields = dict(line.split(b" ", 1) for line in head.split(b"\n")[1:] if b" " in line)
+        w, h = int(fields[b"WIDTH"]), int(fields[b"HEIGHT"])
+        return np.frombuffer(body, dtype=np.uint8).reshape(h, w, 4)
+    parts = data.split(b"\n", 3)
+    w, h = map(int, parts[1].split())
+    return np.frombuffer(parts[3], dtype=np.uint8).reshape(h, w, 3)
+
+
+def read_y4m(path, w, h):
+    data = open(path, "rb").read()
+    pos = data.index(b"\n") + 1
+    frames = []
+    cw, ch = (w + 1) // 2, (h + 1) // 2
+    while pos < len(data):
+        pos = data.index(b"\n", pos) + 1
+        y = np.frombuffer(data, np.uint8, w * h, pos).reshape(h, w)
+        pos += w * h
+        u = np.frombuffer(data, np.uint8, cw * ch, pos).reshape(ch, cw)
+        pos += cw * ch
+        v = np.frombuffer(data, np.uint8, cw * ch, pos).reshape(ch, cw)
+        pos += cw * ch
+        frames.append((y, u, v))
+    return frames
+
+
+def yuv_to_rgb(frames):
+    """BT.601 studio range in Q15, truncating toward zero, each chroma sample over 2 x 2."""
+    out = []
+    for y, u, v in frames:
+        h, w = y.shape
+        u = np.repeat(np.repeat(u.astype(np.int64), 2, 0), 2, 1)[:h, :w]
+        v = np.repeat(np.repeat(v.astype(np.int64), 2, 0), 2, 1)[:h, :w]
+        lum = ((np.clip(y.astype(np.int64), 16, 235) - 16) * 38154) >> 15
+
+        def tdiv(a):
+            return np.trunc(a / 32768.0).astype(np.int64)
+        r = np.clip(lum + tdiv(52299 * (v - 128)), 0, 255)
+        g = np.clip(lum + tdiv(26639 * (128 - v)) + tdiv(12837 * (128 - u)), 0, 255)
+        b = np.clip(lum + tdiv(66101 * (u - 128)), 0, 255)
+        out.append(np.stack((r, g, b), -1).astype(np.uint8))
+    return out
+
+
+def frame_index(got, frames):
+    for i, f in enumerate(frames):
+        if np.array_equal(got[..., :3], f):
+            return i
+    return -1
+
+
+if __name__ == "__main__":
+    sys.exit(Check(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else None).run())

@@ -1,0 +1,18 @@
+# The graphics input: the open's arithmetic, frame delivery over raw frame files, and the outside
+# checks of every kind through mediadump (natively, and under Wine for the Win32 build).
+set(_gft ${CMAKE_CURRENT_LIST_DIR})
+add_library(test_gfile_fixture STATIC ${_gft}/gfile_fixture.cpp)
+target_include_directories(test_gfile_fixture PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(test_gfile_fixture PUBLIC media_graphics)
+qel_add_gtest(media_graphics_tests
+  SOURCES ${_gft}/gfile_derive_test.cpp ${_gft}/gfile_frames_test.cpp
+  LIBS media_graphics test_gfile_fixture test_support util_alloc_qelutil
+  GROUPS "GFileDerive*" "GFileRaw*")
+
+if(NOT QEL_SANITIZE STREQUAL "thread")
+  if(WIN32)
+    set(_gf_wine ${PROJECT_SOURCE_DIR}/tests/harness/wine-run)
+  endif()
+  add_test(NAME media_graphics_outside
+           COMMAND /usr/bin/python3 ${_gft}/gfile_check.py $<TARGET_FILE_DIR:mediadump> ${_gf_wine})
+endif()
