@@ -17,6 +17,9 @@ void GFileCloseKind(GFileRecord* r) {
     case GFILE_KIND_QUICKTIME:
       GFileCloseQuickTime(r);
       break;
+    case GFILE_KIND_AVI:
+      GFileCloseAvi(r);
+      break;
     case GFILE_KIND_RAW:
       GFileCloseRaw(r);
       break;

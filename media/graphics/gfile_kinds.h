@@ -6,6 +6,13 @@
 
 #include "media/graphics/gfile_record.h"
 
+// What a probe that can tell more than yes or no found.
+enum GFileProbeResult {
+  kProbeFailed,
+  kProbeTaken,
+  kProbeFailedSkipStills,  // a stream that no codec reads: the still formats after it are not tried
+};
+
 // Frame readers return whether the frame's palette changed; each leaves the frame image set
 // (GFileSetImage) and the frame bytes.
 bool GFileProbeKestrix(GFileRecord* r, const char* name);
@@ -17,6 +24,10 @@ bool GFileProbeMovie(GFileRecord* r, const char* name);
 bool GFileReadMovie(GFileRecord* r);
 void GFileCloseMovie(GFileRecord* r);
 void GFileRewindMovie(GFileRecord* r);
+
+GFileProbeResult GFileProbeAvi(GFileRecord* r, const char* name);
+bool GFileReadAvi(GFileRecord* r);
+void GFileCloseAvi(GFileRecord* r);
 
 bool GFileProbeQuickTime(GFileRecord* r, const char* name);
 bool GFileReadQuickTime(GFileRecord* r);

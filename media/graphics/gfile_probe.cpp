@@ -13,34 +13,41 @@ enum ProbeRule : uint32_t {
   kMustExistBare = 1,  // a bare name is tried only when the name with the extension exists
   kCallerName = 2,     // the caller's name as given, no extension added
   kExeOnly = 4,        // only names ending in the extension
+  kStillAfterAvi = 8,  // not tried after an AVI stream that nothing decompresses
 };
 
 struct Probe {
   const char* extension;
   uint32_t rule;
-  bool (*open)(GFileRecord* r, const char* name);
+  GFileProbeResult (*open)(GFileRecord* r, const char* name);
 };
+
+template <bool (*F)(GFileRecord*, const char*)>
+GFileProbeResult Plain(GFileRecord* r, const char* name) {
+  return F(r, name) ? kProbeTaken : kProbeFailed;
+}
 
 // A sound file is taken as a sound-only input (blank frames) when the sound input can read it;
 // until then the probe goes on.
-bool ProbeWaveHeader(GFileRecord*, const char* name) {
+GFileProbeResult ProbeWaveHeader(GFileRecord*, const char* name) {
   PlatFile f = PlatFileOpen(name, PlatOpenRead);
-  if (f == PLAT_NO_FILE) return false;
+  if (f == PLAT_NO_FILE) return kProbeFailed;
   uint8_t b[12];
   uint32_t got = 0;
   bool wave = PlatFileRead(f, b, 12, &got) && got == 12 && memcmp(b, "RIFF", 4) == 0 &&
               memcmp(b + 8, "WAVE", 4) == 0;
   PlatFileClose(f);
   (void)wave;
-  return false;
+  return kProbeFailed;
 }
 
 const Probe kProbes[] = {
     {".wav", kPlain, ProbeWaveHeader},
-    {".ksx", kPlain, GFileProbeKestrix},
-    {".ziv", kPlain, GFileProbeMovie},
-    {".mov", kMustExistBare, GFileProbeQuickTime},
-    {".raw", kPlain, GFileProbeRaw},
+    {".ksx", kPlain, Plain<GFileProbeKestrix>},
+    {".ziv", kPlain, Plain<GFileProbeMovie>},
+    {".avi", kMustExistBare, GFileProbeAvi},
+    {".mov", kMustExistBare, Plain<GFileProbeQuickTime>},
+    {".raw", kPlain, Plain<GFileProbeRaw>},
 };
 
 }  // namespace
@@ -50,12 +57,16 @@ bool GFileProbe(GFileRecord* r, char* probed, size_t probedSize) {
   // A name with an extension names one file: it must be there.
   if (GFileExtension(name) && !GFileExists(name)) return false;
   bool bare = GFileExtension(name) == nullptr;
+  bool skipStills = false;
   for (const Probe& p : kProbes) {
+    if ((p.rule & kStillAfterAvi) && skipStills) continue;
     if ((p.rule & kExeOnly) && !GFileExtensionIs(name, p.extension)) continue;
     const char* ext = (p.rule & kCallerName) ? nullptr : p.extension;
     if (!GFileWithExtension(probed, probedSize, name, ext)) continue;
     if ((p.rule & kMustExistBare) && bare && !GFileExists(probed)) continue;
-    if (p.open(r, probed)) return true;
+    GFileProbeResult result = p.open(r, probed);
+    if (result == kProbeTaken) return true;
+    if (result == kProbeFailedSkipStills) skipStills = true;
   }
   return false;
 }

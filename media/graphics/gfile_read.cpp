@@ -14,6 +14,8 @@ bool ReadKind(GFileRecord* r) {
       return GFileReadMovie(r);
     case GFILE_KIND_QUICKTIME:
       return GFileReadQuickTime(r);
+    case GFILE_KIND_AVI:
+      return GFileReadAvi(r);
     case GFILE_KIND_RAW:
       return GFileReadRaw(r);
     case GFILE_KIND_SOUND:

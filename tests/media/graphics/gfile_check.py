@@ -172,6 +172,32 @@ class Check:
             self.expect(np.array_equal(g[..., :3], pal[p]), f"raw frame {i + 1}")
         return name
 
+    def avi(self):
+        """Read through the Windows video library in the Win32 build; refused natively."""
+        w, h, n = 48, 32, 6
+        raw, movie = self.path("ball.bgr"), self.path("ball.avi")
+        subprocess.run(["gst-launch-1.0", "-q", "videotestsrc", "pattern=ball", f"num-buffers={n}",
+                        "!", f"video/x-raw,format=BGR,width={w},height={h},framerate=6/1", "!",
+                        "tee", "name=t", "t.", "!", "queue", "!", "mux.", "t.", "!", "queue", "!",
+                        "filesink", f"location={raw}", "audiotestsrc", "num-buffers=6",
+                        "samplesperbuffer=1333", "!",
+                        "audio/x-raw,format=S16LE,rate=8000,channels=1", "!", "queue", "!", "mux.",
+                        "avimux", "name=mux", "!", "filesink", f"location={movie}"], check=True)
+        want = np.fromfile(raw, dtype=np.uint8).reshape(n, h, w, 3)[..., ::-1]
+        info, err = self.info(movie)
+        if not self.wine:
+            self.expect(info is None and "[2] Error opening: " in err, f"avi natively: {info} {err}")
+            return None
+        self.probe_row(info, "ball.avi", "32", "AVI", w, h, 24, n, "6/1")
+        self.expect(info is not None and info["has sound"] == "1", f"avi sound: {info}")
+        got, _ = self.frames(movie)
+        self.expect(len(got) == n, f"avi: {len(got)} frames")
+        for i, (g, e) in enumerate(zip(got, want)):
+            self.expect(np.array_equal(g[..., :3], e), f"avi frame {i + 1} against avimux input")
+        got, _ = self.frames(movie, "/S3", "/E4")
+        self.expect(len(got) == 2 and np.array_equal(got[0][..., :3], want[2]), "avi frames 3-4")
+        return movie
+
     def probe_row(self, info, probed, kind, kind_name, w, h, depth, frames, rate):
         if info is None:
             self.expect(False, f"{probed} was not opened")
@@ -202,6 +228,9 @@ class Check:
     def run(self):
         files = [(self.zivo(), "131"), (self.kestrix(), "129"), (self.quicktime(), "33"),
                  (self.raw(), "130")]
+        avi = self.avi()
+        if avi:
+            files.append((avi, "32"))
         self.names(files)
         print(f"{self.checks} checks, {self.failures} failed")
         return 1 if self.failures else 0
