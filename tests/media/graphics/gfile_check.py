@@ -6,7 +6,7 @@ by a bare name and under a wrong extension, and every delivered frame compared w
 independent decode (zivodump's planes through numpy's BT.601 model, ksxdump's pictures, the
 frames that went into the muxer).
 
-usage: gfile_check.py BINDIR [WINE_RUN]   (BINDIR holds mediadump, zivoencode, zivodump, ksxdump)
+usage: gfile_check.py BINDIR [WINE_RUN C_CALLER]   (BINDIR holds mediadump, zivoencode, zivodump, ksxdump)
 """
 import os
 import struct
@@ -25,8 +25,8 @@ PHOTOS = "/usr/lib/python3/dist-packages/skimage/data"
 
 
 class Check:
-    def __init__(self, bindir, wine):
-        self.bindir, self.wine = bindir, wine
+    def __init__(self, bindir, wine, c_caller):
+        self.bindir, self.wine, self.c_caller = bindir, wine, c_caller
         self.exe = ".exe" if wine else ""
         self.tmp = tempfile.mkdtemp(prefix="gfile-check-")
         self.failures = 0
@@ -198,6 +198,32 @@ class Check:
         self.expect(len(got) == 2 and np.array_equal(got[0][..., :3], want[2]), "avi frames 3-4")
         return movie
 
+    def from_c(self, files):
+        """The C caller's record fields and frames against mediadump's."""
+        names = [files[0][0], files[3][0]]  # the movie and the raw frames
+        r = subprocess.run([self.wine, self.c_caller] + [self.arg(n) for n in names],
+                           capture_output=True, text=True)
+        self.expect(r.returncode == 0, f"C caller: {r.stdout} {r.stderr[-300:]}")
+        lines = r.stdout.splitlines()
+        self.expect(len(lines) == 6, f"C caller printed {lines}")
+        for k, name in enumerate(names):
+            info, _ = self.info(name)
+            head = (f"kind {info['kind']} {info['kind name']} {info['width']}x{info['height']} "
+                    f"depth {info['depth']} frames {info['frames']} rate {info['rate']} output "
+                    f"{info['output width']}x{info['output height']} pitch "
+                    f"{(int(info['output width']) + 3) // 4 * 4}")
+            self.expect(lines[3 * k:3 * k + 1] == [head], f"C caller on {name}: {lines[3 * k:]}")
+            got, _ = self.frames(name)
+            for n in range(2):
+                rgba = got[n]
+                bgra = np.concatenate([rgba[..., 2::-1], rgba[..., 3:]], axis=-1)
+                s = 0
+                for b in bgra.reshape(-1).tolist():
+                    s = (s * 31 + b) & 0xFFFFFFFF
+                want = f"frame {n + 1} delivered {n + 1} pitch {(int(info['output width']) + 3) // 4 * 16} sum {s:08x}"
+                self.expect(len(lines) > 3 * k + 1 + n and lines[3 * k + 1 + n] == want,
+                            f"C caller frame {n + 1} of {name}: {lines[3 * k + 1 + n:3 * k + 2 + n]} != {want}")
+
     def probe_row(self, info, probed, kind, kind_name, w, h, depth, frames, rate):
         if info is None:
             self.expect(False, f"{probed} was not opened")
@@ -232,6 +258,8 @@ class Check:
         if avi:
             files.append((avi, "32"))
         self.names(files)
+        if self.c_caller:
+            self.from_c(files)
         print(f"{self.checks} checks, {self.failures} failed")
         return 1 if self.failures else 0
 
@@ -291,4 +319,5 @@ def frame_index(got, frames):
 
 
 if __name__ == "__main__":
-    sys.exit(Check(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else None).run())
+    sys.exit(Check(sys.argv[1], sys.argv[2] if len(sys.argv) > 2 else None,
+                   sys.argv[3] if len(sys.argv) > 3 else None).run())

@@ -11,7 +11,11 @@ qel_add_gtest(media_graphics_tests
 
 if(NOT QEL_SANITIZE STREQUAL "thread")
   if(WIN32)
-    set(_gf_wine ${PROJECT_SOURCE_DIR}/tests/harness/wine-run)
+    # A C program against the public header alone, through the DLL.
+    add_executable(gfile_c_caller ${_gft}/gfile_c_caller.c)
+    target_include_directories(gfile_c_caller PRIVATE ${PROJECT_SOURCE_DIR}/include)
+    target_link_libraries(gfile_c_caller PRIVATE qelutil)
+    set(_gf_wine ${PROJECT_SOURCE_DIR}/tests/harness/wine-run $<TARGET_FILE:gfile_c_caller>)
   endif()
   add_test(NAME media_graphics_outside
            COMMAND /usr/bin/python3 ${_gft}/gfile_check.py $<TARGET_FILE_DIR:mediadump> ${_gf_wine})
