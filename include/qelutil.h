@@ -246,6 +246,64 @@ uint32_t QELAPI QTSFileGet(QtSoundReader* reader, void* buffer, uint32_t bytes);
 uint32_t QELAPI QTSFileGoto(QtSoundReader* reader, int32_t ms);
 void QELAPI QTSFileClose(QtSoundReader* reader);
 void QELAPI QelQTShutdown(void);
+/* ---- Flic animations (FLI and FLC) ---------------------------------------------------------------
+ * The reader decodes frame after frame into the caller's 8-bit buffer of pitch x roundedHeight
+ * bytes (pitch = width rounded up to 4, rows pitch bytes apart) and keeps a 768-byte palette (red,
+ * green, blue, 8 bits each). After the last frame it starts again from the first. The frame time
+ * is negative: -(1/100000 s per frame). The writer makes FLC files of an even width; speed is
+ * milliseconds per frame, or when negative -(1/100000 s per frame). QelOFlicClose returns the
+ * file's size, 0 when any write failed or a frame was refused (past 65535 frames). */
+typedef struct FlicReader {
+  uint32_t fileSize;      /* as the header says */
+  int32_t pitch;          /* width rounded up to a multiple of 4 */
+  int32_t roundedHeight;  /* height rounded up to a multiple of 4 */
+  int32_t frameCount;
+  int32_t frameTime;      /* -(1/100000 s per frame) */
+  int32_t width;
+  int32_t height;
+  QelFileHandle* file;
+  int32_t framesDecoded;  /* since the first frame */
+  uint32_t lastFrameSize; /* data bytes of the last frame read */
+  uint32_t firstFrame;    /* file offset of the first frame chunk */
+  uint8_t palette[768];
+  uint8_t* scratch;       /* the reader's own: a frame's data */
+  uint32_t scratchSize;
+} FlicReader;
+
+typedef struct FlicWriter FlicWriter;
+
+FlicReader* QELAPI QelFlicOpen(const char* name);
+int32_t QELAPI QelFlicGetNext(FlicReader* reader, uint8_t* buffer);
+int32_t QELAPI QelFlicGoto(FlicReader* reader, int32_t frame, uint8_t* buffer);
+uint8_t* QELAPI QelFlicGetPalette(FlicReader* reader);
+char* QELAPI QelFlicGetName(FlicReader* reader, char* out);
+void QELAPI QelFlicClose(FlicReader* reader);
+
+FlicWriter* QELAPI QelOFlicCreate(const char* name, int32_t width, int32_t height, int32_t speed);
+int32_t QELAPI QelOFlicPutNext(FlicWriter* writer, const uint8_t* pixels, const uint8_t* palette);
+uint32_t QELAPI QelOFlicClose(FlicWriter* writer);
+
+/* ---- RLA images ----------------------------------------------------------------------------------
+ * 8-bit colour with an optional matte. The depth (Z), texture (U) and normal (N) buffers that the
+ * program name's "(...)" list names become extra panes to the right of the colour: the picture is
+ * outputWidth = (1 + panes) x imageWidth 32-bit pixels a row, rows from the top. RlaGetFrame
+ * needs pitch >= outputWidth * 4. */
+typedef struct RlaImage {
+  int32_t outputWidth;
+  int32_t height;
+  int32_t hasMatte;
+  QelFileHandle* file;
+  uint32_t fileSize;
+  uint32_t dataStart;     /* 740 + 4 x height */
+  uint32_t dataLength;    /* fileSize - dataStart */
+  int32_t imageWidth;
+  uint32_t channelFlags;  /* bit n: letter n of "ZEOUNRCBIGTVWM" */
+  uint32_t* rowTable;     /* offsets into the data, top row first */
+} RlaImage;
+
+RlaImage* QELAPI RlaOpen(const char* name);
+void QELAPI RlaGetFrame(RlaImage* image, uint8_t* buffer, int32_t pitch);
+void QELAPI RlaClose(RlaImage* image);
 
 /* ---- Graphics input ----------------------------------------------------------------------------
  * GFileOpen probes a name (list file or numbered sequence, flic, Kestrix, Zivo movie, self-playing

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "codec/sound/sound_backends.h"
+#include "platform/dll_search_win32.h"
 #include "player/player_state.h"
 
 namespace {
@@ -24,6 +25,7 @@ void ShowPlayerError(const char* text, const char* title) {
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+  RemoveCurrentFolderFromDllSearch();
   PlayerState& p = Player();
   p.instance = instance;
   p.file = INVALID_HANDLE_VALUE;

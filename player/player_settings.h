@@ -115,6 +115,7 @@ constexpr size_t kPageAddressSize = 256;   // holds either page address of any u
 // "#" and at most kMaxSiteAddressChars long, else kDefaultSiteAddress (also for null).
 const char* UsableSiteAddress(const char* site);
 void FormatVersionPage(char* out, size_t outSize, const char* site);
+void FormatVersionPageOf(char* out, size_t outSize, const char* site, const char* version);
 void FormatHomePage(char* out, size_t outSize, const char* site);   // end-clip click
 
 // Texts of the help box, the statistics line and the summary.

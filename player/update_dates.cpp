@@ -71,9 +71,13 @@ const char* UsableSiteAddress(const char* site) {
   return site;
 }
 
+// The front end carries this check as its own build, with its own version.
+void FormatVersionPageOf(char* out, size_t outSize, const char* site, const char* version) {
+  snprintf(out, outSize, "%s/scripts/zivover.asp?ver=%s", UsableSiteAddress(site), version);
+}
+
 void FormatVersionPage(char* out, size_t outSize, const char* site) {
-  snprintf(out, outSize, "%s/scripts/zivover.asp?ver=%s", UsableSiteAddress(site),
-           kPlayerVersion);
+  FormatVersionPageOf(out, outSize, site, kPlayerVersion);
 }
 
 void FormatHomePage(char* out, size_t outSize, const char* site) {

@@ -1,6 +1,7 @@
 // Encoding speed and quality of the plane pipeline: a 640x480 pan over a photograph, encoded at
 // three budgets with one thread and with every core (a keyframe, then predicted frames).
-//   bench_video_encode [PHOTO.ppm [FRAMES]]
+//   bench_video_encode [PHOTO.ppm [FRAMES [THREADS]]]
+// THREADS set encodes once per budget with that many threads only (for profilers).
 // Prints, per budget, the bytes per frame, the luminance and chroma PSNR against the input planes
 // and the frames per second; the output bytes must be the same for both thread counts.
 #include <math.h>
@@ -92,12 +93,20 @@ int main(int argc, char** argv) {
 
   uint32_t cores = std::thread::hardware_concurrency();
   cores = cores < 1 ? 1 : cores > 32 ? 32 : cores;
+  uint32_t only = argc > 3 ? (uint32_t)atoi(argv[3]) : 0;
   printf("pan over a photograph: %ux%u, %u frames (the first a keyframe), %u cores\n", kWidth,
          kHeight, count, cores);
   printf("%10s %12s %9s %9s %12s %12s %8s\n", "budget", "bytes/frame", "PSNR Y", "PSNR C",
          "fps 1 thread", "fps cores", "speed-up");
   const uint32_t budgets[3] = {6000, 16000, 40000};
   for (uint32_t budget : budgets) {
+    if (only) {
+      Run run = Encode(frames, budget, only);
+      printf("%10u %12.0f %9.2f %9.2f %12.2f  hash %016llx\n", budget, (double)run.bytes / count,
+             Psnr(run.squared[0], run.samples[0]), Psnr(run.squared[1], run.samples[1]),
+             count / run.seconds, (unsigned long long)run.hash);
+      continue;
+    }
     Run one = Encode(frames, budget, 1), all = Encode(frames, budget, cores);
     if (one.hash != all.hash) {
       fprintf(stderr, "the output differs between 1 and %u threads\n", cores);

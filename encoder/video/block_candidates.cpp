@@ -118,19 +118,44 @@ uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const Plan
 
 }  // namespace
 
+namespace {
+
+// The first position in v[from, to) (ascending) whose value is not below x.
+inline uint32_t LowerBound(const uint8_t* v, uint32_t from, uint32_t to, uint32_t x) {
+  while (from < to) {
+    uint32_t mid = (from + to) / 2;
+    if (v[mid] < x) {
+      from = mid + 1;
+    } else {
+      to = mid;
+    }
+  }
+  return from;
+}
+
+// Sum of |x - v[j]| over the ascending v[from, to), from the prefix sums of v.
+inline uint32_t DistanceSum(const uint8_t* v, const uint32_t* prefix, uint32_t from, uint32_t to,
+                            uint32_t x) {
+  uint32_t c = LowerBound(v, from, to, x);
+  return x * (c - from) - (prefix[c] - prefix[from]) + (prefix[to] - prefix[c]) - x * (to - c);
+}
+
+}  // namespace
+
 bool PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
   uint32_t i = 1;
   while (i < 64 && v[i] == v[0]) i++;
   if (i == 64) return false;
+  uint32_t prefix[65];
+  prefix[0] = 0;
+  for (uint32_t j = 0; j < 64; j++) prefix[j + 1] = prefix[j] + v[j];
   uint32_t bestError = UINT32_MAX, lastLo = 256, lastHi = 256;
   for (;;) {
     uint32_t k = i + (63 - i) / 2;
     uint32_t l = i & 1 ? ((uint32_t)v[i / 2] + v[i / 2 + 1]) >> 1 : v[i / 2];
     uint32_t h = i & 1 ? v[k] : ((uint32_t)v[k] + v[k + 1]) >> 1;
     if (l != lastLo || h != lastHi) {
-      uint32_t error = 0;
-      for (uint32_t j = 0; j < i; j++) error += l > v[j] ? l - v[j] : v[j] - l;
-      for (uint32_t j = i; j < 64; j++) error += h > v[j] ? h - v[j] : v[j] - h;
+      uint32_t error = DistanceSum(v, prefix, 0, i, l) + DistanceSum(v, prefix, i, 64, h);
       if (error < bestError) {
         bestError = error;
         *lo = l;

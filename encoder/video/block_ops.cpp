@@ -35,7 +35,35 @@ uint32_t PlainSadBounded(const uint8_t* plane, size_t pitch, const uint8_t* bloc
   return sum;
 }
 
-const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBounded};
+}  // namespace
+
+uint32_t PlainSadUpscaled(const uint8_t half[64], const uint8_t area[256]) {
+  uint32_t sum = 0;
+  for (int i = 0; i < 16; i++)
+    for (int j = 0; j < 16; j++) sum += Abs((int32_t)half[8 * (i / 2) + j / 2] - area[16 * i + j]);
+  return sum;
+}
+
+uint64_t PlainEqualNeighbours(const uint8_t values[64]) {
+  uint64_t bits = 0;
+  for (uint32_t i = 0; i < 63; i++) bits |= (uint64_t)(values[i] == values[i + 1]) << i;
+  return bits;
+}
+
+void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32_t count,
+                 uint32_t* sums) {
+  for (uint32_t x = 0; x < count; x++) {
+    uint32_t sum = 0;
+    for (int r = 0; r < 8; r++) sum += Sad8(plane + x + r * pitch, block + 8 * r);
+    sums[x] = sum;
+  }
+}
+
+namespace {
+
+const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBounded,
+                               PlainChooseRunScan, PlainQuantise, PlainSadRow, PlainSadUpscaled,
+                               PlainEqualNeighbours, PlainCoefficientSquares};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.
@@ -46,6 +74,26 @@ void InsertionSort(uint8_t* v, uint32_t n) {
     for (; j > 0 && v[j - 1] > x; j--) v[j] = v[j - 1];
     v[j] = x;
   }
+}
+
+// Two stable passes over the low and the high four bits: sixteen counters a pass, where a count
+// per value clears and walks 256 of them (the better choice only for long arrays).
+void RadixSort(uint8_t* v, uint32_t n) {
+  uint8_t tmp[256];
+  uint32_t low[16] = {}, high[16] = {};
+  for (uint32_t i = 0; i < n; i++) {
+    low[v[i] & 15]++;
+    high[v[i] >> 4]++;
+  }
+  uint32_t lowAt[16], highAt[16], a = 0, b = 0;
+  for (uint32_t d = 0; d < 16; d++) {
+    lowAt[d] = a;
+    a += low[d];
+    highAt[d] = b;
+    b += high[d];
+  }
+  for (uint32_t i = 0; i < n; i++) tmp[lowAt[v[i] & 15]++] = v[i];
+  for (uint32_t i = 0; i < n; i++) v[highAt[tmp[i] >> 4]++] = tmp[i];
 }
 
 void CountingSort(uint8_t* v, uint32_t n) {
@@ -87,6 +135,8 @@ uint32_t SadConstant(const uint8_t block[64], uint32_t value) {
 void SortBytes(uint8_t* values, uint32_t n) {
   if (n <= 24) {
     InsertionSort(values, n);
+  } else if (n <= 256) {
+    RadixSort(values, n);
   } else {
     CountingSort(values, n);
   }

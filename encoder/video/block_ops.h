@@ -28,7 +28,32 @@ struct EncoderDsp {
   // the sum when it is at most bound, else bound + 1.
   uint32_t (*sadBounded)(const uint8_t* plane, size_t pitch, const uint8_t* block,
                          uint32_t bound);
+  // The run block scan along which a block changes least (see ChooseRunScan).
+  uint32_t (*chooseRunScan)(const uint8_t block[64]);
+  // Transform values times 2^30 reciprocals, rounded as the quantiser rounds (see Quantise).
+  void (*quantise)(const uint32_t* reciprocal, const int32_t t[64], int16_t out[64]);
+  // Sums of absolute differences of an 8x8 block against the 8x8 areas of a plane at count
+  // neighbouring positions of one row, starting at plane (the motion search's inner loop).
+  void (*sadRow)(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32_t count,
+                 uint32_t* sums);
+  // Of a half-resolution 8x8 block, each value doubled to the 2x2 pixels it stands for, against
+  // a 256-byte (16x16) area.
+  uint32_t (*sadUpscaled)(const uint8_t half[64], const uint8_t area[256]);
+  // Bit i set where values[i] == values[i + 1], for i from 0 to 62 (bit 63 clear).
+  uint64_t (*equalNeighbours)(const uint8_t values[64]);
+  // Per 2x2 square of a transform block (square 4 (y / 2) + x / 2), the largest bit length of its
+  // values' magnitudes (16 for -32768) and how many of them are not 0, the DC value left out.
+  void (*coefficientSquares)(const int16_t block[64], uint8_t largest[16], uint8_t count[16]);
 };
+
+// The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.
+uint32_t PlainChooseRunScan(const uint8_t block[64]);
+void PlainQuantise(const uint32_t* reciprocal, const int32_t t[64], int16_t out[64]);
+void PlainCoefficientSquares(const int16_t block[64], uint8_t largest[16], uint8_t count[16]);
+uint32_t PlainSadUpscaled(const uint8_t half[64], const uint8_t area[256]);
+uint64_t PlainEqualNeighbours(const uint8_t values[64]);
+void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32_t count,
+                 uint32_t* sums);
 
 // The variant this processor runs, chosen once.
 const EncoderDsp& Dsp();

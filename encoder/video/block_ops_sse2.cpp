@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 #include <string.h>
 
+#include "codec/video/tables.h"
 #include "encoder/video/block_ops.h"
 
 namespace {
@@ -39,6 +40,184 @@ uint32_t Sse2SadBounded(const uint8_t* plane, size_t pitch, const uint8_t* block
   return sum > bound ? bound + 1 : sum;
 }
 
+// The run scans step almost only between neighbours 1, 7, 8 or 9 places apart in raster order.
+// For those four distances the differences of every pair of the block are taken sixteen at a
+// time; each scan then adds the pairs it uses through a byte mask per distance (PSADBW against
+// zero sums the bytes). Its few other steps are summed one by one.
+const uint32_t kScanDistances[4] = {1, 7, 8, 9};
+
+struct ScanMasks {
+  alignas(16) uint8_t mask[16][4][64];  // 0xFF where scan s steps from i to i + distance (or back)
+  uint8_t otherCount[16];
+  uint8_t other[16][64][2];  // the remaining steps of scan s
+};
+
+ScanMasks MakeScanMasks() {
+  ScanMasks m;
+  memset(&m, 0, sizeof m);
+  for (uint32_t s = 0; s < 16; s++) {
+    const uint8_t* scan = RunBlockScans[s];
+    for (uint32_t p = 1; p < 64; p++) {
+      uint32_t a = scan[p - 1] < scan[p] ? scan[p - 1] : scan[p];
+      uint32_t b = scan[p - 1] < scan[p] ? scan[p] : scan[p - 1];
+      uint32_t d = 0;
+      while (d < 4 && b - a != kScanDistances[d]) d++;
+      if (d < 4) {
+        m.mask[s][d][a] = 0xFF;
+      } else {
+        m.other[s][m.otherCount[s]][0] = (uint8_t)a;
+        m.other[s][m.otherCount[s]][1] = (uint8_t)b;
+        m.otherCount[s]++;
+      }
+    }
+  }
+  return m;
+}
+
+inline __m128i Load16a(const uint8_t* p) { return _mm_load_si128((const __m128i*)(const void*)p); }
+
+uint32_t Sse2ChooseRunScan(const uint8_t block[64]) {
+  static const ScanMasks masks = MakeScanMasks();
+  alignas(16) uint8_t padded[80] = {};
+  memcpy(padded, block, 64);
+  // Per distance and sixteen-byte piece: |x[i + d] - x[i]| and (the difference is not 0).
+  __m128i diff[4][4], step[4][4];
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+  for (uint32_t d = 0; d < 4; d++)
+    for (uint32_t k = 0; k < 4; k++) {
+      __m128i a = Load16a(padded + 16 * k), b = Load16(padded + 16 * k + kScanDistances[d]);
+      __m128i ad = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+      diff[d][k] = ad;
+      step[d][k] = _mm_andnot_si128(_mm_cmpeq_epi8(ad, zero), one);
+    }
+  uint32_t best = 0, bestScore = UINT32_MAX;
+  for (uint32_t s = 0; s < 16; s++) {
+    __m128i sum = zero;
+    for (uint32_t d = 0; d < 4; d++)
+      for (uint32_t k = 0; k < 4; k++) {
+        __m128i m = Load16a(masks.mask[s][d] + 16 * k);
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(diff[d][k], m), zero));
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(step[d][k], m), zero));
+      }
+    uint32_t score = 1 + Total(sum);
+    for (uint32_t i = 0; i < masks.otherCount[s]; i++) {
+      int32_t x = (int32_t)block[masks.other[s][i][1]] - block[masks.other[s][i][0]];
+      score += (uint32_t)(x < 0 ? -x : x) + (x != 0 ? 1 : 0);
+    }
+    if (score < bestScore) {
+      bestScore = score;
+      best = s;
+    }
+  }
+  return best;
+}
+
+// (t r + 2^29 - 1) >> 30, floored, from the magnitude: a negative t gives -((|t| r + 2^29) >> 30),
+// so that PMULUDQ's unsigned 32 x 32 bit products serve both signs. The quotient's low 16 bits
+// are kept, as the plain cast keeps them.
+void Sse2Quantise(const uint32_t* r, const int32_t t[64], int16_t out[64]) {
+  const __m128i low32 = _mm_set_epi32(0, -1, 0, -1), rounding = _mm_set1_epi32(536870911);
+  for (int i = 0; i < 64; i += 8) {
+    __m128i half[2];
+    for (int h = 0; h < 2; h++) {
+      __m128i v = Load16((const uint8_t*)(t + i + 4 * h));
+      __m128i recip = Load16((const uint8_t*)(r + i + 4 * h));
+      __m128i sign = _mm_srai_epi32(v, 31);
+      __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
+      __m128i add = _mm_sub_epi32(rounding, sign);
+      __m128i even = _mm_add_epi64(_mm_mul_epu32(magnitude, recip), _mm_and_si128(add, low32));
+      __m128i odd = _mm_add_epi64(_mm_mul_epu32(_mm_srli_epi64(magnitude, 32), _mm_srli_epi64(recip, 32)),
+                                  _mm_srli_epi64(add, 32));
+      __m128i q = _mm_or_si128(_mm_and_si128(_mm_srli_epi64(even, 30), low32),
+                               _mm_slli_epi64(_mm_srli_epi64(odd, 30), 32));
+      q = _mm_sub_epi32(_mm_xor_si128(q, sign), sign);
+      half[h] = _mm_srai_epi32(_mm_slli_epi32(q, 16), 16);  // the low 16 bits, sign-extended
+    }
+    _mm_storeu_si128((__m128i*)(void*)(out + i), _mm_packs_epi32(half[0], half[1]));
+  }
+}
+
+// The block's rows stay in registers across the row of positions.
+void Sse2SadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32_t count,
+                uint32_t* sums) {
+  const __m128i b0 = Load16(block), b1 = Load16(block + 16), b2 = Load16(block + 32),
+                b3 = Load16(block + 48);
+  for (uint32_t x = 0; x < count; x++) {
+    const uint8_t* p = plane + x;
+    __m128i s = _mm_sad_epu8(LoadRows(p, pitch), b0);
+    s = _mm_add_epi64(s, _mm_sad_epu8(LoadRows(p + 2 * pitch, pitch), b1));
+    s = _mm_add_epi64(s, _mm_sad_epu8(LoadRows(p + 4 * pitch, pitch), b2));
+    s = _mm_add_epi64(s, _mm_sad_epu8(LoadRows(p + 6 * pitch, pitch), b3));
+    sums[x] = Total(s);
+  }
+}
+
+// Each half row doubled by interleaving it with itself serves the two area rows it stands for.
+uint32_t Sse2SadUpscaled(const uint8_t half[64], const uint8_t area[256]) {
+  __m128i s = _mm_setzero_si128();
+  for (int r = 0; r < 8; r += 2) {
+    __m128i rows = Load16(half + 8 * r);  // half rows r and r + 1
+    __m128i first = _mm_unpacklo_epi8(rows, rows), second = _mm_unpackhi_epi8(rows, rows);
+    const uint8_t* a = area + 32 * r;
+    s = _mm_add_epi64(s, _mm_sad_epu8(first, Load16(a)));
+    s = _mm_add_epi64(s, _mm_sad_epu8(first, Load16(a + 16)));
+    s = _mm_add_epi64(s, _mm_sad_epu8(second, Load16(a + 32)));
+    s = _mm_add_epi64(s, _mm_sad_epu8(second, Load16(a + 48)));
+  }
+  return Total(s);
+}
+
+// Sixteen comparisons a step; the last step compares with its own bytes shifted by one, so that
+// nothing past the 64 values is read.
+uint64_t Sse2EqualNeighbours(const uint8_t values[64]) {
+  uint64_t bits = 0;
+  for (int k = 0; k < 3; k++) {
+    __m128i a = Load16(values + 16 * k), b = Load16(values + 16 * k + 1);
+    bits |= (uint64_t)(uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(a, b)) << (16 * k);
+  }
+  __m128i last = Load16(values + 48);
+  uint32_t top = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(last, _mm_srli_si128(last, 1)));
+  return bits | (uint64_t)(top & 0x7FFF) << 48;
+}
+
+// A magnitude below 2^24 converts to a float exactly, and the float's exponent is its bit length
+// plus 126 (0 converts to an exponent of 0, which the maximum with 0 clears). Each register then
+// holds two rows of lengths; the squares come from the larger of the two rows and of each pair of
+// columns.
+void Sse2CoefficientSquares(const int16_t block[64], uint8_t largest[16], uint8_t count[16]) {
+  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi32(126), one = _mm_set1_epi8(1);
+  const __m128i lowBytes = _mm_set1_epi16(0x00FF);
+  const __m128i noDc = _mm_set_epi32(-1, -1, -1, (int)0xFFFFFF00u);
+  __m128i maxima[4], counts[4];
+  for (int k = 0; k < 4; k++) {
+    __m128i rows[2];
+    for (int h = 0; h < 2; h++) {
+      __m128i v = Load16((const uint8_t*)(block + 16 * k + 8 * h));
+      __m128i magnitude = _mm_max_epi16(v, _mm_sub_epi16(zero, v));  // -32768 stays 0x8000
+      __m128i half[2] = {_mm_unpacklo_epi16(magnitude, zero), _mm_unpackhi_epi16(magnitude, zero)};
+      for (__m128i& x : half)
+        x = _mm_sub_epi32(_mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(x)), 23), bias);
+      rows[h] = _mm_max_epi16(_mm_packs_epi32(half[0], half[1]), zero);
+    }
+    __m128i lengths = _mm_packus_epi16(rows[0], rows[1]);  // rows 2k and 2k + 1
+    if (k == 0) lengths = _mm_and_si128(lengths, noDc);
+    __m128i nonzero = _mm_andnot_si128(_mm_cmpeq_epi8(lengths, zero), one);
+    __m128i vertical = _mm_max_epu8(lengths, _mm_srli_si128(lengths, 8));
+    __m128i both = _mm_add_epi8(nonzero, _mm_srli_si128(nonzero, 8));
+    maxima[k] = _mm_and_si128(_mm_max_epu8(vertical, _mm_srli_epi16(vertical, 8)), lowBytes);
+    counts[k] = _mm_and_si128(_mm_add_epi8(both, _mm_srli_epi16(both, 8)), lowBytes);
+  }
+  // Each register's squares sit in the low bytes of its first four 16-bit lanes.
+  __m128i m = _mm_packus_epi16(_mm_unpacklo_epi64(maxima[0], maxima[1]),
+                               _mm_unpacklo_epi64(maxima[2], maxima[3]));
+  __m128i c = _mm_packus_epi16(_mm_unpacklo_epi64(counts[0], counts[1]),
+                               _mm_unpacklo_epi64(counts[2], counts[3]));
+  _mm_storeu_si128((__m128i*)(void*)largest, m);
+  _mm_storeu_si128((__m128i*)(void*)count, c);
+}
+
 }  // namespace
 
-extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded};
+extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
+                                    Sse2ChooseRunScan, Sse2Quantise, Sse2SadRow, Sse2SadUpscaled,
+                                    Sse2EqualNeighbours, Sse2CoefficientSquares};

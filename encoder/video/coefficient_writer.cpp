@@ -5,10 +5,25 @@
 #include "codec/video/coefficient_lists.h"
 #include "codec/video/coefficients.h"
 #include "codec/video/tables.h"
+#include "encoder/video/block_ops.h"
 
 namespace {
 
 inline uint32_t BitLength(uint32_t v) { return v ? 32 - (uint32_t)__builtin_clz(v) : 0; }
+
+// The square of the block that each quad of code positions covers.
+struct QuadSquares {
+  uint8_t square[16];
+};
+
+QuadSquares MakeQuadSquares() {
+  QuadSquares s;
+  for (uint32_t q = 0; q < 16; q++) {
+    uint32_t p = CoefficientOrder[4 * q];
+    s.square[q] = (uint8_t)(4 * (p / 16) + (p % 8) / 2);
+  }
+  return s;
+}
 
 // Magnitudes, signs and top bits by code position, and the answers the walk asks for. The
 // largest top bit of every quad is found once per block, so that a group's question is a few
@@ -101,6 +116,16 @@ struct ResidueWriter : CodeGroupWriter<BitWriter> {
 
 bool WriteCoefficients(const int16_t block[64], BitWriter& w) { return PutCoefficients(block, w); }
 
+void PlainCoefficientSquares(const int16_t block[64], uint8_t largest[16], uint8_t count[16]) {
+  for (uint32_t q = 0; q < 16; q++) largest[q] = count[q] = 0;
+  for (uint32_t i = 1; i < 64; i++) {
+    int32_t v = block[i];
+    uint32_t n = BitLength((uint32_t)(v < 0 ? -v : v)), q = 4 * (i / 16) + (i % 8) / 2;
+    largest[q] = (uint8_t)(n > largest[q] ? n : largest[q]);
+    count[q] += n != 0;
+  }
+}
+
 // The count follows from the code's structure without walking the list. A group entered into the
 // list at plane c whose largest top bit is m is asked about once a plane from c down to m (down
 // to 0 when it holds only zeros): c - m + 1 bits, or c + 1. A quad opened at plane m costs, per
@@ -108,46 +133,41 @@ bool WriteCoefficients(const int16_t block[64], BitWriter& w) { return PutCoeffi
 // asked from plane m - 1 down to its own top t and then t bits and a sign: m + 2 bits for a
 // value that is not 0, m + 1 for a 0. An initial single asked from the first plane likewise
 // costs w + 1 bits, or w for a 0.
+//
+// Counted in bit lengths (a top bit plus one, 0 for a zero). Every quad of code positions is a
+// 2x2 square of the block, so the largest length of each quad and its count of values that are
+// not 0 come per square, and the code's order only picks the squares.
 uint64_t CoefficientBits(const int16_t block[64]) {
-  int32_t top[64];
-  int32_t w = -1;
-  top[0] = -1;
-  for (uint32_t k = 1; k < 64; k++) {
-    int32_t v = block[CoefficientOrder[k]];
-    top[k] = (int32_t)BitLength((uint32_t)(v < 0 ? -v : v)) - 1;
-    if (top[k] > w) w = top[k];
-  }
-  w++;
+  static const QuadSquares squares = MakeQuadSquares();
+  alignas(16) uint8_t largest[16], count[16];
+  Dsp().coefficientSquares(block, largest, count);
+  uint32_t w = 0;
+  for (uint32_t q = 0; q < 16; q++) w = largest[q] > w ? largest[q] : w;
   if (w > 15) return 0;
   if (w == 0) return 4;
-  auto asked = [](int32_t c, int32_t m) -> uint64_t { return (uint64_t)(c - m + (m >= 0 ? 1 : 0)); };
-  auto opened = [&](uint32_t first, int32_t m) -> uint64_t {
-    uint64_t bits = 4 + 4 * (uint64_t)m;
-    for (uint32_t k = first; k < first + 4; k++) bits += top[k] >= 0;
-    return bits;
-  };
-  auto quadTop = [&](uint32_t first) {
-    int32_t m = top[first];
-    for (uint32_t k = first + 1; k < first + 4; k++) m = top[k] > m ? top[k] : m;
-    return m;
-  };
-  uint64_t bits = 4;
-  for (uint32_t k = 1; k < 4; k++) bits += (uint64_t)w + (top[k] >= 0 ? 1 : 0);
-  static const uint32_t kPairs[3] = {4, 24, 44};
-  for (uint32_t pair : kPairs) {
-    int32_t quads[4], sixteen = -1;
-    for (uint32_t q = 0; q < 4; q++) {
-      quads[q] = quadTop(pair + 4 + 4 * q);
-      sixteen = quads[q] > sixteen ? quads[q] : sixteen;
-    }
-    int32_t own = quadTop(pair), m = own > sixteen ? own : sixteen;
-    bits += asked(w - 1, m);
-    if (m < 0) continue;
-    bits += opened(pair, m) + asked(m, sixteen);
-    if (sixteen < 0) continue;
+  // Quads of code positions 4 to 63; the first quad's square holds the three initial singles.
+  uint32_t quadLength[15], quadCount[15];
+  for (uint32_t q = 0; q < 15; q++) {
+    quadLength[q] = largest[squares.square[q + 1]];
+    quadCount[q] = count[squares.square[q + 1]];
+  }
+  // A group entered at length c whose largest length is m is asked about c - m + 1 times, or c
+  // times when it holds only zeros; a quad opened at length m costs 4m bits and one a value.
+  auto asked = [](uint32_t c, uint32_t m) -> uint64_t { return (uint64_t)(c - m + (m != 0)); };
+  uint64_t bits = 4 + 3 * (uint64_t)w + count[squares.square[0]];
+  for (uint32_t pair = 0; pair < 15; pair += 5) {  // a quad and the sixteen behind it
+    const uint32_t* quads = quadLength + pair + 1;
+    uint32_t ab = quads[0] > quads[1] ? quads[0] : quads[1];
+    uint32_t cd = quads[2] > quads[3] ? quads[2] : quads[3];
+    uint32_t sixteen = ab > cd ? ab : cd, own = quadLength[pair];
+    uint32_t m = own > sixteen ? own : sixteen;
+    bits += asked(w, m);
+    if (m == 0) continue;
+    bits += 4 * (uint64_t)m + quadCount[pair] + asked(m, sixteen);
+    if (sixteen == 0) continue;
     for (uint32_t q = 0; q < 4; q++) {
       bits += asked(sixteen, quads[q]);
-      if (quads[q] >= 0) bits += opened(pair + 4 + 4 * q, quads[q]);
+      if (quads[q]) bits += 4 * (uint64_t)quads[q] + quadCount[pair + 1 + q];
     }
   }
   return bits;

@@ -4,6 +4,7 @@
 #include "encoder/video/forward_dct.h"
 
 #include "codec/video/tables.h"
+#include "encoder/video/block_ops.h"
 
 namespace {
 
@@ -58,11 +59,6 @@ QuantReciprocal MakeReciprocal(const uint8_t (&base)[8][8]) {
   return t;
 }
 
-void Quantise(const uint32_t* r, const int32_t t[64], int16_t out[64]) {
-  for (int i = 0; i < 64; i++)
-    out[i] = (int16_t)(((int64_t)t[i] * r[i] + 536870911) >> 30);
-}
-
 }  // namespace
 
 // Made at start-up from the shared constants (SSE2 doubles in every build give the same bits).
@@ -81,12 +77,17 @@ void ForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
   Transform(in, out);
 }
 
+void PlainQuantise(const uint32_t* r, const int32_t t[64], int16_t out[64]) {
+  for (int i = 0; i < 64; i++)
+    out[i] = (int16_t)(((int64_t)t[i] * r[i] + 536870911) >> 30);
+}
+
 void QuantiseIntra(uint32_t q, const int32_t t[64], int16_t out[64]) {
-  Quantise(IntraReciprocal.r[q & 15], t, out);
+  Dsp().quantise(IntraReciprocal.r[q & 15], t, out);
 }
 
 void QuantiseInter(uint32_t q, const int32_t t[64], int16_t out[64]) {
-  Quantise(InterReciprocal.r[q & 15], t, out);
+  Dsp().quantise(InterReciprocal.r[q & 15], t, out);
 }
 
 bool AcZero(const int16_t block[64]) {

@@ -97,9 +97,7 @@ void Upscale2x(const uint8_t half[64], uint8_t area[256]) {
 }
 
 uint32_t UpscaledSad(const uint8_t half[64], const uint8_t area[256]) {
-  uint8_t doubled[256];
-  Upscale2x(half, doubled);
-  return Dsp().sad16x16(doubled, area);
+  return Dsp().sadUpscaled(half, area);
 }
 
 uint32_t SadConstant16(const uint8_t area[256], uint32_t value) {

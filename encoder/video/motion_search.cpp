@@ -53,6 +53,7 @@ void MotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t
                        uint32_t height, uint32_t k, int32_t range, int8_t* mx, int8_t* my) {
   uint32_t columns = width / 8;
   int32_t x0 = (int32_t)(k % columns) * 8, y0 = (int32_t)(k / columns) * 8;
+  if (range > 127) range = 127;  // the offsets are bytes
   // Offsets that keep the displaced block inside the plane.
   int32_t ymin = -y0 > -range ? -y0 : -range;
   int32_t ymax = (int32_t)height - y0 - 8 < range ? (int32_t)height - y0 - 8 : range;
@@ -61,21 +62,25 @@ void MotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t
   uint8_t block[64];
   GetBlock8x8(source + (size_t)y0 * width + x0, width, block);
   const EncoderDsp& dsp = Dsp();
-  uint32_t best = 134217727;
+  // The first position in the search order with the smallest sum. The order is 0, 1, ... max,
+  // then min, ... -1 on each axis; an exact match on an x that is a multiple of 4 ends it (no
+  // later position can beat a sum of 0, so the rows are summed whole and then read in order).
+  uint32_t best = UINT32_MAX;
   int32_t bestX = 0, bestY = 0;
   bool exact = false;
-  // 0, 1, ... max, then min, ... -1 on each axis.
+  uint32_t sums[2 * 127 + 1];
+  uint32_t span = xmax >= xmin ? (uint32_t)(xmax - xmin + 1) : 0;
   for (int32_t iy = 0; iy <= ymax - ymin && !exact; iy++) {
     int32_t y = iy <= ymax ? iy : ymin + (iy - ymax - 1);
-    const uint8_t* row = reference + (size_t)(y0 + y) * width;
+    const uint8_t* row = reference + (size_t)(y0 + y) * width + x0 + xmin;
+    dsp.sadRow(row, width, block, span, sums);
     for (int32_t ix = 0; ix <= xmax - xmin; ix++) {
       int32_t x = ix <= xmax ? ix : xmin + (ix - xmax - 1);
-      uint32_t sad = dsp.sadBounded(row + x0 + x, width, block, best);
+      uint32_t sad = sums[x - xmin];
       if (sad < best) {
         best = sad;
         bestX = x;
         bestY = y;
-        // An exact match ends the search, on an x that is a multiple of 4.
         exact = sad == 0 && (x & 3) == 0;
         if (exact) break;
       }

@@ -5,7 +5,10 @@
 #include "codec/video/tables.h"
 #include "encoder/video/block_ops.h"
 
-uint32_t ChooseRunScan(const uint8_t block[64]) {
+uint32_t ChooseRunScan(const uint8_t block[64]) { return Dsp().chooseRunScan(block); }
+
+// Each scan scored pair by pair along its order.
+uint32_t PlainChooseRunScan(const uint8_t block[64]) {
   uint32_t best = 0, bestScore = UINT32_MAX;
   for (uint32_t s = 0; s < 16; s++) {
     const uint8_t* scan = RunBlockScans[s];
@@ -34,19 +37,14 @@ void UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]) {
 
 void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]) {
   for (uint32_t s = 0; s < 64; s++) {
-    uint32_t limit = 64 - s < 16 ? 64 - s : 16;
-    uint32_t low = values[s], high = values[s];
-    cache->range[s][0] = cache->range[s][1] = 0;
-    for (uint32_t n = 2; n <= limit; n++) {
-      uint32_t v = values[s + n - 1];
-      low = v < low ? v : low;
-      high = v > high ? v : high;
-      cache->range[s][n] = (uint8_t)(high - low);
-    }
-    cache->limit[s] = (uint8_t)limit;
+    cache->limit[s] = (uint8_t)(64 - s < 16 ? 64 - s : 16);
     cache->length[s] = 1;
+    cache->low[s] = cache->high[s] = values[s];
+    cache->cut[s] = 0;  // not yet tried: any tolerance may lengthen it
     cache->sortedLength[s] = 0;
+    cache->started[s] = 0;
   }
+  cache->fill = 1;
   cache->tolerance = 0;
 }
 
@@ -56,9 +54,23 @@ inline uint32_t Median(const uint8_t* sorted, uint32_t n) {
   return n & 1 ? sorted[n / 2] : ((uint32_t)sorted[n / 2 - 1] + sorted[n / 2]) >> 1;
 }
 
-// Runs are short: a loop beats a call to memset.
+// Runs are short and many (at tolerance 0 nearly every value is one). A run of n values is
+// written with two stores of 8, 4 or 2 bytes that overlap in its middle, never past its end: the
+// runs behind it may be kept from an earlier fill. (A plain loop becomes a call to memset.)
 inline void Fill(uint8_t* out, uint32_t value, uint32_t n) {
-  for (uint32_t i = 0; i < n; i++) out[i] = (uint8_t)value;
+  uint64_t v = 0x0101010101010101ull * (uint8_t)value;
+  if (n >= 8) {
+    memcpy(out, &v, 8);
+    memcpy(out + n - 8, &v, 8);
+  } else if (n >= 4) {
+    memcpy(out, &v, 4);
+    memcpy(out + n - 4, &v, 4);
+  } else if (n >= 2) {
+    memcpy(out, &v, 2);
+    memcpy(out + n - 2, &v, 2);
+  } else {
+    out[0] = (uint8_t)value;
+  }
 }
 
 // Without a cache: each run grows value by value, keeping its minimum and maximum.
@@ -92,16 +104,59 @@ uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t fil
                        RunFillCache* cache) {
   if (!cache) return FillAlone(values, tolerance, filled);
   if (tolerance < cache->tolerance) {  // the run lengths only ever grow: start them again
-    for (uint32_t s = 0; s < 64; s++) cache->length[s] = 1;
+    for (uint32_t s = 0; s < 64; s++) {
+      cache->length[s] = 1;
+      cache->low[s] = cache->high[s] = values[s];
+      cache->cut[s] = 0;
+      cache->started[s] = 0;
+    }
   }
   cache->tolerance = tolerance;
+  uint32_t last = cache->fill++, now = last + 1;
+  uint8_t* out = cache->filled;
   uint32_t next = 256;
   for (uint32_t s = 0; s < 64;) {
-    const uint8_t* range = cache->range[s];
-    uint32_t n = cache->length[s], limit = cache->limit[s];
-    while (n < limit && range[n + 1] <= tolerance) n++;
-    cache->length[s] = (uint8_t)n;
-    if (n < limit && range[n + 1] < next) next = range[n + 1];
+    uint32_t n = cache->length[s];
+    if (cache->cut[s] > tolerance) {  // the run from s stays as it was
+      if (cache->cut[s] < next) next = cache->cut[s];
+      bool written = cache->started[s] == last;
+      cache->started[s] = now;
+      if (written) {
+        s += n;
+        continue;
+      }
+    } else {
+      uint32_t limit = cache->limit[s], lo = cache->low[s], hi = cache->high[s];
+      uint32_t cut = 256;
+      while (n < limit) {
+        uint32_t v = values[s + n];
+        uint32_t l = v < lo ? v : lo, h = v > hi ? v : hi;
+        if (h - l > tolerance) {
+          cut = h - l;
+          break;
+        }
+        lo = l;
+        hi = h;
+        n++;
+      }
+      if (cut < next) next = cut;
+      cache->length[s] = (uint8_t)n;
+      cache->low[s] = (uint8_t)lo;
+      cache->high[s] = (uint8_t)hi;
+      cache->cut[s] = (uint16_t)cut;
+      cache->started[s] = now;
+    }
+    // Runs of one value and runs of up to three values need no sorting (most runs at the low
+    // tolerances, and the first fills of every start).
+    uint32_t low = cache->low[s], high = cache->high[s];
+    if (low == high || n <= 3) {
+      uint32_t median = n == 2 ? (low + high) >> 1
+                        : n == 3 ? (uint32_t)values[s] + values[s + 1] + values[s + 2] - low - high
+                                 : low;
+      Fill(out + s, median, n);
+      s += n;
+      continue;
+    }
     uint8_t* sorted = cache->sorted[s];
     uint32_t kept = cache->sortedLength[s];
     if (kept < n) {
@@ -116,13 +171,14 @@ uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t fil
       uint8_t own[16];
       memcpy(own, values + s, n);
       SortBytes(own, n);
-      Fill(filled + s, Median(own, n), n);
+      Fill(out + s, Median(own, n), n);
       s += n;
       continue;
     }
-    Fill(filled + s, Median(sorted, n), n);
+    Fill(out + s, Median(sorted, n), n);
     s += n;
   }
+  memcpy(filled, out, 64);
   return next;
 }
 
@@ -150,16 +206,22 @@ void SplitRuns(const uint8_t v[64], RunSplit* split) {
   split->lastSingle = i == 63;
 }
 
-// The split of SplitRuns, counted as it goes (this runs for every tolerance of every block).
+// The split of SplitRuns, counted as it goes (this runs for every tolerance of every block): a
+// run at a time from the mask of equal neighbours, its length from the count of like bits.
 uint32_t RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
+  uint64_t equal = Dsp().equalNeighbours(v);
   uint32_t colours = 0, runs = 0, i = 0;
   while (i < 63) {
-    uint32_t n = 1;
-    if (v[i] == v[i + 1]) {
-      while (n < 16 && i + n < 64 && v[i + n] == v[i]) n++;
+    uint32_t n;
+    if (equal >> i & 1) {
+      // Values i to i + k are equal, k the set bits from i on (bit 63 is clear, so i + k < 64).
+      uint32_t k = (uint32_t)__builtin_ctzll(~(equal >> i));
+      n = k + 1 < 16 ? k + 1 : 16;
       colours++;
     } else {
-      while (n < 16 && i + n < 63 && v[i + n] != v[i + n + 1]) n++;
+      // Each value that differs from the one after it, up to value 62.
+      uint32_t k = (uint32_t)__builtin_ctzll((equal >> (i + 1)) | (1ull << (62 - i)));
+      n = k + 1 < 16 ? k + 1 : 16;
       if (n < 16 && i + n == 63) n++;
       colours += n;
     }

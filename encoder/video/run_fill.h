@@ -11,15 +11,23 @@ uint32_t ChooseRunScan(const uint8_t block[64]);
 void ScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]);
 void UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]);
 
-// What the fills of one block's values at rising tolerances share, per start position: the range
-// of every run from there (1 to 16 values), the run length the last tolerance gave, and the values
-// of the longest run so far, sorted (a longer run's median needs only its new values inserted).
+// What the fills of one block's values at rising tolerances share, per start position: the run
+// length the last tolerance gave with the minimum and maximum of that run and the range that cut
+// it, and the values of the longest run so far, sorted (a longer run's median needs only its new
+// values inserted). A run grows value by value as the tolerance rises, so its range is never
+// computed for lengths that no fill reaches. The cache keeps the last fill too: a run that starts
+// where a run of the last fill started, and that the new tolerance does not lengthen, is already
+// filled.
 struct RunFillCache {
-  uint8_t range[64][17];  // range[s][n]: maximum - minimum of the n values from s
   uint8_t limit[64];      // the longest run from s: 16, or up to the end
   uint8_t length[64];     // of the last run from s
+  uint8_t low[64], high[64];  // of the last run from s
+  uint16_t cut[64];       // the range of the last run from s with one value more (256: none)
   uint8_t sortedLength[64];
   uint8_t sorted[64][16];
+  uint32_t started[64];   // the fill in which a run last started at s
+  uint32_t fill;          // fills made since the start
+  uint8_t filled[64];     // the last fill
   uint32_t tolerance;     // of the last fill
 };
 void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]);

@@ -14,6 +14,7 @@
 #include "codec/video/plane.h"
 #include "codec/video/plane_decoder.h"
 #include "encoder/video/block_ops.h"
+#include "encoder/video/forward_dct.h"
 #include "encoder/video/half_resolution.h"
 #include "encoder/video/plane_encoder.h"
 #include "encoder/video/run_fill.h"
@@ -121,6 +122,69 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
       ASSERT_EQ(variants[v]->sad16x16(a.data(), b.data()), s16) << variants[v]->name;
       ASSERT_EQ(variants[v]->sadBounded(at, pitch, a.data(), bound), sb) << variants[v]->name;
     }
+    // The scan choice on noise, on smooth ramps in every direction, and on blocks of a few
+    // levels, where ties between scans are common and the earlier scan must win.
+    uint8_t block[64];
+    for (int i = 0; i < 64; i++) {
+      int x = i % 8, y = i / 8;
+      block[i] = trial % 3 == 0   ? a[i]
+                 : trial % 3 == 1 ? (uint8_t)(x * (trial % 7) + y * (trial % 5) + rng.Below(2))
+                                  : (uint8_t)(rng.Below(3) * 40);
+    }
+    uint32_t scan = variants[0]->chooseRunScan(block);
+    for (uint32_t v = 1; v < n; v++) ASSERT_EQ(variants[v]->chooseRunScan(block), scan) << variants[v]->name;
+    // The quantiser on transform values of every size and sign, with the real reciprocals and
+    // with extreme ones (the quotient then passes 16 bits and only its low bits are kept).
+    int32_t values[64];
+    uint32_t reciprocals[64];
+    for (int i = 0; i < 64; i++) {
+      int32_t magnitude = (int32_t)(rng.Next() >> (1 + rng.Below(31)));
+      values[i] = i % 5 == 0 ? -magnitude : i % 5 == 1 ? magnitude : (int32_t)rng.Range(-4096, 4096);
+      reciprocals[i] = trial % 2 ? IntraReciprocal.r[trial % 16][i] : (uint32_t)rng.Next() >> rng.Below(32);
+    }
+    if (trial % 2) values[trial % 64] = INT32_MIN / 2;
+    int16_t want[64], got[64];
+    variants[0]->quantise(reciprocals, values, want);
+    for (uint32_t v = 1; v < n; v++) {
+      variants[v]->quantise(reciprocals, values, got);
+      ASSERT_EQ(0, memcmp(got, want, sizeof want)) << variants[v]->name;
+    }
+    // A row of sums at neighbouring positions, each what the single sum gives.
+    uint32_t count = 1 + rng.Below(31), row[32], rowWant[32];
+    const uint8_t* start = plane.data() + rng.Below(8) + rng.Below(24) * pitch;
+    variants[0]->sadRow(start, pitch, a.data(), count, rowWant);
+    for (uint32_t x = 0; x < count; x++)
+      ASSERT_EQ(rowWant[x], variants[0]->sadBounded(start + x, pitch, a.data(), 134217727)) << x;
+    for (uint32_t v = 1; v < n; v++) {
+      variants[v]->sadRow(start, pitch, a.data(), count, row);
+      ASSERT_EQ(0, memcmp(row, rowWant, 4 * count)) << variants[v]->name;
+    }
+    // A half-resolution block against an area, through the plain doubling.
+    uint8_t doubled[256];
+    Upscale2x(b.data(), doubled);
+    uint32_t up = variants[0]->sadUpscaled(b.data(), a.data());
+    ASSERT_EQ(up, variants[0]->sad16x16(doubled, a.data()));
+    for (uint32_t v = 1; v < n; v++) ASSERT_EQ(variants[v]->sadUpscaled(b.data(), a.data()), up) << variants[v]->name;
+    // Equal neighbours, on blocks with long and short runs of a few values.
+    uint8_t runs[64];
+    for (int i = 0; i < 64; i++) runs[i] = (uint8_t)(trial % 2 ? rng.Below(3) : a[i / (1 + trial % 9)]);
+    uint64_t equal = variants[0]->equalNeighbours(runs);
+    ASSERT_EQ(equal >> 63, 0u);
+    for (uint32_t v = 1; v < n; v++) ASSERT_EQ(variants[v]->equalNeighbours(runs), equal) << variants[v]->name;
+    // The squares of a transform block: magnitudes of every size, -32768 among them, and blocks
+    // that are mostly zero.
+    int16_t coefficients[64];
+    for (int i = 0; i < 64; i++) {
+      int32_t x = (int32_t)(rng.Next() >> (1 + rng.Below(31))) * (i & 1 ? -1 : 1);
+      coefficients[i] = (int16_t)(i == trial % 64 ? -32768 : trial % 3 == 0 && rng.Below(4) ? 0 : x);
+    }
+    uint8_t largest[16], nonzero[16], otherLargest[16], otherNonzero[16];
+    variants[0]->coefficientSquares(coefficients, largest, nonzero);
+    for (uint32_t v = 1; v < n; v++) {
+      variants[v]->coefficientSquares(coefficients, otherLargest, otherNonzero);
+      ASSERT_EQ(0, memcmp(largest, otherLargest, 16)) << variants[v]->name;
+      ASSERT_EQ(0, memcmp(nonzero, otherNonzero, 16)) << variants[v]->name;
+    }
   }
 }
 
@@ -187,6 +251,14 @@ TEST(RunFill, RunsAndFills) {
     ASSERT_TRUE(at == 64 || (at == 63 && split.lastSingle)) << at;
     colours += split.lastSingle;
     EXPECT_EQ(RunBlockCost(1000, filled, 300), colours * 1000 + split.count * 556);
+    // The series the run candidates make: every tolerance that can change the fill, in turn.
+    RunFillCacheStart(&cache, values);
+    for (t = 0; t < 256; t = next) {
+      uint8_t series[64], alone[64];
+      next = MedianRunFill(values, t, series, &cache);
+      ASSERT_EQ(MedianRunFill(values, t, alone, nullptr), next) << t;
+      ASSERT_EQ(0, memcmp(series, alone, 64)) << t;
+    }
   }
 }
 

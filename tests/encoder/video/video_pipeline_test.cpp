@@ -364,3 +364,33 @@ TEST(PipelineCrossBuild, SameBytesForEveryThreadCount) {
   }
   SetEncoderThreadCount(1);
 }
+
+// Speed work on the encoder must never change what it writes: the kinds of material the codec
+// comparison uses (a pan over a photograph, a zoom, a zone plate, flat cartoon shapes), at rates
+// from about 0.05 to 0.5 bits a pixel, keep the bytes they had when these hashes were taken. Both
+// builds run this.
+TEST(PipelineCrossBuild, KnownBytesAtEveryRate) {
+  struct Known {
+    Content content;
+    uint32_t budget;
+    uint64_t hash;
+  };
+  const Known known[] = {
+    {Pan, 160, 0x1602930bde40c77bull}, {Pan, 400, 0xa959208e92104e4bull},
+    {Pan, 800, 0x8403261c39492667ull}, {Pan, 1600, 0x486ea1b6b5db16c5ull},
+    {ZoomPan, 160, 0x9a8a7edae48c4067ull}, {ZoomPan, 400, 0x96ab1b78aac1e416ull},
+    {ZoomPan, 800, 0x59de4f22de9c4c7cull}, {ZoomPan, 1600, 0x5e52605dba6179b2ull},
+    {ZonePlate, 160, 0x59098b494032e774ull}, {ZonePlate, 400, 0x1917fd1ca5285c4aull},
+    {ZonePlate, 800, 0xb0728c8cef338fccull}, {ZonePlate, 1600, 0x676edf62f3d8c7dull},
+    {Cartoon, 160, 0xd9ed81ec208be17eull}, {Cartoon, 400, 0x4a0a95493ea1ac75ull},
+    {Cartoon, 800, 0x20ff09dd29a6876ull}, {Cartoon, 1600, 0x2aef12b44b0535a6ull},
+  };
+  SetEncoderThreadCount(2);
+  for (const Known& k : known) {
+    ClipCase c = {"known bytes", 176, 144, 6, k.content, k.content, 0, k.budget, 0};
+    uint64_t hash = EncodeClip(c);
+    EXPECT_EQ(hash, k.hash) << "content " << k.content << " budget " << k.budget << std::hex
+                            << " hash 0x" << hash;
+  }
+  SetEncoderThreadCount(1);
+}

@@ -1,0 +1,3 @@
+#include "frontend/batch_protocol.h"
+
+const char kBatchEditorTitle[] = "Qel Batch Editor";

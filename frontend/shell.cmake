@@ -1,0 +1,16 @@
+# The front end's Win32 half: the shell (file-open dialog, hook, frame subclass, panel), the
+# launcher, the batch-editor link and the web links, over frontend_core.  qelvideo.exe itself is
+# assembled in deliverables/qelvideo.  Of the utility library it imports (through qelutil's
+# import library) the text helpers and the millisecond clock.
+if(NOT WIN32)
+  return()
+endif()
+add_library(frontend_shell STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/front_state.cpp ${CMAKE_CURRENT_LIST_DIR}/launch.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/batch_link.cpp ${CMAKE_CURRENT_LIST_DIR}/help.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell.cpp ${CMAKE_CURRENT_LIST_DIR}/choosers.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dialog_controls.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tool_dialogs_pending.cpp)
+target_include_directories(frontend_shell PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(frontend_shell PUBLIC frontend_core qelutil comdlg32 shell32 ole32 user32
+                      gdi32)

@@ -1,0 +1,19 @@
+// Entries of the tool dialogs that are not part of this build yet: each says so, so that a
+// button never seems to do nothing.  A dialog's own piece replaces its entry here.
+#include "frontend/front_state.h"
+#include "frontend/tool_dialogs.h"
+
+namespace {
+void NotYet(const char* what) {
+  ShowNotice(std::string("The ") + what + " is not part of this version of Qelsuite.");
+}
+}  // namespace
+
+void RunZivoCompDialog(HWND, const std::string&) { NotYet("Zivo compressor dialog"); }
+void RunKestrCompDialog(HWND, const std::string&) { NotYet("Kestrix compressor dialog"); }
+void RunMixerChoice(HWND) { NotYet("sound mixer dialog"); }
+void RunZivoConvDialog(HWND, const std::string&) { NotYet("converter dialog"); }
+void RunListFileDialog(HWND, const std::string&, bool) { NotYet("list-file editor"); }
+void RunAdvancedPlayerDialog(HWND, FileKind kind, const std::string&) {
+  NotYet(kind == kKindKestrix ? "Kestrix advanced player dialog" : "Zivo advanced player dialog");
+}
