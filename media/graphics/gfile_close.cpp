@@ -8,6 +8,12 @@
 
 void GFileCloseKind(GFileRecord* r) {
   switch (r->kind) {
+    case GFILE_KIND_FLIC:
+      GFileCloseFlic(r);
+      break;
+    case GFILE_KIND_RLA:
+      GFileCloseRla(r);
+      break;
     case GFILE_KIND_KESTRIX:
       GFileCloseKestrix(r);
       break;
@@ -34,6 +40,9 @@ void GFileCloseKind(GFileRecord* r) {
 
 void GFileRewindKind(GFileRecord* r) {
   switch (r->kind) {
+    case GFILE_KIND_FLIC:
+      GFileRewindFlic(r);
+      break;
     case GFILE_KIND_KESTRIX:
       GFileRewindKestrix(r);
       break;

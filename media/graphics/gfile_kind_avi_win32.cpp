@@ -112,12 +112,9 @@ void UseDib(GFileRecord* r, const Dib& d) {
     GFileSetImage(r, (uint8_t*)top, pitch, d.depth);
     return;
   }
-  if (!r->frameBuffer) {
-    r->frameBuffer = (uint8_t*)qelmalloc(w * h);
-    if (!r->frameBuffer) {
-      GFileBlackFrame(r);
-      return;
-    }
+  if (!GFileKindBuffer(&r->frameBuffer, (uint64_t)w * h)) {
+    GFileBlackFrame(r);
+    return;
   }
   uint32_t perByte = 8 / d.depth, mask = (1u << d.depth) - 1;
   for (uint32_t y = 0; y < h; y++) {

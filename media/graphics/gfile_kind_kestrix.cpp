@@ -27,9 +27,7 @@ bool GFileReadKestrix(GFileRecord* r) {
   KestrHandle* h = r->kestr;
   uint32_t w = (uint32_t)r->sourceWidth, ht = (uint32_t)r->sourceHeight;
   if (!r->frameBuffer) {
-    r->frameBuffer = (uint8_t*)qelmalloc(w * ht);
-    if (!r->frameBuffer) return false;
-    memset(r->frameBuffer, 0, (size_t)w * ht);
+    if (!GFileKindBuffer(&r->frameBuffer, (uint64_t)w * ht)) return false;
     if (!KestrSetOutput(h, 0, 0, (int32_t)w, (int32_t)ht, r->frameBuffer, 0)) {
       qelfree(r->frameBuffer);
       r->frameBuffer = nullptr;

@@ -51,11 +51,7 @@ bool GFileReadMovie(GFileRecord* r) {
   uint32_t w = (uint32_t)r->sourceWidth, h = (uint32_t)r->sourceHeight;
   if (!m) return false;
   bool first = !r->movieBuffer || r->sourceFramesRead == 0;
-  if (!r->movieBuffer) {
-    r->movieBuffer = (uint8_t*)qelmalloc(w * h * 4);
-    if (!r->movieBuffer) return false;
-    memset(r->movieBuffer, 0, (size_t)w * h * 4);
-  }
+  if (!GFileKindBuffer(&r->movieBuffer, (uint64_t)w * h * 4)) return false;
   if (!r->initialSkipDone) {
     for (uint32_t i = 0; i < r->skip; i++) {
       GFileReportSkip(r, i);

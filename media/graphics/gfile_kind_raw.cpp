@@ -66,11 +66,7 @@ bool ReadOneFrame(GFileRecord* r, uint32_t bytes) {
 bool GFileReadRaw(GFileRecord* r) {
   uint32_t pitch = ((uint32_t)r->sourceWidth + 3) & ~3u, h = (uint32_t)r->sourceHeight;
   uint32_t bytes = pitch * h;
-  if (!r->frameBuffer) {
-    r->frameBuffer = (uint8_t*)qelmalloc(bytes);
-    if (!r->frameBuffer) return false;
-    memset(r->frameBuffer, 0, bytes);
-  }
+  if (!GFileKindBuffer(&r->frameBuffer, bytes)) return false;
   bool changed = false;
   // The file cannot seek: the frames before the first one asked for are read and dropped.
   if (!r->initialSkipDone) {

@@ -15,6 +15,11 @@ enum GFileProbeResult {
 
 // Frame readers return whether the frame's palette changed; each leaves the frame image set
 // (GFileSetImage) and the frame bytes.
+bool GFileProbeFlic(GFileRecord* r, const char* name);
+bool GFileReadFlic(GFileRecord* r);
+void GFileCloseFlic(GFileRecord* r);
+void GFileRewindFlic(GFileRecord* r);
+
 bool GFileProbeKestrix(GFileRecord* r, const char* name);
 bool GFileReadKestrix(GFileRecord* r);
 void GFileCloseKestrix(GFileRecord* r);
@@ -28,6 +33,10 @@ void GFileRewindMovie(GFileRecord* r);
 GFileProbeResult GFileProbeAvi(GFileRecord* r, const char* name);
 bool GFileReadAvi(GFileRecord* r);
 void GFileCloseAvi(GFileRecord* r);
+
+bool GFileProbeRla(GFileRecord* r, const char* name);
+bool GFileReadRla(GFileRecord* r);
+void GFileCloseRla(GFileRecord* r);
 
 bool GFileProbeQuickTime(GFileRecord* r, const char* name);
 bool GFileReadQuickTime(GFileRecord* r);
@@ -49,6 +58,9 @@ void GFileReportSkip(GFileRecord* r, uint32_t i);
 // Zeroes the output buffer (allocating it when needed) and makes it the frame image: a frame
 // that faulted in the platform's code is delivered black.
 void GFileBlackFrame(GFileRecord* r);
+// The kind's buffer in *slot, made zeroed on first use (so no stale memory reaches a frame);
+// false when it cannot be had.
+bool GFileKindBuffer(uint8_t** slot, uint64_t bytes);
 // Allocates the output buffer (pitch x 4 for true colour) when the record has none, zeroed.
 bool GFileEnsureOutput(GFileRecord* r);
 

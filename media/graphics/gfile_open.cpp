@@ -137,7 +137,7 @@ extern "C" GFileRecord* QELAPI GFileOpen(
   }
   // Step 22: the probed name and the input's size.
   if (r->kind != GFILE_KIND_LIST) {
-    GFileCopyName(r->name, sizeof r->name, probed);
+    if (r->kind != GFILE_KIND_FLIC) GFileCopyName(r->name, sizeof r->name, probed);
     if (r->kind != GFILE_KIND_SOUND) GFileSetInputSize(r, qelfilesize(probed));
   }
   if (r->kind == GFILE_KIND_AVI && GFileInputSize(r) >= ((uint64_t)1 << 31)) {

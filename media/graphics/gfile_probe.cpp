@@ -43,8 +43,10 @@ GFileProbeResult ProbeWaveHeader(GFileRecord*, const char* name) {
 
 const Probe kProbes[] = {
     {".wav", kPlain, ProbeWaveHeader},
+    {nullptr, kCallerName, Plain<GFileProbeFlic>},
     {".ksx", kPlain, Plain<GFileProbeKestrix>},
     {".ziv", kPlain, Plain<GFileProbeMovie>},
+    {".rla", kPlain, Plain<GFileProbeRla>},
     {".avi", kMustExistBare, GFileProbeAvi},
     {".mov", kMustExistBare, Plain<GFileProbeQuickTime>},
     {".raw", kPlain, Plain<GFileProbeRaw>},

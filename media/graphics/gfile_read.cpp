@@ -8,8 +8,12 @@ namespace {
 
 bool ReadKind(GFileRecord* r) {
   switch (r->kind) {
+    case GFILE_KIND_FLIC:
+      return GFileReadFlic(r);
     case GFILE_KIND_KESTRIX:
       return GFileReadKestrix(r);
+    case GFILE_KIND_RLA:
+      return GFileReadRla(r);
     case GFILE_KIND_ZIVO:
       return GFileReadMovie(r);
     case GFILE_KIND_QUICKTIME:
@@ -46,6 +50,15 @@ void GFileReportSkip(GFileRecord* r, uint32_t i) {
   GFileReport(r, i == 0 ? 1 : 0, "Skipping frame %li...", (long)(GFileScaleFrames(r, i) + 1));
 }
 
+bool GFileKindBuffer(uint8_t** slot, uint64_t bytes) {
+  if (*slot) return true;
+  if (bytes == 0 || bytes >= kGFileLargestBuffer) return false;
+  *slot = (uint8_t*)qelmalloc((uint32_t)bytes);
+  if (!*slot) return false;
+  memset(*slot, 0, (size_t)bytes);
+  return true;
+}
+
 bool GFileEnsureOutput(GFileRecord* r) {
   if (r->outputBuffer) return true;
   uint32_t pitch = (uint32_t)r->outputPitch * (r->trueColour ? 4 : 1);
@@ -76,11 +89,7 @@ void GFileBlackFrame(GFileRecord* r) {
 }
 
 bool GFileReadBlank(GFileRecord* r) {
-  if (!r->frameBuffer) {
-    r->frameBuffer = (uint8_t*)qelmalloc(16);
-    if (!r->frameBuffer) return false;
-    memset(r->frameBuffer, 0, 16);
-  }
+  if (!GFileKindBuffer(&r->frameBuffer, 16)) return false;
   r->frameBytes = 0;
   GFileSetImage(r, r->frameBuffer, 4, 8);
   return false;

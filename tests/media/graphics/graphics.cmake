@@ -6,8 +6,9 @@ target_include_directories(test_gfile_fixture PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(test_gfile_fixture PUBLIC media_graphics)
 qel_add_gtest(media_graphics_tests
   SOURCES ${_gft}/gfile_derive_test.cpp ${_gft}/gfile_frames_test.cpp
+          ${_gft}/gfile_kinds_test.cpp ${PROJECT_SOURCE_DIR}/tests/media/rla/rla_fixture.cpp
   LIBS media_graphics test_gfile_fixture test_support util_alloc_qelutil
-  GROUPS "GFileDerive*" "GFileRaw*")
+  GROUPS "GFileDerive*" "GFileRaw*" "GFileKinds*")
 
 if(NOT QEL_SANITIZE STREQUAL "thread")
   if(WIN32)
