@@ -1,7 +1,9 @@
 // GFileClose and GFileReset: what the record's kind opened, then what the delivery made.
 #include <string.h>
 
-#include "media/graphics/gfile_guard.h"
+#include "media/guard/crash_report.h"
+#include "media/guard/guard.h"
+#include "media/graphics/gfile_fault.h"
 #include "media/graphics/gfile_kinds.h"
 #include "media/graphics/gfile_palette.h"
 #include "platform/plat.h"

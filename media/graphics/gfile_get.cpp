@@ -68,8 +68,8 @@ extern "C" int QELAPI GFileGet(GFileRecord* r, int32_t denoise, int32_t smoothin
                                int32_t contrast, int32_t brightness, float gamma,
                                int32_t blackClamp) {
   if (!r) return 0;
-  GFileFilters f = {denoise, smoothing, contrast > 128 ? 128 : contrast, brightness, gamma,
-                    blackClamp};
+  GFileFilterSettings f = {denoise, (uint32_t)smoothing, contrast > 128 ? 128 : contrast,
+                           brightness, gamma, blackClamp};
   if (r->callback) {
     uint64_t current = GFileScaleFrames(r, (uint64_t)r->sourceFramesRead + r->skip) + 1;
     uint64_t total = GFileScaleFrames(r, (uint64_t)r->sourceFrames + r->skip);

@@ -5,7 +5,9 @@
 #include <vfw.h>
 #include <string.h>
 
-#include "media/graphics/gfile_guard.h"
+#include "media/guard/crash_report.h"
+#include "media/guard/guard.h"
+#include "media/graphics/gfile_fault.h"
 #include "media/graphics/gfile_kinds.h"
 #include "platform/plat.h"
 
@@ -143,7 +145,7 @@ GFileProbeResult GFileProbeAvi(GFileRecord* r, const char* name) {
   AviInit();
   PAVISTREAM stream = nullptr;
   HRESULT opened = E_FAIL;
-  if (!GFileGuarded([&] { opened = AVIStreamOpenFromFileA(&stream, name, streamtypeVIDEO, 0,
+  if (!QelGuard([&] { opened = AVIStreamOpenFromFileA(&stream, name, streamtypeVIDEO, 0,
                                                           OF_READ | OF_SHARE_DENY_WRITE, nullptr); }) ||
       opened != 0 || !stream)
     return kProbeFailed;
@@ -153,7 +155,7 @@ GFileProbeResult GFileProbeAvi(GFileRecord* r, const char* name) {
   BITMAPINFOHEADER wanted;
   bool own = true;
   PGETFRAME get = nullptr;
-  bool ok = GFileGuarded([&] {
+  bool ok = QelGuard([&] {
     if (AVIStreamInfoA(stream, &info, sizeof info) != 0) return;
     if (!ExtractionFormat(stream, (LONG)info.dwStart, &wanted, &own)) return;
     get = AVIStreamGetFrameOpen(stream, own ? nullptr : &wanted);
@@ -193,7 +195,7 @@ GFileProbeResult GFileProbeAvi(GFileRecord* r, const char* name) {
   // cannot be extracted is not read.
   void* first = nullptr;
   Dib d;
-  if (!GFileGuarded([&] { first = AVIStreamGetFrame(get, (LONG)info.dwStart); }) ||
+  if (!QelGuard([&] { first = AVIStreamGetFrame(get, (LONG)info.dwStart); }) ||
       !ReadDib(first, &d)) {
     Release(r);
     return kProbeFailed;
@@ -210,7 +212,8 @@ bool GFileReadAvi(GFileRecord* r) {
   PGETFRAME get = (PGETFRAME)r->aviGetFrame;
   LONG stored = 0;
   void* frame = nullptr;
-  bool ran = GFileGuarded([&] {
+  bool ran = QelGuard([&] {
+    GFileFaultPoint(r);
     AVIStreamRead(stream, position, 1, nullptr, 0, &stored, nullptr);
     frame = AVIStreamGetFrame(get, position);
   });
@@ -218,7 +221,7 @@ bool GFileReadAvi(GFileRecord* r) {
   if (!ran || !ReadDib(frame, &d)) {
     // A frame the library could not extract is handled as one it crashed on: black, and the
     // warning once in the process.
-    GFileReportCrash(kGFileGuardAvi, r->callback);
+    GuardReportReadCrash(kGuardAvi, r->callback);
     GFileBlackFrame(r);
     return false;
   }
@@ -230,5 +233,5 @@ bool GFileReadAvi(GFileRecord* r) {
 }
 
 void GFileCloseAvi(GFileRecord* r) {
-  GFileGuarded([&] { Release(r); });
+  QelGuard([&] { Release(r); });
 }

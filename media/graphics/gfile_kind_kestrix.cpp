@@ -2,13 +2,15 @@
 // format's reader into the kind's frame buffer.
 #include <string.h>
 
-#include "media/graphics/gfile_guard.h"
+#include "media/guard/crash_report.h"
+#include "media/guard/guard.h"
+#include "media/graphics/gfile_fault.h"
 #include "media/graphics/gfile_kinds.h"
 #include "oldformat/kestr_reader.h"
 
 bool GFileProbeKestrix(GFileRecord* r, const char* name) {
   KestrHandle* h = nullptr;
-  if (!GFileGuarded([&] { h = KestrOpen(name, 0, -1); }) || !h) return false;
+  if (!QelGuard([&] { h = KestrOpen(name, 0, -1); }) || !h) return false;
   r->kestr = h;
   GFileSetKindName(r, GFILE_KIND_KESTRIX, nullptr);
   r->sourceWidth = (int32_t)h->header.width;
@@ -38,22 +40,25 @@ bool GFileReadKestrix(GFileRecord* r) {
   if (!r->initialSkipDone) {
     for (uint32_t i = 0; i < r->skip; i++) {
       GFileReportSkip(r, i);
-      if (!GFileGuarded([&] {
+      if (!QelGuard([&] {
             KestrDecodeFrame(h);
             KestrAdvance(h);
           }))
-        GFileReportCrash(kGFileGuardKestrixSkip, r->callback);
+        GuardReportReadCrash(kGuardKestrixSkip, r->callback);
       changed = true;
     }
   }
-  if (!GFileGuarded([&] { KestrDecodeFrame(h); }))
-    GFileReportCrash(kGFileGuardKestrixRead, r->callback);
+  if (!QelGuard([&] {
+        KestrDecodeFrame(h);
+        GFileFaultPoint(r);  // as if the decoder had faulted inside
+      }))
+    GuardReportReadCrash(kGuardKestrixRead, r->callback);
   r->frameBytes = h->currentLength;
   if (h->paletteChanged || changed || r->sourceFramesRead == 0) {
     changed = changed || h->paletteChanged || memcmp(r->sourcePalette, h->palette, 768) != 0;
     memcpy(r->sourcePalette, h->palette, 768);
   }
-  GFileGuarded([&] { KestrAdvance(h); });
+  QelGuard([&] { KestrAdvance(h); });
   GFileSetImage(r, r->frameBuffer, (int32_t)w, 8);
   return changed;
 }
@@ -61,12 +66,12 @@ bool GFileReadKestrix(GFileRecord* r) {
 void GFileCloseKestrix(GFileRecord* r) {
   if (r->kestr) {
     KestrHandle* h = r->kestr;
-    GFileGuarded([&] { KestrClose(h); });
+    QelGuard([&] { KestrClose(h); });
   }
   r->kestr = nullptr;
 }
 
 void GFileRewindKestrix(GFileRecord* r) {
   KestrHandle* h = r->kestr;
-  if (h) GFileGuarded([&] { KestrSeek(h, 1); });
+  if (h) QelGuard([&] { KestrSeek(h, 1); });
 }

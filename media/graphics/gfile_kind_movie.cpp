@@ -5,7 +5,9 @@
 #include "codec/runtime/movie_runtime.h"
 #include "codec/video/movie_format.h"
 #include "display/convert_to_buffer.h"
-#include "media/graphics/gfile_guard.h"
+#include "media/guard/crash_report.h"
+#include "media/guard/guard.h"
+#include "media/graphics/gfile_fault.h"
 #include "media/graphics/gfile_kinds.h"
 
 namespace {
@@ -19,7 +21,7 @@ MovieHandle* OpenQuietly(const void* source, uint32_t flags) {
   // No sound tracks: the media layer reads sound apart, through the sound input.
   GetNextOpenSettings()->trackCount = 0;
   MovieHandle* m = nullptr;
-  if (!GFileGuarded([&] { m = OpenMovie(source, flags); })) return nullptr;
+  if (!QelGuard([&] { m = OpenMovie(source, flags); })) return nullptr;
   return m;
 }
 
@@ -55,24 +57,25 @@ bool GFileReadMovie(GFileRecord* r) {
   if (!r->initialSkipDone) {
     for (uint32_t i = 0; i < r->skip; i++) {
       GFileReportSkip(r, i);
-      if (!GFileGuarded([&] {
+      if (!QelGuard([&] {
             DecodeFrame(m);
             AdvanceFrame(m);
           }))
-        GFileReportCrash(kGFileGuardMovieSkip, r->callback);
+        GuardReportReadCrash(kGuardMovieSkip, r->callback);
     }
   }
   uint8_t* buffer = r->movieBuffer;
   // After a rewind or on the first frame the whole picture is converted; afterwards only the
   // blocks the decoder marked as changed.
   uint32_t copyFlags = kBgra32 | kNeverSkip | (first ? kWholeFrame : 0);
-  if (!GFileGuarded([&] {
+  if (!QelGuard([&] {
         DecodeFrame(m);
+        GFileFaultPoint(r);  // as if the decoder had faulted inside
         ConvertToBuffer(m, buffer, (int32_t)(w * 4), h, 0, 0, 0, 0, w, h, copyFlags);
       }))
-    GFileReportCrash(kGFileGuardMovieRead, r->callback);
+    GuardReportReadCrash(kGuardMovieRead, r->callback);
   r->frameBytes = m->packetSize;
-  GFileGuarded([&] { AdvanceFrame(m); });
+  QelGuard([&] { AdvanceFrame(m); });
   GFileSetImage(r, buffer, (int32_t)(w * 4), 32);
   return false;
 }
@@ -80,7 +83,7 @@ bool GFileReadMovie(GFileRecord* r) {
 void GFileCloseMovie(GFileRecord* r) {
   if (r->movie) {
     MovieHandle* m = r->movie;
-    GFileGuarded([&] { CloseMovie(m); });
+    QelGuard([&] { CloseMovie(m); });
   }
   r->movie = nullptr;
 }

@@ -3,12 +3,14 @@
 // exchanged before the picture goes on.
 #include <string.h>
 
-#include "media/graphics/gfile_guard.h"
+#include "media/guard/crash_report.h"
+#include "media/guard/guard.h"
+#include "media/graphics/gfile_fault.h"
 #include "media/graphics/gfile_kinds.h"
 
 bool GFileProbeRla(GFileRecord* r, const char* name) {
   RlaImage* image = nullptr;
-  if (!GFileGuarded([&] { image = RlaOpen(name); }) || !image) return false;
+  if (!QelGuard([&] { image = RlaOpen(name); }) || !image) return false;
   r->rla = image;
   GFileSetKindName(r, GFILE_KIND_RLA, nullptr);
   r->sourceWidth = image->outputWidth;
@@ -26,8 +28,11 @@ bool GFileReadRla(GFileRecord* r) {
   uint32_t pitch = (uint32_t)r->sourceWidth * 4;
   if (!GFileKindBuffer(&r->rlaBuffer, (uint64_t)pitch * (uint32_t)r->sourceHeight)) return false;
   uint8_t* buffer = r->rlaBuffer;
-  if (!GFileGuarded([&] { RlaGetFrame(image, buffer, (int32_t)pitch); }))
-    GFileReportCrash(kGFileGuardRla, r->callback);
+  if (!QelGuard([&] {
+        RlaGetFrame(image, buffer, (int32_t)pitch);
+        GFileFaultPoint(r);  // as if the reader had faulted inside
+      }))
+    GuardReportReadCrash(kGuardRla, r->callback);
   uint64_t pixels = (uint64_t)r->sourceWidth * (uint32_t)r->sourceHeight;
   for (uint64_t i = 0; i < pixels; i++) {
     uint8_t* p = buffer + 4 * i;
@@ -43,7 +48,7 @@ bool GFileReadRla(GFileRecord* r) {
 void GFileCloseRla(GFileRecord* r) {
   if (r->rla) {
     RlaImage* image = (RlaImage*)r->rla;
-    GFileGuarded([&] { RlaClose(image); });
+    QelGuard([&] { RlaClose(image); });
   }
   r->rla = nullptr;
   qelfree(r->rlaBuffer);

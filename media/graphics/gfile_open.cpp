@@ -39,16 +39,16 @@ void StoreSettings(GFileRecord* r, uint32_t flags, const int32_t rates[4], int32
   r->trueColour = digit == 0;
   r->paletteMode = digit ? (int32_t)digit - 1 : 0;
   r->readAlpha = (flags & kGFileReadAlpha) != 0;
-  r->kernel = (flags & kGFileTriangle) ? 1 : (flags & kGFileBox) ? 2 : 0;
+  r->kernel = (flags & kGFileKernelTriangle) ? 1 : (flags & kGFileKernelBox) ? 2 : 0;
   uint32_t deinterlace = (flags & kGFileDeinterlaceEven) ? 1 : (flags & kGFileDeinterlaceOdd) ? 2 : 0;
   if (flags & kGFileDeinterlaceBlend) deinterlace += 8;
   r->deinterlaceMode = deinterlace;
   r->flags = digit | (flags & kGFileReadAlpha) |
              (flags & (kGFileDeinterlaceEven | kGFileDeinterlaceOdd | kGFileDeinterlaceBlend));
-  if (flags & kGFileTriangle)
-    r->flags |= kGFileTriangle;
-  else if (flags & kGFileBox)
-    r->flags |= kGFileBox;
+  if (flags & kGFileKernelTriangle)
+    r->flags |= kGFileKernelTriangle;
+  else if (flags & kGFileKernelBox)
+    r->flags |= kGFileKernelBox;
   // The halving bits are not part of the normalised word; they stay with the open.
   r->halftone = halftone;
   r->paletteInterval = paletteInterval ? paletteInterval : 0x10000;

@@ -103,7 +103,7 @@ void GFileSetImage(GFileRecord* r, uint8_t* start, int32_t pitch, uint32_t depth
   r->sourcePixels = start + (intptr_t)r->clipSourceY * pitch + (intptr_t)r->clipSourceX * bpp;
 }
 
-bool GFileReadSourceFrame(GFileRecord* r, const GFileFilters& f) {
+bool GFileReadSourceFrame(GFileRecord* r, const GFileFilterSettings& f) {
   (void)f;
   bool changed = ReadKind(r);
   r->initialSkipDone = 1;
@@ -112,7 +112,7 @@ bool GFileReadSourceFrame(GFileRecord* r, const GFileFilters& f) {
   return changed;
 }
 
-bool GFileReadFrames(GFileRecord* r, const GFileFilters& f) {
+bool GFileReadFrames(GFileRecord* r, const GFileFilterSettings& f) {
   bool changed = false;
   if (r->outputFramesDelivered == 0 && r->sourceFramesRead == 0) {
     changed = GFileReadSourceFrame(r, f);

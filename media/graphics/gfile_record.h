@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "include/qelutil.h"
+#include "media/switches/gfile_settings.h"
 
 #if UINTPTR_MAX == 0xFFFFFFFFu
 #define GFILE_AT(field, offset) static_assert(offsetof(GFileRecord, field) == offset, #field)
@@ -87,29 +88,6 @@ static_assert(sizeof(GFileRecord) == 2948, "GFileRecord is 2948 bytes");
 #undef GFILE_AT
 #endif
 
-// GFileOpen flags.
-enum : uint32_t {
-  kGFilePaletteDigit = 7,
-  kGFileReadAlpha = 0x100,
-  kGFileHalveHeight = 0x200,
-  kGFileHalveWidth = 0x400,
-  kGFileDeinterlaceEven = 0x800,
-  kGFileDeinterlaceOdd = 0x1000,
-  kGFileDeinterlaceBlend = 0x2000,
-  kGFileTriangle = 0x4000,
-  kGFileBox = 0x8000,
-};
-
-// The six settings GFileGet hands to the filter stages.
-struct GFileFilters {
-  int32_t denoise;
-  int32_t smoothing;
-  int32_t contrast;
-  int32_t brightness;
-  float gamma;
-  int32_t blackClamp;
-};
-
 // Reports a formatted text through the record's callback; returns the result's low byte (0 when
 // there is no callback).
 uint32_t GFileReport(GFileRecord* r, int32_t kind, const char* format, ...);
@@ -156,9 +134,9 @@ uint64_t GFileScaleFrames(const GFileRecord* r, uint64_t frames);
 
 // Frame reading (gfile_read.cpp): one source frame of the record's kind, then the filters.
 // Returns whether the frame's palette changed.
-bool GFileReadSourceFrame(GFileRecord* r, const GFileFilters& f);
+bool GFileReadSourceFrame(GFileRecord* r, const GFileFilterSettings& f);
 // Rate conversion: reads, skips or repeats source frames for the next output frame.
-bool GFileReadFrames(GFileRecord* r, const GFileFilters& f);
+bool GFileReadFrames(GFileRecord* r, const GFileFilterSettings& f);
 // Closes what the record's kind holds (gfile_close.cpp).
 void GFileCloseKind(GFileRecord* r);
 // Rewinds the kind's reader to its first frame.
