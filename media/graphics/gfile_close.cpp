@@ -4,6 +4,7 @@
 #include "media/guard/crash_report.h"
 #include "media/guard/guard.h"
 #include "media/graphics/gfile_fault.h"
+#include "media/graphics/gfile_extra.h"
 #include "media/graphics/gfile_kinds.h"
 #include "media/graphics/gfile_palette.h"
 #include "platform/plat.h"
@@ -69,8 +70,7 @@ extern "C" void QELAPI GFileClose(GFileRecord* r) {
   GFileClosePaletteChild(r);
   if (r->listFile) QelFileClose(r->listFile);
   if (r->listChild) GFileClose(r->listChild);
-  qelfree(r->workImages[0]);
-  qelfree(r->workImages[1]);
+  GFileFreeExtra(r);  // the work images and resamplers with the filters' state
   memset(r, 0, offsetof(GFileRecord, stillDescriptor));
   qelfree(r);
 }

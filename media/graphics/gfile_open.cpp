@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "media/graphics/gfile_record.h"
+#include "media/graphics/gfile_extra.h"
 #include "media/graphics/gfile_name.h"
 
 namespace {
@@ -119,6 +119,10 @@ extern "C" GFileRecord* QELAPI GFileOpen(
   if (!r) return nullptr;
   memset(r, 0, sizeof *r);
   r->programFile = -1;
+  if (!GFileMakeExtra(r)) {
+    qelfree(r);
+    return nullptr;
+  }
   const int32_t rates[4] = {forcedNumerator, forcedDenominator, adjustedNumerator,
                             adjustedDenominator};
   StoreSettings(r, flags, rates, widthRequest, heightRequest, clipX, clipY, paletteInterval,
@@ -131,8 +135,7 @@ extern "C" GFileRecord* QELAPI GFileOpen(
   char probed[sizeof r->name];
   if (!fits || !GFileNameUsable(name) || !GFileProbe(r, probed, sizeof probed)) {
     GFileReport(r, 2, "Error opening: %s", name);
-    GFileCloseKind(r);
-    qelfree(r);
+    GFileClose(r);
     return nullptr;
   }
   // Step 22: the probed name and the input's size.

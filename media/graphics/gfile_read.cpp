@@ -2,6 +2,7 @@
 // rate conversion that reads, drops or repeats source frames for each output frame.
 #include <string.h>
 
+#include "media/graphics/gfile_extra.h"
 #include "media/graphics/gfile_kinds.h"
 
 namespace {
@@ -104,8 +105,8 @@ void GFileSetImage(GFileRecord* r, uint8_t* start, int32_t pitch, uint32_t depth
 }
 
 bool GFileReadSourceFrame(GFileRecord* r, const GFileFilterSettings& f) {
-  (void)f;
   bool changed = ReadKind(r);
+  if (!GFileFilterFrame(r, f)) GFileReport(r, 2, "Out of memory");
   r->initialSkipDone = 1;
   r->sourceFramesRead++;
   r->finished = r->sourceFramesRead == r->sourceFrames;

@@ -1,7 +1,7 @@
 # The graphics input (GFile family): the record, the probe over every kind, frame delivery.
 set(_gf ${CMAKE_CURRENT_LIST_DIR})
 add_library(media_graphics STATIC
-  ${_gf}/gfile_name.cpp ${_gf}/gfile_fault.cpp ${_gf}/gfile_open.cpp ${_gf}/gfile_probe.cpp
+  ${_gf}/gfile_name.cpp ${_gf}/gfile_fault.cpp ${_gf}/gfile_filter.cpp ${_gf}/gfile_open.cpp ${_gf}/gfile_probe.cpp
   ${_gf}/gfile_derive.cpp ${_gf}/gfile_read.cpp ${_gf}/gfile_rows.cpp ${_gf}/gfile_get.cpp
   ${_gf}/gfile_palette.cpp ${_gf}/gfile_close.cpp
   ${_gf}/gfile_kind_kestrix.cpp ${_gf}/gfile_kind_movie.cpp ${_gf}/gfile_kind_quicktime.cpp

@@ -1,5 +1,4 @@
-// The graphics-input switches as the tools read them. Until the library's own switch reader is
-// exported, the switches the tests use are read here with the same letters and defaults.
+// The tools' graphics-input switches, read by the library's own switch reader.
 #include "tools/mediadump/switches.h"
 
 #include <string.h>
@@ -8,29 +7,14 @@
 
 void ReadSwitches(char* text, DumpSettings* s) {
   memset(s, 0, sizeof *s);
-  s->firstFrame = GetSwitchNum(text, 'S', 0);
-  s->lastFrame = GetSwitchNum(text, 'E', 0);
-  s->clipX = GetSwitchNum(text, 'X', 0);
-  s->clipY = GetSwitchNum(text, 'Y', 0);
-  s->outputWidth = GetSwitchNum(text, 'W', 0);
-  s->outputHeight = GetSwitchNum(text, 'H', 0);
-  s->brightness = 100;
-  s->gamma = 1.0f;
-  int32_t z = GetSwitchNum(text, 'Z', 0);
-  if (z >= 1000) {
-    s->flags |= 0x100;
-    z %= 1000;
-  }
-  if (z >= 200) {
-    s->flags |= 0x8000;
-    z %= 200;
-  } else if (z >= 100) {
-    s->flags |= 0x4000;
-    z -= 100;
-  }
-  s->flags |= (uint32_t)z & 7;
-  s->colourCount = 256;
-  s->paletteInterval = 0x10000;
-  GetSwitchFractional(text, 'F', &s->forcedNum, &s->forcedDen, 0, 0);
-  GetSwitchFractional(text, 'A', &s->adjustedNum, &s->adjustedDen, 0, 0);
+  int32_t smoothingPercent = 0;
+  GFileCommandLine(text, &s->flags, &s->forcedNum, &s->forcedDen, &s->adjustedNum,
+                   &s->adjustedDen, &s->denoise, &smoothingPercent, &s->contrast, &s->brightness,
+                   &s->gamma, &s->blackClamp, &s->widthRequest, &s->heightRequest, &s->clipX,
+                   &s->clipY, &s->outputWidth, &s->outputHeight, &s->firstFrame, &s->lastFrame,
+                   &s->paletteInterval, &s->firstPaletteIndex, &s->colourCount, &s->rotation,
+                   &s->systemColours, &s->halftone, s->paletteFile);
+  // The same smoothing both ways, in 1/256 percent.
+  uint32_t word = (uint32_t)smoothingPercent * 256;
+  s->smoothing = (int32_t)(word | word << 16);
 }

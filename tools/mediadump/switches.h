@@ -1,4 +1,4 @@
-// The tools' graphics-input switches, read from the text that follows the names.
+// The tools' graphics-input switches (GFileCommandLine), read from the text after the names.
 #pragma once
 #include <stdint.h>
 

@@ -20,6 +20,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", "..", ".."))
 sys.path.insert(0, os.path.join(ROOT, "tests", "oldformat"))
 import outside_check as ksx  # noqa: E402  the independent Kestrix writer
+sys.path.insert(0, os.path.join(ROOT, "tests", "media", "picture"))
+import picture_model as pm  # noqa: E402  the groundwork's numpy models of the picture filters
 
 PHOTOS = "/usr/lib/python3/dist-packages/skimage/data"
 
@@ -101,7 +103,29 @@ class Check:
                     f"zivo at 4/s: {[frame_index(g, want) for g in got]}")
         got, _ = self.frames(movie, "/S4", "/E6")
         self.expect([frame_index(g, want) for g in got] == [3, 4, 5], "zivo frames 4-6")
+        self.filtered(movie, want)
         return movie
+
+    def filtered(self, movie, frames):
+        """Scaled (each kernel), de-interlaced and point-filtered frames against the groundwork's
+        models of the same stages over the independent decode."""
+        src = frames[2]
+        argb = np.concatenate([np.zeros(src.shape[:2] + (1,), np.int64), src.astype(np.int64)], -1)
+        for z, k in (("0", 0), ("100", 1), ("200", 2)):
+            got, _ = self.frames(movie, "/(40", "/)30", "/S3", "/E3", f"/Z{z}")
+            want, exact = pm.resample_model(argb, k, 40, 30)
+            if len(got) != 1:
+                self.expect(False, f"scaled kernel {k}: {len(got)} frames")
+                continue
+            diff = np.abs(got[0][..., :3].astype(np.int64) - want[..., 1:])
+            near = np.abs(exact[..., 1:] - np.floor(exact[..., 1:]) - 0.5) < 1e-9
+            self.expect(diff.max() <= 1 and not np.any((diff > 0) & ~near),
+                        f"zivo scaled to 40x30 kernel {k} against the model (max {diff.max()})")
+        # Blended de-interlace keeping odd lines, then gamma, contrast and brightness.
+        got, _ = self.frames(movie, "/S3", "/E3", "/;10", "/]3;2", "/{20", "/[90")
+        want = pm.point_model(pm.deinterlace_model(argb, 10), 1.5, 0, 20, 90)
+        self.expect(len(got) == 1 and np.array_equal(got[0][..., :3], want[..., 1:]),
+                    "zivo de-interlaced and point-filtered against the model")
 
     def kestrix(self):
         w, h = 70, 50
