@@ -33,6 +33,7 @@ void GFileCloseKind(GFileRecord* r) {
       GFileCloseRaw(r);
       break;
     default:
+      if (r->kind < 32) GFileCloseStill(r);
       break;
   }
   qelfree(r->frameBuffer);

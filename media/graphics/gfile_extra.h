@@ -6,6 +6,7 @@
 #include "media/graphics/gfile_record.h"
 #include "media/lists/list_reader.h"
 #include "media/picture/picture_frame.h"
+#include "media/still/still_image.h"
 
 struct GFileExtra {
   GFilePicture picture;
@@ -13,6 +14,7 @@ struct GFileExtra {
   uint32_t listDepth;  // lists inside lists: how deep this record is
   char listEntry[kListLineMax + 1];  // the entry the list child was opened from
   int32_t listFirst, listLast;
+  StillImage still, stillAlpha;  // the kit descriptors where the record cannot hold them
 };
 
 inline GFileExtra* Extra(GFileRecord* r) { return (GFileExtra*)r->extra; }

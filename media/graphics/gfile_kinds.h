@@ -34,6 +34,11 @@ GFileProbeResult GFileProbeAvi(GFileRecord* r, const char* name);
 bool GFileReadAvi(GFileRecord* r);
 void GFileCloseAvi(GFileRecord* r);
 
+// Still images of one kit format (the still formats' kind codes).
+bool GFileProbeStill(GFileRecord* r, const char* name, int format);
+bool GFileReadStill(GFileRecord* r);
+void GFileCloseStill(GFileRecord* r);
+
 bool GFileProbeRla(GFileRecord* r, const char* name);
 bool GFileReadRla(GFileRecord* r);
 void GFileCloseRla(GFileRecord* r);

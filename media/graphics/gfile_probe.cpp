@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "media/graphics/gfile_kinds.h"
+#include "media/graphics/gfile_extra.h"
 #include "media/graphics/gfile_name.h"
 #include "platform/plat.h"
 
@@ -21,6 +22,11 @@ struct Probe {
   uint32_t rule;
   GFileProbeResult (*open)(GFileRecord* r, const char* name);
 };
+
+template <int Format>
+GFileProbeResult Still(GFileRecord* r, const char* name) {
+  return GFileProbeStill(r, name, Format) ? kProbeTaken : kProbeFailed;
+}
 
 template <bool (*F)(GFileRecord*, const char*)>
 GFileProbeResult Plain(GFileRecord* r, const char* name) {
@@ -47,8 +53,15 @@ const Probe kProbes[] = {
     {".ksx", kPlain, Plain<GFileProbeKestrix>},
     {".ziv", kPlain, Plain<GFileProbeMovie>},
     {".rla", kPlain, Plain<GFileProbeRla>},
+    {".bmp", kPlain, Still<GFILE_KIND_BMP>},
+    {".pcx", kPlain, Still<GFILE_KIND_PCX>},
+    {".png", kPlain, Still<GFILE_KIND_PNG>},
+    {".tga", kPlain, Still<GFILE_KIND_TGA>},
     {".avi", kMustExistBare, GFileProbeAvi},
+    {".tif", kStillAfterAvi, Still<GFILE_KIND_TIF>},
+    {".jpg", kStillAfterAvi, Still<GFILE_KIND_JPEG>},
     {".mov", kMustExistBare, Plain<GFileProbeQuickTime>},
+    {".gif", kPlain, Still<GFILE_KIND_GIF>},
     {".raw", kPlain, Plain<GFileProbeRaw>},
 };
 

@@ -26,6 +26,7 @@ bool ReadKind(GFileRecord* r) {
     case GFILE_KIND_SOUND:
       return GFileReadBlank(r);
     default:
+      if (r->kind < 32) return GFileReadStill(r);
       GFileBlackFrame(r);
       return false;
   }

@@ -24,6 +24,10 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "media", "picture"))
 import picture_model as pm  # noqa: E402  the groundwork's numpy models of the picture filters
 
 PHOTOS = "/usr/lib/python3/dist-packages/skimage/data"
+CONVERT = "/usr/bin/convert"
+KIND_NAMES = {"3": "BMP still image", "4": "GIF still image", "5": "TIF still image",
+              "6": "JPEG still image", "7": "TGA still image", "8": "PNG still image",
+              "9": "PCX still image"}
 
 
 class Check:
@@ -224,12 +228,13 @@ class Check:
 
     def from_c(self, files):
         """The C caller's record fields and frames against mediadump's."""
-        names = [files[0][0], files[3][0]]  # the movie and the raw frames
+        # The movie, a still and the raw frames.
+        names = [files[0][0], next(n for n, k in files if int(k) < 32), files[3][0]]
         r = subprocess.run([self.wine, self.c_caller] + [self.arg(n) for n in names],
                            capture_output=True, text=True)
         self.expect(r.returncode == 0, f"C caller: {r.stdout} {r.stderr[-300:]}")
         lines = r.stdout.splitlines()
-        self.expect(len(lines) == 6, f"C caller printed {lines}")
+        self.expect(len(lines) == 9, f"C caller printed {lines}")
         for k, name in enumerate(names):
             info, _ = self.info(name)
             head = (f"kind {info['kind']} {info['kind name']} {info['width']}x{info['height']} "
@@ -239,7 +244,7 @@ class Check:
             self.expect(lines[3 * k:3 * k + 1] == [head], f"C caller on {name}: {lines[3 * k:]}")
             got, _ = self.frames(name)
             for n in range(2):
-                rgba = got[n]
+                rgba = got[min(n, len(got) - 1)]  # past the end: the last frame again
                 bgra = np.concatenate([rgba[..., 2::-1], rgba[..., 3:]], axis=-1)
                 s = 0
                 for b in bgra.reshape(-1).tolist():
@@ -247,6 +252,62 @@ class Check:
                 want = f"frame {n + 1} delivered {n + 1} pitch {(int(info['output width']) + 3) // 4 * 16} sum {s:08x}"
                 self.expect(len(lines) > 3 * k + 1 + n and lines[3 * k + 1 + n] == want,
                             f"C caller frame {n + 1} of {name}: {lines[3 * k + 1 + n:3 * k + 2 + n]} != {want}")
+
+    def stills(self):
+        """Stills written by ImageMagick from a photograph, read back by ImageMagick as the
+        reference; the formats of the platform's imaging component only in the Win32 build."""
+        w, h = 61, 40  # an odd width: the kit's rows are padded
+        photo = os.path.join(PHOTOS, "chelsea.png")
+        base = self.path("chelsea.ppm")
+        subprocess.run([CONVERT, photo, "-resize", f"{w}x{h}!", "-depth", "8", base], check=True)
+        files = []
+        # (extension, kind, depth, options, exact, own format)
+        table = [("bmp", "3", 24, [], True, False), ("pcx", "9", 8, ["-colors", "200"], True, True),
+                 ("png", "8", 24, [], True, False), ("tga", "7", 24, [], True, True),
+                 ("tif", "5", 24, ["-compress", "zip"], True, False),
+                 ("jpg", "6", 24, ["-quality", "95"], False, False),
+                 ("gif", "4", 8, ["-colors", "64"], True, False)]
+        for ext, kind, depth, opts, exact, own in table:
+            name = self.path(f"still-{ext}.{ext}")
+            subprocess.run([CONVERT, base] + opts + [name], check=True)
+            want = reference_rgb(name, w, h)
+            info, err = self.info(name)
+            if not own and not self.wine:
+                self.expect(info is None and "[2] Error opening: " in err, f"{ext} natively: {info}")
+                continue
+            self.probe_row(info, f"still-{ext}.{ext}", kind, KIND_NAMES[kind], w, h, depth, 1, "15/1")
+            got, _ = self.frames(name)
+            if len(got) != 1:
+                self.expect(False, f"{ext}: {len(got)} frames")
+                continue
+            diff = np.abs(got[0][..., :3].astype(np.int64) - want)
+            if exact:
+                self.expect(diff.max() == 0, f"{ext} against ImageMagick (max {diff.max()})")
+            else:
+                self.expect(diff.mean() < 2 and diff.max() < 40, f"{ext} against ImageMagick "
+                            f"(mean {diff.mean():.2f}, max {diff.max()})")
+            files.append((name, kind))
+        # A TGA with its alpha channel, read with /Z1000.
+        rgba = self.path("alpha.tga")
+        subprocess.run([CONVERT, base, "(", "+clone", "-fx", "(i+j)%256/255", ")", "-alpha", "off",
+                        "-compose", "CopyOpacity", "-composite", rgba], check=True)
+        alpha = self.path("alpha.pgm")
+        rgb = subprocess.run(["tgatoppm", "--alphaout=" + alpha, rgba], capture_output=True,
+                             check=True).stdout
+        want = np.concatenate([read_netpbm_bytes(rgb), read_netpbm(alpha)], axis=-1)
+        info, _ = self.info(rgba)
+        self.expect(info is not None and info["has alpha"] == "1", f"tga alpha: {info}")
+        got, _ = self.frames(rgba, "/Z1000")
+        self.expect(len(got) == 1 and np.array_equal(got[0], want), "tga with alpha against ImageMagick")
+        # Refused: a BMP wider than 4096, and an LZW TIFF.
+        wide = self.path("wide.bmp")
+        subprocess.run([CONVERT, "-size", "5000x100", "xc:gray", "-type", "TrueColor", wide], check=True)
+        lzw = self.path("lzw.tif")
+        subprocess.run([CONVERT, base, "-compress", "lzw", lzw], check=True)
+        for name in (wide, lzw):
+            info, err = self.info(name)
+            self.expect(info is None and err.count("[2] Error opening: ") == 1, f"{name}: {info}")
+        return files
 
     def probe_row(self, info, probed, kind, kind_name, w, h, depth, frames, rate):
         if info is None:
@@ -281,6 +342,7 @@ class Check:
         avi = self.avi()
         if avi:
             files.append((avi, "32"))
+        files += self.stills()
         self.names(files)
         if self.c_caller:
             self.from_c(files)
@@ -288,8 +350,23 @@ class Check:
         return 1 if self.failures else 0
 
 
+def reference_rgb(name, w, h):
+    """ImageMagick's reading of a still, netpbm's for TGA (the ImageMagick here stores its TGA rows
+    from the top while the header names the bottom-left origin; netpbm and the kit follow the
+    header)."""
+    if name.endswith(".tga"):
+        return read_netpbm_bytes(subprocess.run(["tgatoppm", name], capture_output=True,
+                                                check=True).stdout)
+    ref = subprocess.run([CONVERT, name, "-depth", "8", "rgb:-"], capture_output=True,
+                         check=True).stdout
+    return np.frombuffer(ref, np.uint8).reshape(h, w, 3)
+
+
 def read_netpbm(path):
-    data = open(path, "rb").read()
+    return read_netpbm_bytes(open(path, "rb").read())
+
+
+def read_netpbm_bytes(data):
     if data.startswith(b"P7"):
         head, _, body = data.partition(b"ENDHDR\n")
         fields = dict(line.split(b" ", 1) for line in head.split(b"\n")[1:] if b" " in line)
@@ -297,7 +374,8 @@ def read_netpbm(path):
         return np.frombuffer(body, dtype=np.uint8).reshape(h, w, 4)
     parts = data.split(b"\n", 3)
     w, h = map(int, parts[1].split())
-    return np.frombuffer(parts[3], dtype=np.uint8).reshape(h, w, 3)
+    channels = 1 if parts[0] == b"P5" else 3
+    return np.frombuffer(parts[3], dtype=np.uint8).reshape(h, w, channels)
 
 
 def read_y4m(path, w, h):
