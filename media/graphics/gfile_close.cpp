@@ -90,11 +90,7 @@ extern "C" void QELAPI GFileReset(GFileRecord* r) {
     memset(r->outputBuffer, 0, (size_t)r->outputPitch * (uint32_t)r->outputHeight);
   GFileRewindKind(r);
   GFileClosePaletteChild(r);
-  if (r->listFile) QelFileSetPos(r->listFile, 0);
-  r->sequenceCounter = 0;
-  r->sequenceEnd = 0;
-  if (r->listChild) GFileClose(r->listChild);
-  r->listChild = nullptr;
+  if (r->kind == GFILE_KIND_LIST) GFileRewindList(r);
   r->rotationPhase = 0;
   r->firstPaletteIndex = r->callerFirstPaletteIndex;
 }

@@ -14,6 +14,7 @@ struct GFileExtra {
   uint32_t listDepth;  // lists inside lists: how deep this record is
   char listEntry[kListLineMax + 1];  // the entry the list child was opened from
   int32_t listFirst, listLast;
+  int32_t entryWidthRequest, entryHeightRequest;  // the caller's, for the entries
   StillImage still, stillAlpha;  // the kit descriptors where the record cannot hold them
 };
 

@@ -34,6 +34,13 @@ GFileProbeResult GFileProbeAvi(GFileRecord* r, const char* name);
 bool GFileReadAvi(GFileRecord* r);
 void GFileCloseAvi(GFileRecord* r);
 
+// Lists and sequences (gfile_kind_list.cpp). GFileOpenList: 0 when the name is neither, 1 when
+// it opened as one, -1 when the list file could not be opened, -2 when it failed with its own
+// report.
+int GFileOpenList(GFileRecord* r);
+bool GFileReadList(GFileRecord* r, const GFileFilterSettings& f);
+void GFileRewindList(GFileRecord* r);
+
 // Still images of one kit format (the still formats' kind codes).
 bool GFileProbeStill(GFileRecord* r, const char* name, int format);
 bool GFileReadStill(GFileRecord* r);

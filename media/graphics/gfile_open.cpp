@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "media/graphics/gfile_extra.h"
+#include "media/graphics/gfile_kinds.h"
 #include "media/graphics/gfile_name.h"
 
 namespace {
@@ -133,7 +134,13 @@ extern "C" GFileRecord* QELAPI GFileOpen(
   bool fits = GFileCopyName(r->name, sizeof r->name, name) &&
               (!paletteFile || GFileCopyName(r->paletteFile, sizeof r->paletteFile, paletteFile));
   char probed[sizeof r->name];
-  if (!fits || !GFileNameUsable(name) || !GFileProbe(r, probed, sizeof probed)) {
+  int list = fits ? GFileOpenList(r) : 0;
+  if (list == -2) {
+    GFileClose(r);
+    return nullptr;
+  }
+  if (list < 0 || (list == 0 && (!fits || !GFileNameUsable(name) ||
+                                 !GFileProbe(r, probed, sizeof probed)))) {
     GFileReport(r, 2, "Error opening: %s", name);
     GFileClose(r);
     return nullptr;

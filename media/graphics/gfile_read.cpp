@@ -106,8 +106,14 @@ void GFileSetImage(GFileRecord* r, uint8_t* start, int32_t pitch, uint32_t depth
 }
 
 bool GFileReadSourceFrame(GFileRecord* r, const GFileFilterSettings& f) {
-  bool changed = ReadKind(r);
-  if (!GFileFilterFrame(r, f)) GFileReport(r, 2, "Out of memory");
+  bool changed;
+  if (r->kind == GFILE_KIND_LIST) {
+    // The entries filter their own frames.
+    changed = GFileReadList(r, f);
+  } else {
+    changed = ReadKind(r);
+    if (!GFileFilterFrame(r, f)) GFileReport(r, 2, "Out of memory");
+  }
   r->initialSkipDone = 1;
   r->sourceFramesRead++;
   r->finished = r->sourceFramesRead == r->sourceFrames;

@@ -5,7 +5,7 @@ add_library(media_graphics STATIC
   ${_gf}/gfile_derive.cpp ${_gf}/gfile_read.cpp ${_gf}/gfile_rows.cpp ${_gf}/gfile_get.cpp
   ${_gf}/gfile_palette.cpp ${_gf}/gfile_close.cpp
   ${_gf}/gfile_kind_kestrix.cpp ${_gf}/gfile_kind_movie.cpp ${_gf}/gfile_kind_quicktime.cpp
-  ${_gf}/gfile_kind_raw.cpp ${_gf}/gfile_kind_flic.cpp ${_gf}/gfile_kind_rla.cpp ${_gf}/gfile_kind_still.cpp)
+  ${_gf}/gfile_kind_raw.cpp ${_gf}/gfile_kind_flic.cpp ${_gf}/gfile_kind_rla.cpp ${_gf}/gfile_kind_still.cpp ${_gf}/gfile_kind_list.cpp)
 if(WIN32)
   target_sources(media_graphics PRIVATE ${_gf}/gfile_kind_avi_win32.cpp)
   target_link_libraries(media_graphics PUBLIC avifil32)

@@ -26,7 +26,8 @@ std::vector<uint8_t> RawFile(uint32_t width, uint32_t height, int32_t rate,
   return b;
 }
 
-std::vector<uint8_t> NumberedRawFile(uint32_t width, uint32_t height, uint32_t frames) {
+std::vector<uint8_t> NumberedRawFile(uint32_t width, uint32_t height, uint32_t frames,
+                                     uint32_t first) {
   std::vector<RawFrame> list(frames);
   uint32_t pitch = (width + 3) & ~3u;
   for (uint32_t k = 0; k < frames; k++) {
@@ -34,7 +35,7 @@ std::vector<uint8_t> NumberedRawFile(uint32_t width, uint32_t height, uint32_t f
       list[k].palette.resize(768);
       for (int i = 0; i < 768; i++) list[k].palette[i] = (uint8_t)(i / 3);
     }
-    list[k].pixels.assign((size_t)pitch * height, (uint8_t)(k + 1));
+    list[k].pixels.assign((size_t)pitch * height, (uint8_t)(k + first));
   }
   return RawFile(width, height, 5000, list, frames);
 }

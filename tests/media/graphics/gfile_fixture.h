@@ -17,8 +17,9 @@ struct RawFrame {
 };
 std::vector<uint8_t> RawFile(uint32_t width, uint32_t height, int32_t rate,
                              const std::vector<RawFrame>& frames, uint32_t frameCount);
-// Frames whose every pixel is the frame's number (1, 2, ...), the palette a grey ramp.
-std::vector<uint8_t> NumberedRawFile(uint32_t width, uint32_t height, uint32_t frames);
+// Frames whose every pixel is the frame's number (first, first + 1, ...), the palette a grey ramp.
+std::vector<uint8_t> NumberedRawFile(uint32_t width, uint32_t height, uint32_t frames,
+                                     uint32_t first = 1);
 
 // GFileOpen with the defaults the tools pass, true-colour or 8-bit.
 GFileRecord* OpenDefault(const std::string& name, uint32_t flags = 0, int32_t forcedNum = 0,

@@ -7,9 +7,9 @@ target_link_libraries(test_gfile_fixture PUBLIC media_graphics)
 qel_add_gtest(media_graphics_tests
   SOURCES ${_gft}/gfile_derive_test.cpp ${_gft}/gfile_frames_test.cpp
           ${_gft}/gfile_kinds_test.cpp ${PROJECT_SOURCE_DIR}/tests/media/rla/rla_fixture.cpp
-          ${_gft}/gfile_guard_test.cpp
+          ${_gft}/gfile_guard_test.cpp ${_gft}/gfile_list_test.cpp
   LIBS media_graphics test_gfile_fixture test_qt_builder test_support util_alloc_qelutil
-  GROUPS "GFileDerive*" "GFileRaw*" "GFileKinds*" "GFileGuard*")
+  GROUPS "GFileDerive*" "GFileRaw*" "GFileKinds*" "GFileGuard*" "GFileList*")
 
 if(NOT QEL_SANITIZE STREQUAL "thread")
   if(WIN32)
