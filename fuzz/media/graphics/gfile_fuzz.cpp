@@ -2,6 +2,7 @@
 // sends the file through every probe in turn), the rest is the file. Every frame the open promises is taken, at most 12, in true colour and 8-bit.
 #include <stdint.h>
 #include <stdio.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <string>
@@ -14,10 +15,27 @@ const char* const kExtensions[] = {".dat", ".ziv", ".ksx", ".mov", ".raw", ".flc
 
 int32_t QELAPI Quiet(const char*, int32_t) { return 0; }
 
+uint32_t Word(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24; }
+
+// Movies and Kestrix files whose headers ask for pictures of more than a few million pixels are
+// legal, and their decoders allocate them at the open: they only slow the search (the decoders'
+// own fuzz targets take such headers).
+bool HugePicture(const uint8_t* file, size_t size) {
+  uint64_t w = 0, h = 0;
+  if (size >= 28 && memcmp(file, "ZIV", 3) == 0) {
+    w = Word(file + 20);
+    h = Word(file + 24);
+  } else if (size >= 12 && memcmp(file, "KSX", 3) == 0) {
+    w = Word(file + 4);
+    h = Word(file + 8);
+  }
+  return w * h > (1u << 22);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 1) return 0;
+  if (size < 1 || HugePicture(data + 1, size - 1)) return 0;
   static std::string base = "/tmp/gfile-fuzz-" + std::to_string(getpid());
   const char* ext = kExtensions[data[0] % 8];
   std::string name = base + ext;
