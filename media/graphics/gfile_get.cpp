@@ -38,28 +38,37 @@ bool EnsureCache(GFileRecord* r, bool changed) {
   return true;
 }
 
+enum IndexStatus { kIndexReady, kIndexStopped, kIndexNoMemory };
+
 // Step 5 to 7: the output palette and the converter of an 8-bit output.
-GFileRowConverter IndexConverter(GFileRecord* r, bool changed, bool* ok) {
-  *ok = true;
+GFileRowConverter IndexConverter(GFileRecord* r, const GFileFilterSettings& f, bool changed,
+                                 IndexStatus* status) {
+  bool okay = true;
+  bool* ok = &okay;
+  *status = kIndexReady;
+  GFileRowConverter row;
   if (NeedsBuiltPalette(r)) {
     bool paletteChanged = false;
-    if (!GFileUpdatePalette(r, &paletteChanged)) {
-      *ok = false;
+    if (!GFileUpdatePalette(r, f, &paletteChanged)) {
+      // The palette input could not be opened or the callback stopped: already reported.
+      *status = kIndexStopped;
       return nullptr;
     }
     if (r->frameDepth <= 8) {
       *ok = EnsureRemap(r, changed || paletteChanged);
-      return GFileIndexRow(r->frameDepth, true);
+      row = GFileIndexRow(r->frameDepth, true);
+    } else {
+      *ok = EnsureCache(r, paletteChanged);
+      row = GFileIndexRow(r->frameDepth, false);
     }
-    *ok = EnsureCache(r, paletteChanged);
-    return GFileIndexRow(r->frameDepth, false);
+  } else {
+    memcpy(r->outputPalette, r->sourcePalette, 768);
+    bool remap = r->systemColours == 1 || r->firstPaletteIndex != 0 || r->colourCount != 256;
+    if (remap) *ok = EnsureRemap(r, changed);
+    row = GFileIndexRow(r->frameDepth, remap);
   }
-  memcpy(r->outputPalette, r->sourcePalette, 768);
-  if (r->systemColours == 1 || r->firstPaletteIndex != 0 || r->colourCount != 256) {
-    *ok = EnsureRemap(r, changed);
-    return GFileIndexRow(r->frameDepth, true);
-  }
-  return GFileIndexRow(r->frameDepth, false);
+  if (!okay) *status = kIndexNoMemory;
+  return row;
 }
 
 }  // namespace
@@ -78,18 +87,13 @@ extern "C" int QELAPI GFileGet(GFileRecord* r, int32_t denoise, int32_t smoothin
   }
   bool changed = GFileReadFrames(r, f);
   GFileRowConverter row;
-  bool ok = true;
-  if (r->trueColour) {
+  IndexStatus status = kIndexReady;
+  if (r->trueColour)
     row = GFileTrueColourRow(r->frameDepth, r->readAlpha != 0);
-  } else {
-    row = IndexConverter(r, changed, &ok);
-    if (!ok && r->paletteChild == nullptr && r->paletteFile[0]) return 0;
-  }
-  if (!GFileEnsureOutput(r)) {
-    GFileReport(r, 2, "Out of memory");
-    return 0;
-  }
-  if (!ok) {
+  else
+    row = IndexConverter(r, f, changed, &status);
+  if (status == kIndexStopped) return 0;
+  if (status == kIndexNoMemory || !GFileEnsureOutput(r)) {
     GFileReport(r, 2, "Out of memory");
     return 0;
   }

@@ -85,6 +85,8 @@ int main(int argc, char** argv) {
          decode, decodeConvert);
   const Case cases[] = {
       {"GFileGet, 32-bit", 0, 0, 0, 0},
+      {"GFileGet, scaled to 320x240, 32-bit", 0, 320, 240, 0},
+      {"GFileGet, 8-bit, a new palette every 10 frames", 2, 0, 0, 10},
   };
   for (const Case& c : cases) {
     double best = 0;

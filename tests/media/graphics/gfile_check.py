@@ -130,6 +130,15 @@ class Check:
         want = pm.point_model(pm.deinterlace_model(argb, 10), 1.5, 0, 20, 90)
         self.expect(len(got) == 1 and np.array_equal(got[0][..., :3], want[..., 1:]),
                     "zivo de-interlaced and point-filtered against the model")
+        # 8-bit output with a new palette every 5 frames: at most 256 colours a frame, close to
+        # the true-colour frames.
+        got, _ = self.frames(movie, "/Z2", "/U5")
+        self.expect(len(got) == len(frames), f"8-bit zivo: {len(got)} frames")
+        for i, (g, e) in enumerate(zip(got, frames)):
+            colours = len(np.unique(g.reshape(-1, 3), axis=0))
+            err = np.abs(g.astype(np.int64) - e).mean()
+            self.expect(colours <= 256 and err < 6, f"8-bit zivo frame {i + 1}: {colours} colours, "
+                        f"mean error {err:.2f}")
 
     def kestrix(self):
         w, h = 70, 50
