@@ -11,6 +11,11 @@
 bool GFileProbeKestrix(GFileRecord* r, const char* name) {
   KestrHandle* h = nullptr;
   if (!QelGuard([&] { h = KestrOpen(name, 0, -1); }) || !h) return false;
+  GFileKestrixTaken(r, h);
+  return true;
+}
+
+void GFileKestrixTaken(GFileRecord* r, KestrHandle* h) {
   r->kestr = h;
   GFileSetKindName(r, GFILE_KIND_KESTRIX, nullptr);
   r->sourceWidth = (int32_t)h->header.width;
@@ -22,7 +27,6 @@ bool GFileProbeKestrix(GFileRecord* r, const char* name) {
     r->trackFormats[t] = h->header.trackWords[t];
     if (h->header.trackWords[t]) r->hasSound = 1;
   }
-  return true;
 }
 
 bool GFileReadKestrix(GFileRecord* r) {

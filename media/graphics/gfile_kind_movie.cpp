@@ -9,6 +9,7 @@
 #include "media/guard/guard.h"
 #include "media/graphics/gfile_fault.h"
 #include "media/graphics/gfile_kinds.h"
+#include "platform/plat.h"
 
 namespace {
 
@@ -25,11 +26,7 @@ MovieHandle* OpenQuietly(const void* source, uint32_t flags) {
   return m;
 }
 
-}  // namespace
-
-bool GFileProbeMovie(GFileRecord* r, const char* name) {
-  MovieHandle* m = OpenQuietly(name, kMovieOpenFlags);
-  if (!m) return false;
+void MovieTaken(GFileRecord* r, MovieHandle* m) {
   r->movie = m;
   GFileSetKindName(r, GFILE_KIND_ZIVO, nullptr);
   r->sourceWidth = (int32_t)m->displayWidth;
@@ -45,6 +42,21 @@ bool GFileProbeMovie(GFileRecord* r, const char* name) {
     r->trackIds[t] = MovieTrackId(m->info, t);
   }
   r->hasSound = tracks > 0;
+}
+
+}  // namespace
+
+bool GFileProbeMovie(GFileRecord* r, const char* name) {
+  MovieHandle* m = OpenQuietly(name, kMovieOpenFlags);
+  if (!m) return false;
+  MovieTaken(r, m);
+  return true;
+}
+
+bool GFileMovieByHandle(GFileRecord* r) {
+  MovieHandle* m = OpenQuietly((const void*)r->programFile, kMovieOpenFlags | OpenFileHandle);
+  if (!m) return false;
+  MovieTaken(r, m);
   return true;
 }
 
@@ -89,9 +101,16 @@ void GFileCloseMovie(GFileRecord* r) {
 }
 
 void GFileRewindMovie(GFileRecord* r) {
-  // The movie is opened again from its name: frame 1 then decodes exactly as after the open.
-  if (!r->movie || r->programFile != -1) return;
+  // The movie is opened again (from its name, or from its place inside a program): frame 1 then
+  // decodes exactly as after the open.
+  if (!r->movie) return;
   GFileCloseMovie(r);
-  r->movie = OpenQuietly(r->name, kMovieOpenFlags);
+  if (r->programFile == -1) {
+    r->movie = OpenQuietly(r->name, kMovieOpenFlags);
+  } else {
+    uint64_t at = 0;
+    if (PlatFileSeek((PlatFile)r->programFile, r->programOffset, &at) && at == r->programOffset)
+      r->movie = OpenQuietly((const void*)r->programFile, kMovieOpenFlags | OpenFileHandle);
+  }
   if (!r->movie) r->sourceFrames = r->sourceFramesRead;
 }

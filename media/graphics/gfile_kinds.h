@@ -21,11 +21,15 @@ void GFileCloseFlic(GFileRecord* r);
 void GFileRewindFlic(GFileRecord* r);
 
 bool GFileProbeKestrix(GFileRecord* r, const char* name);
+// The record takes an open Kestrix reader's fields.
+void GFileKestrixTaken(GFileRecord* r, struct KestrHandle* h);
 bool GFileReadKestrix(GFileRecord* r);
 void GFileCloseKestrix(GFileRecord* r);
 void GFileRewindKestrix(GFileRecord* r);
 
 bool GFileProbeMovie(GFileRecord* r, const char* name);
+// The movie through the record's program file handle, at its current position.
+bool GFileMovieByHandle(GFileRecord* r);
 bool GFileReadMovie(GFileRecord* r);
 void GFileCloseMovie(GFileRecord* r);
 void GFileRewindMovie(GFileRecord* r);
@@ -45,6 +49,9 @@ void GFileRewindList(GFileRecord* r);
 bool GFileProbeStill(GFileRecord* r, const char* name, int format);
 bool GFileReadStill(GFileRecord* r);
 void GFileCloseStill(GFileRecord* r);
+
+// A self-playing program with a Kestrix file or a Zivo movie inside (gfile_kind_program.cpp).
+bool GFileProbeProgram(GFileRecord* r, const char* name);
 
 bool GFileProbeRla(GFileRecord* r, const char* name);
 bool GFileReadRla(GFileRecord* r);

@@ -52,6 +52,7 @@ const Probe kProbes[] = {
     {nullptr, kCallerName, Plain<GFileProbeFlic>},
     {".ksx", kPlain, Plain<GFileProbeKestrix>},
     {".ziv", kPlain, Plain<GFileProbeMovie>},
+    {".exe", kExeOnly | kCallerName, Plain<GFileProbeProgram>},
     {".rla", kPlain, Plain<GFileProbeRla>},
     {".bmp", kPlain, Still<GFILE_KIND_BMP>},
     {".pcx", kPlain, Still<GFILE_KIND_PCX>},

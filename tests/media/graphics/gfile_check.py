@@ -318,6 +318,29 @@ class Check:
             self.expect(info is None and err.count("[2] Error opening: ") == 1, f"{name}: {info}")
         return files
 
+    def programs(self, movie, kestrix):
+        """A copy of the player with a movie appended, its string resource naming the offset (the
+        Windows loader reads it: Win32 build only). A plain player is no input."""
+        player = os.path.join(self.bindir, "zivoplay.exe")
+        image = bytearray(open(player, "rb").read())
+        pad = "~".encode("utf-16-le") * 512
+        at = image.find(pad)
+        self.expect(at >= 0, "the player's string resource")
+        text = (":%d /Q" % len(image)).encode("utf-16-le")
+        image[at:at + len(text)] = text
+        for inner, kind in ((movie, "131"), (kestrix, "129")):
+            program = self.path(f"selfplay-{kind}.exe")
+            with open(program, "wb") as f:
+                f.write(image + open(inner, "rb").read())
+            want, _ = self.frames(inner)
+            info, err = self.info(program)
+            self.expect(info is not None and info["kind"] == kind, f"{program}: {info} {err}")
+            got, _ = self.frames(program)
+            self.expect(len(got) == len(want) and all(np.array_equal(a, b) for a, b in zip(got, want)),
+                        f"frames of {inner} inside a self-playing program")
+        info, err = self.info(player)
+        self.expect(info is None and "[2] Error opening: " in err, f"plain player: {info}")
+
     def probe_row(self, info, probed, kind, kind_name, w, h, depth, frames, rate):
         if info is None:
             self.expect(False, f"{probed} was not opened")
@@ -352,6 +375,8 @@ class Check:
         if avi:
             files.append((avi, "32"))
         files += self.stills()
+        if self.wine:
+            self.programs(files[0][0], files[1][0])
         self.names(files)
         if self.c_caller:
             self.from_c(files)

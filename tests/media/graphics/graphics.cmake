@@ -18,6 +18,8 @@ if(NOT QEL_SANITIZE STREQUAL "thread")
     target_include_directories(gfile_c_caller PRIVATE ${PROJECT_SOURCE_DIR}/include)
     target_link_libraries(gfile_c_caller PRIVATE qelutil)
     set(_gf_wine ${PROJECT_SOURCE_DIR}/tests/harness/wine-run $<TARGET_FILE:gfile_c_caller>)
+    # The player's own program carries the movies of the self-playing-program checks.
+    add_dependencies(gfile_c_caller zivoplay mediadump zivoencode zivodump ksxdump)
   endif()
   add_test(NAME media_graphics_outside
            COMMAND /usr/bin/python3 ${_gft}/gfile_check.py $<TARGET_FILE_DIR:mediadump> ${_gf_wine})
