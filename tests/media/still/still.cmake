@@ -19,8 +19,9 @@ if(NOT QEL_SANITIZE STREQUAL "thread")
              COMMAND /usr/bin/python3 ${_still_tests}/still_check.py ${g} $<TARGET_FILE:stilltool> ${_still_wine})
     set_tests_properties(media_still.${g} PROPERTIES TIMEOUT 600)
   endforeach()
-  # The saves seed WIN.INI with JPEGLevel values.
-  set_tests_properties(media_still.saves PROPERTIES RESOURCE_LOCK winini)
+  # The saves seed WIN.INI with JPEGLevel values; alone, since every program that Wine starts
+  # beside them puts the default WIN.INI back.
+  set_tests_properties(media_still.saves PROPERTIES RESOURCE_LOCK winini RUN_SERIAL TRUE)
 
   qel_add_gtest(media_still_tests
     SOURCES ${_still_tests}/kit_test.cpp
