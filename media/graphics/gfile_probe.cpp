@@ -5,7 +5,6 @@
 #include "media/graphics/gfile_kinds.h"
 #include "media/graphics/gfile_extra.h"
 #include "media/graphics/gfile_name.h"
-#include "platform/plat.h"
 
 namespace {
 
@@ -33,22 +32,9 @@ GFileProbeResult Plain(GFileRecord* r, const char* name) {
   return F(r, name) ? kProbeTaken : kProbeFailed;
 }
 
-// A sound file is taken as a sound-only input (blank frames) when the sound input can read it;
-// until then the probe goes on.
-GFileProbeResult ProbeWaveHeader(GFileRecord*, const char* name) {
-  PlatFile f = PlatFileOpen(name, PlatOpenRead);
-  if (f == PLAT_NO_FILE) return kProbeFailed;
-  uint8_t b[12];
-  uint32_t got = 0;
-  bool wave = PlatFileRead(f, b, 12, &got) && got == 12 && memcmp(b, "RIFF", 4) == 0 &&
-              memcmp(b + 8, "WAVE", 4) == 0;
-  PlatFileClose(f);
-  (void)wave;
-  return kProbeFailed;
-}
-
+// The first probe of the order, a sound file taken as a sound-only input of blank frames, joins
+// with the sound input; until then a sound file goes on through the probes like any other file.
 const Probe kProbes[] = {
-    {".wav", kPlain, ProbeWaveHeader},
     {nullptr, kCallerName, Plain<GFileProbeFlic>},
     {".ksx", kPlain, Plain<GFileProbeKestrix>},
     {".ziv", kPlain, Plain<GFileProbeMovie>},
