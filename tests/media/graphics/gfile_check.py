@@ -233,6 +233,14 @@ class Check:
             self.expect(np.array_equal(g[..., :3], e), f"avi frame {i + 1} against avimux input")
         got, _ = self.frames(movie, "/S3", "/E4")
         self.expect(len(got) == 2 and np.array_equal(got[0][..., :3], want[2]), "avi frames 3-4")
+        # The same file grown to 2 GB (sparse): the warning, and it opens anyway.
+        big = self.path("big.avi")
+        subprocess.run(["cp", movie, big], check=True)
+        os.truncate(big, 1 << 31)
+        info, err = self.info(big)
+        self.expect(info is not None and info["kind"] == "32" and
+                    err.count("[4] This AVI file is larger than 2 GB.") == 1, f"2 GB avi: {err}")
+        os.remove(big)
         return movie
 
     def from_c(self, files):
