@@ -15,6 +15,7 @@ struct GFileExtra {
   char listEntry[kListLineMax + 1];  // the entry the list child was opened from
   int32_t listFirst, listLast;
   int32_t entryWidthRequest, entryHeightRequest;  // the caller's, for the entries
+  char soundName[128];  // the sound input's name of a sound-only input
   bool pendingChanged;  // the palette child's pending frame changed its palette
   StillImage still, stillAlpha;  // the kit descriptors where the record cannot hold them
 };

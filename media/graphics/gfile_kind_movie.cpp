@@ -4,12 +4,12 @@
 
 #include "codec/runtime/movie_runtime.h"
 #include "codec/video/movie_format.h"
+#include "codec/runtime/track_access.h"
 #include "display/convert_to_buffer.h"
 #include "media/guard/crash_report.h"
 #include "media/guard/guard.h"
 #include "media/graphics/gfile_fault.h"
 #include "media/graphics/gfile_kinds.h"
-#include "platform/plat.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ const uint32_t kNeverSkip = 0x80000;  // no frame is late here: there is no cloc
 
 MovieHandle* OpenQuietly(const void* source, uint32_t flags) {
   // No sound tracks: the media layer reads sound apart, through the sound input.
-  GetNextOpenSettings()->trackCount = 0;
+  SelectSoundTracks(0, nullptr);
   MovieHandle* m = nullptr;
   if (!QelGuard([&] { m = OpenMovie(source, flags); })) return nullptr;
   return m;
@@ -101,16 +101,6 @@ void GFileCloseMovie(GFileRecord* r) {
 }
 
 void GFileRewindMovie(GFileRecord* r) {
-  // The movie is opened again (from its name, or from its place inside a program): frame 1 then
-  // decodes exactly as after the open.
-  if (!r->movie) return;
-  GFileCloseMovie(r);
-  if (r->programFile == -1) {
-    r->movie = OpenQuietly(r->name, kMovieOpenFlags);
-  } else {
-    uint64_t at = 0;
-    if (PlatFileSeek((PlatFile)r->programFile, r->programOffset, &at) && at == r->programOffset)
-      r->movie = OpenQuietly((const void*)r->programFile, kMovieOpenFlags | OpenFileHandle);
-  }
-  if (!r->movie) r->sourceFrames = r->sourceFramesRead;
+  MovieHandle* m = r->movie;
+  if (m) QelGuard([&] { SeekToFrame(m, 1, SeekDirect); });
 }

@@ -1,7 +1,7 @@
 // A self-playing program as graphics input: the appended movie read through a file handle at its
 // offset, as a Kestrix file when the older format's reader takes it, else as a Zivo movie.
 #include "media/graphics/gfile_kinds.h"
-#include "media/graphics/gfile_program.h"
+#include "media/sound/sfile_internal.h"
 #include "media/guard/guard.h"
 #include "oldformat/kestr_reader.h"
 #include "platform/plat.h"
@@ -17,7 +17,8 @@ bool SeekTo(PlatFile f, uint64_t offset) {
 
 bool GFileProbeProgram(GFileRecord* r, const char* name) {
   uint64_t offset = 0;
-  if (!GFileProgramMovieOffset(name, &offset) || offset > 0xFFFFFFFFu) return false;
+  // The sound input finds the movie inside a program the same way.
+  if (!SFileProgramMovieOffset(name, &offset) || offset > 0xFFFFFFFFu) return false;
   PlatFile f = PlatFileOpen(name, PlatOpenRead);
   if (f == PLAT_NO_FILE) return false;
   r->programFile = (intptr_t)f;

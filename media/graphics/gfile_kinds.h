@@ -11,6 +11,7 @@ enum GFileProbeResult {
   kProbeFailed,
   kProbeTaken,
   kProbeFailedSkipStills,  // a stream that no codec reads: the still formats after it are not tried
+  kProbeFailedOnlyRaw,     // a sound file the sound input refused: only the raw frames are left
 };
 
 // Frame readers return whether the frame's palette changed; each leaves the frame image set
@@ -44,6 +45,10 @@ void GFileCloseAvi(GFileRecord* r);
 int GFileOpenList(GFileRecord* r);
 bool GFileReadList(GFileRecord* r, const GFileFilterSettings& f);
 void GFileRewindList(GFileRecord* r);
+
+// A sound file as blank frames (gfile_kind_sound.cpp); GFileIsWave: the file starts RIFF/WAVE.
+bool GFileProbeSound(GFileRecord* r, const char* name);
+bool GFileIsWave(const char* name);
 
 // Still images of one kit format (the still formats' kind codes).
 bool GFileProbeStill(GFileRecord* r, const char* name, int format);

@@ -147,8 +147,12 @@ extern "C" GFileRecord* QELAPI GFileOpen(
   }
   // Step 22: the probed name and the input's size.
   if (r->kind != GFILE_KIND_LIST) {
-    if (r->kind != GFILE_KIND_FLIC) GFileCopyName(r->name, sizeof r->name, probed);
-    if (r->kind != GFILE_KIND_SOUND) GFileSetInputSize(r, qelfilesize(probed));
+    // A flic keeps the name its reader opened, a sound-only input the sound input's name.
+    if (r->kind == GFILE_KIND_SOUND)
+      GFileCopyName(r->name, sizeof r->name, Extra(r)->soundName);
+    else if (r->kind != GFILE_KIND_FLIC)
+      GFileCopyName(r->name, sizeof r->name, probed);
+    GFileSetInputSize(r, qelfilesize(r->name));
   }
   if (r->kind == GFILE_KIND_AVI && GFileInputSize(r) >= ((uint64_t)1 << 31)) {
     GFileReport(r, 4,

@@ -14,6 +14,7 @@ enum ProbeRule : uint32_t {
   kCallerName = 2,     // the caller's name as given, no extension added
   kExeOnly = 4,        // only names ending in the extension
   kStillAfterAvi = 8,  // not tried after an AVI stream that nothing decompresses
+  kRawStep = 16,       // still tried after a sound file that the sound input refused
 };
 
 struct Probe {
@@ -32,9 +33,15 @@ GFileProbeResult Plain(GFileRecord* r, const char* name) {
   return F(r, name) ? kProbeTaken : kProbeFailed;
 }
 
-// The first probe of the order, a sound file taken as a sound-only input of blank frames, joins
-// with the sound input; until then a sound file goes on through the probes like any other file.
+// A file that starts as a WAV is taken by the sound input as blank frames, or else can only be
+// raw frames.
+GFileProbeResult ProbeWave(GFileRecord* r, const char* name) {
+  if (!GFileIsWave(name)) return kProbeFailed;
+  return GFileProbeSound(r, name) ? kProbeTaken : kProbeFailedOnlyRaw;
+}
+
 const Probe kProbes[] = {
+    {".wav", kPlain, ProbeWave},
     {nullptr, kCallerName, Plain<GFileProbeFlic>},
     {".ksx", kPlain, Plain<GFileProbeKestrix>},
     {".ziv", kPlain, Plain<GFileProbeMovie>},
@@ -49,7 +56,8 @@ const Probe kProbes[] = {
     {".jpg", kStillAfterAvi, Still<GFILE_KIND_JPEG>},
     {".mov", kMustExistBare, Plain<GFileProbeQuickTime>},
     {".gif", kPlain, Still<GFILE_KIND_GIF>},
-    {".raw", kPlain, Plain<GFileProbeRaw>},
+    {nullptr, kCallerName, Plain<GFileProbeSound>},
+    {".raw", kRawStep, Plain<GFileProbeRaw>},
 };
 
 }  // namespace
@@ -59,9 +67,10 @@ bool GFileProbe(GFileRecord* r, char* probed, size_t probedSize) {
   // A name with an extension names one file: it must be there.
   if (GFileExtension(name) && !GFileExists(name)) return false;
   bool bare = GFileExtension(name) == nullptr;
-  bool skipStills = false;
+  bool skipStills = false, onlyRaw = false;
   for (const Probe& p : kProbes) {
     if ((p.rule & kStillAfterAvi) && skipStills) continue;
+    if (onlyRaw && !(p.rule & kRawStep)) continue;
     if ((p.rule & kExeOnly) && !GFileExtensionIs(name, p.extension)) continue;
     const char* ext = (p.rule & kCallerName) ? nullptr : p.extension;
     if (!GFileWithExtension(probed, probedSize, name, ext)) continue;
@@ -69,6 +78,7 @@ bool GFileProbe(GFileRecord* r, char* probed, size_t probedSize) {
     GFileProbeResult result = p.open(r, probed);
     if (result == kProbeTaken) return true;
     if (result == kProbeFailedSkipStills) skipStills = true;
+    if (result == kProbeFailedOnlyRaw) onlyRaw = true;
   }
   return false;
 }

@@ -1,6 +1,7 @@
 // mediadump: a test and inspection tool over the utility library's exports.
 //   mediadump info INPUT [SWITCHES]         the record's fields as "key: value" lines
 //   mediadump frames INPUT OUTDIR [SWITCHES]  every output frame as frame-00001.pam and on
+//   mediadump sound INPUT OUT.wav [SWITCHES]  the sound input's delivery as a PCM WAV
 // 32-bit output is written as PAM RGB_ALPHA (the alpha byte as delivered), 8-bit output as PPM
 // through that frame's output palette. Status texts go to standard error. Exit 0 on success.
 #include <stdio.h>
@@ -20,7 +21,8 @@ int32_t QELAPI PrintStatus(const char* text, int32_t kind) {
 int Usage() {
   fprintf(stderr,
           "usage: mediadump info INPUT [SWITCHES]\n"
-          "       mediadump frames INPUT OUTDIR [SWITCHES]\n");
+          "       mediadump frames INPUT OUTDIR [SWITCHES]\n"
+          "       mediadump sound INPUT OUT.wav [SWITCHES]\n");
   return 2;
 }
 
@@ -100,11 +102,63 @@ bool WriteFrame(const GFileRecord* r, const char* dir, unsigned n) {
   return fclose(f) == 0 && ok;
 }
 
+void PutWord(uint8_t* p, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; i++) p[i] = (uint8_t)(v >> (8 * i));
+}
+
+void WaveHeader(uint8_t* h, uint32_t rate, uint32_t bits, uint32_t channels, uint32_t bytes) {
+  memcpy(h, "RIFF", 4);
+  PutWord(h + 4, 36 + bytes, 4);
+  memcpy(h + 8, "WAVEfmt ", 8);
+  PutWord(h + 16, 16, 4);
+  PutWord(h + 20, 1, 2);
+  PutWord(h + 22, channels, 2);
+  PutWord(h + 24, rate, 4);
+  PutWord(h + 28, rate * channels * bits / 8, 4);
+  PutWord(h + 32, channels * bits / 8, 2);
+  PutWord(h + 34, bits, 2);
+  memcpy(h + 36, "data", 4);
+  PutWord(h + 40, bytes, 4);
+}
+
+// The sound input's whole delivery as a WAV.
+int Sound(const char* input, const char* output, char* text) {
+  int32_t rate = 0, bits = 0, channels = 0, start = 0, end = 0, track = 0;
+  uint32_t rawFormat = 0, skip = 0;
+  SFileCommandLine(text, &rate, &bits, &channels, &start, &end, &track, &rawFormat, &skip);
+  SFileRecord* s = SFileOpen(input, rate, bits, channels, start, end, track, rawFormat, skip, 0,
+                             PrintStatus);
+  if (!s) return 1;
+  FILE* f = fopen(output, "wb");
+  if (!f) {
+    SFileClose(s);
+    return 1;
+  }
+  uint8_t header[44];
+  WaveHeader(header, s->outputRate, s->outputBits, s->outputChannels, 0);
+  bool ok = fwrite(header, 1, 44, f) == 44;
+  static uint8_t block[65536];
+  uint64_t total = 0;
+  for (uint32_t got; ok && (got = SFileGet(s, block, sizeof block)) != 0; total += got)
+    ok = fwrite(block, 1, got, f) == got;
+  WaveHeader(header, s->outputRate, s->outputBits, s->outputChannels, (uint32_t)total);
+  ok = ok && fseek(f, 0, SEEK_SET) == 0 && fwrite(header, 1, 44, f) == 44;
+  ok = (fclose(f) == 0) && ok;
+  SFileClose(s);
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const char* command = argv[1];
+  if (strcmp(command, "sound") == 0) {
+    if (argc < 4) return Usage();
+    static char soundText[4096];
+    JoinSwitches(soundText, sizeof soundText, argc, argv, 4);
+    return Sound(argv[2], argv[3], soundText);
+  }
   bool frames = strcmp(command, "frames") == 0;
   if (!frames && strcmp(command, "info") != 0) return Usage();
   if (frames && argc < 4) return Usage();

@@ -13,6 +13,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import wave
 
 import numpy as np
 
@@ -349,6 +350,24 @@ class Check:
         info, err = self.info(player)
         self.expect(info is None and "[2] Error opening: " in err, f"plain player: {info}")
 
+    def sound(self):
+        """A sox tone: blank 4 x 4 frames at 15 a second for its length plus one, and its sound
+        through mediadump's sound command as the same PCM."""
+        tone = self.path("tone.wav")
+        subprocess.run(["sox", "-n", "-r", "22050", "-c", "1", "-b", "16", tone, "synth", "1.5",
+                        "sine", "440"], check=True)
+        info, err = self.info(tone)
+        self.probe_row(info, "tone.wav", "512", "Sound-only", 4, 4, 8, 23, "15/1")
+        self.expect(info is not None and info["has sound"] == "1", f"tone: {info}")
+        got, _ = self.frames(tone)
+        self.expect(len(got) == 23 and all(not g.any() for g in got), "tone: 23 black frames")
+        out = self.path("tone-out.wav")
+        r = self.tool("mediadump", "sound", tone, out, check=False)
+        with wave.open(tone) as a, wave.open(out) as b:
+            same = a.getparams()[:3] == b.getparams()[:3] and a.readframes(10 ** 6) == b.readframes(10 ** 6)
+        self.expect(r.returncode == 0 and same, "mediadump sound gives the tone's PCM")
+        return tone
+
     def probe_row(self, info, probed, kind, kind_name, w, h, depth, frames, rate):
         if info is None:
             self.expect(False, f"{probed} was not opened")
@@ -383,6 +402,7 @@ class Check:
         if avi:
             files.append((avi, "32"))
         files += self.stills()
+        files.append((self.sound(), "512"))
         if self.wine:
             self.programs(files[0][0], files[1][0])
         self.names(files)
