@@ -43,9 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!f) return 0;
   fwrite(data + 1, 1, size - 1, f);
   fclose(f);
-  uint32_t flags = (data[0] & 0x80) ? 1 : 0;
+  // Bit 7: 8-bit output keeping the input's palette; bit 3: palettes built every 3 frames.
+  uint32_t flags = (data[0] & 0x80) ? 1 : (data[0] & 0x08) ? 2 : 0;
+  int32_t interval = (data[0] & 0x08) ? 3 : 0;
   GFileRecord* r = GFileOpen(name.c_str(), flags, 0, 0, 0, 0, 0, 0, (data[0] & 0x40) ? -3 : 0, 0,
-                             0, 0, 0, 0, 0, 0, 256, 0, 0, 0, nullptr, nullptr, Quiet);
+                             0, 0, 0, 0, interval, 0, 256, 0, 0, 0, nullptr, nullptr, Quiet);
   if (r) {
     // Pictures beyond a few million pixels are legal but only slow the search.
     if ((uint64_t)r->outputWidth * r->outputHeight <= (1u << 22) &&
