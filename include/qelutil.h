@@ -539,6 +539,174 @@ CSFileRecord* QELAPI CSFileOpen(const char* name, int32_t level, int32_t loopInp
 void QELAPI CSFileSetOutput(CSFileRecord* r, QelFileHandle* output);
 void QELAPI CSFilePut(CSFileRecord* r, uint32_t bytes);
 void QELAPI CSFileClose(CSFileRecord* r);
+/* ---- Graphics input ----------------------------------------------------------------------------
+ * GFileOpen probes a name (list file or numbered sequence, flic, Kestrix, Zivo movie, self-playing
+ * program, RLA, still image, AVI, QuickTime, sound file, raw 8-bit frames) and returns a record
+ * that the tools read in place: the fields up to sourcePalette are the interface, laid out as the
+ * offsets in the comments say in the 32-bit build (2948 bytes in all). GFileGet delivers the next
+ * output frame into outputBuffer (32-bit 0x00RRGGBB pixels, or 8-bit indexes into outputPalette),
+ * 1 when a frame was delivered, 0 when the callback asked to stop. Call it outputFrames times;
+ * GFileReset rewinds to the first frame; GFileClose frees the record and all it opened.
+ * Progress, errors and warnings go to the StatusCallback given to GFileOpen. */
+
+struct KestrHandle;
+struct MovieHandle;
+
+typedef struct GFileRecord {
+  char name[128];                 /*    0 the name as probed */
+  char kindName[128];             /*  128 */
+  int32_t trueColour;             /*  256 1: 32-bit pixels, 0: 8-bit indexes */
+  int32_t readAlpha;              /*  260 */
+  uint32_t kind;                  /*  264 GFILE_KIND_* */
+  int32_t outputWidth;            /*  268 */
+  int32_t outputHeight;           /*  272 */
+  int32_t sourceWidth;            /*  276 */
+  int32_t sourceHeight;           /*  280 */
+  int32_t hasSound;               /*  284 */
+  int32_t hasAlpha;               /*  288 */
+  uint32_t flags;                 /*  292 normalised flags */
+  int32_t framePeriod;            /*  296 -(output frame period in 1/100000 s) */
+  int32_t adjustedNumerator;      /*  300 output rate */
+  int32_t adjustedDenominator;    /*  304 */
+  int32_t forcedNumerator;        /*  308 rate the source is read at */
+  int32_t forcedDenominator;      /*  312 */
+  int32_t sourceNumerator;        /*  316 the input's own rate */
+  int32_t sourceDenominator;      /*  320 */
+  uint32_t sourceFrames;          /*  324 frames of the chosen range */
+  uint32_t sourceFramesRead;      /*  328 */
+  uint32_t outputFrames;          /*  332 frames GFileGet delivers, at least 1 */
+  uint32_t outputFramesDelivered; /*  336 */
+  int32_t scaledWidth;            /*  340 */
+  int32_t scaledHeight;           /*  344 */
+  int32_t widthRequest;           /*  348 */
+  int32_t heightRequest;          /*  352 */
+  void* resamplers[2];            /*  356 */
+  uint32_t kernel;                /*  364 0 Mitchell, 1 triangle, 2 box */
+  uint8_t* workImages[2];         /*  368 */
+  uint8_t* workImageStart;        /*  376 */
+  uint32_t depth;                 /*  380 bits per pixel the input delivers */
+  uint32_t frameDepth;            /*  384 depth of the current frame's image */
+  uint32_t inputDepth;            /*  388 depth before scaling */
+  uint8_t* outputBuffer;          /*  392 the delivered frame (qelmalloc; freed by GFileClose) */
+  int32_t outputPitch;            /*  396 bytes per output row */
+  uint32_t frameBytes;            /*  400 stored size of the current source frame */
+  uint32_t inputSizeLow;          /*  404 bytes of the input, 64-bit */
+  uint32_t inputSizeHigh;         /*  408 */
+  uint32_t totalSourceFrames;     /*  412 before the range was applied */
+  uint8_t outputPalette[768];     /*  416 R, G, B of 256 entries */
+  uint32_t reserved1184;          /* 1184 */
+  int32_t finished;               /* 1188 1 once the last output frame was delivered */
+  int32_t clipSourceX;            /* 1192 first source column and row copied */
+  int32_t clipSourceY;            /* 1196 */
+  int32_t clipXRequest;           /* 1200 */
+  int32_t clipYRequest;           /* 1204 */
+  int32_t copyWidth;              /* 1208 columns and rows copied (0: nothing) */
+  int32_t copyHeight;             /* 1212 */
+  int32_t rightMargin;            /* 1216 */
+  int32_t bottomMargin;           /* 1220 */
+  int32_t leftMargin;             /* 1224 0 or negative */
+  int32_t topMargin;              /* 1228 0 or negative */
+  int32_t paletteMade;            /* 1232 */
+  uint8_t sourcePalette[768];     /* 1236 R, G, B of the current source frame */
+  /* ---- the library's own from here (2004) ---- */
+  uint32_t reserved2004;
+  uint8_t* remapTable;            /* 256 bytes */
+  uint16_t* colourCache;          /* 2^18 entries */
+  int32_t palettePhase;           /* a frame is pending in the palette child */
+  void* flic;
+  uint8_t* frameBuffer;           /* the kind's own frame buffer */
+  struct KestrHandle* kestr;
+  int32_t paletteCountdown;
+  StatusCallback callback;
+  uint32_t skip;                  /* first frame - 1 */
+  uint32_t trackFormats[8];
+  struct GFileRecord* paletteChild;
+  QelFileHandle* rawFile;
+  const uint8_t* sourcePixels;    /* the clip window's first pixel in the current image */
+  int32_t sourcePitch;
+  int32_t firstPaletteIndex;
+  int32_t colourCount;
+  int32_t paletteMode;            /* palette digit - 1 */
+  int32_t halftone;
+  int32_t paletteInterval;
+  int32_t systemColours;
+  char paletteFile[128];
+  char statusPrefix[32];
+  uint32_t reserved2276;
+  uint32_t* histogram;
+  int32_t initialSkipDone;
+  QelFileHandle* listFile;
+  struct GFileRecord* listChild;
+  char sequence[128];
+  uint32_t sequenceCounter;
+  uint32_t sequenceEnd;
+  void* extra;                    /* state of the list reader and the picture filters */
+  uint32_t reserved2436[3];
+  const uint8_t* sourcePalettePointer;
+  void* aviStream;
+  uint32_t aviStart;
+  uint32_t aviSoundBytesPerFrame;
+  void* aviFrame;
+  void* aviGetFrame;
+  void* stillLoader;
+  void* alphaLoader;
+  void* stillImage;               /* points at stillDescriptor */
+  void* alphaImage;               /* points at alphaDescriptor */
+  uint8_t* alphaMerge;
+  QtMovieReader* quickTime;
+  uint32_t deinterlaceMode;
+  uint32_t paletteChildKind;
+  int32_t rotation;
+  int32_t rotationPhase;
+  int32_t callerFirstPaletteIndex;
+  int32_t callerColourCount;
+  intptr_t programFile;
+  uint32_t programOffset;
+  struct MovieHandle* movie;
+  uint8_t* movieBuffer;
+  uint32_t trackIds[8];
+  void* rla;
+  uint8_t* rlaBuffer;
+  int32_t repeatCount;
+  char repeatedLine[256];
+  int32_t repeatFirst;
+  int32_t repeatLast;
+  int32_t rateArguments[4];       /* forced numerator, denominator, adjusted numerator, denominator */
+  uint8_t stillDescriptor[44];
+  uint8_t alphaDescriptor[44];
+} GFileRecord;
+
+/* GFileKind */
+#define GFILE_KIND_BMP 3
+#define GFILE_KIND_GIF 4
+#define GFILE_KIND_TIF 5
+#define GFILE_KIND_JPEG 6
+#define GFILE_KIND_TGA 7
+#define GFILE_KIND_PNG 8
+#define GFILE_KIND_PCX 9
+#define GFILE_KIND_AVI 32
+#define GFILE_KIND_QUICKTIME 33
+#define GFILE_KIND_FLIC 128
+#define GFILE_KIND_KESTRIX 129
+#define GFILE_KIND_RAW 130
+#define GFILE_KIND_ZIVO 131
+#define GFILE_KIND_RLA 132
+#define GFILE_KIND_LIST 256
+#define GFILE_KIND_SOUND 512
+
+GFileRecord* QELAPI GFileOpen(const char* name, uint32_t flags, int32_t forcedNumerator,
+                              int32_t forcedDenominator, int32_t adjustedNumerator,
+                              int32_t adjustedDenominator, int32_t widthRequest,
+                              int32_t heightRequest, int32_t clipX, int32_t clipY,
+                              int32_t outputWidth, int32_t outputHeight, int32_t firstFrame,
+                              int32_t lastFrame, int32_t paletteInterval,
+                              int32_t firstPaletteIndex, int32_t colourCount, int32_t rotation,
+                              int32_t systemColours, int32_t halftone, const char* paletteFile,
+                              const char* statusPrefix, StatusCallback callback);
+void QELAPI GFileClose(GFileRecord* record);
+int QELAPI GFileGet(GFileRecord* record, int32_t denoise, int32_t smoothing, int32_t contrast,
+                    int32_t brightness, float gamma, int32_t blackClamp);
+void QELAPI GFileReset(GFileRecord* record);
 
 #ifdef __cplusplus
 }
