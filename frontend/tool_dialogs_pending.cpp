@@ -12,8 +12,3 @@ void NotYet(const char* what) {
 void RunZivoCompDialog(HWND, const std::string&) { NotYet("Zivo compressor dialog"); }
 void RunKestrCompDialog(HWND, const std::string&) { NotYet("Kestrix compressor dialog"); }
 void RunMixerChoice(HWND) { NotYet("sound mixer dialog"); }
-void RunZivoConvDialog(HWND, const std::string&) { NotYet("converter dialog"); }
-void RunListFileDialog(HWND, const std::string&, bool) { NotYet("list-file editor"); }
-void RunAdvancedPlayerDialog(HWND, FileKind kind, const std::string&) {
-  NotYet(kind == kKindKestrix ? "Kestrix advanced player dialog" : "Zivo advanced player dialog");
-}
