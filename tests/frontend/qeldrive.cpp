@@ -14,6 +14,14 @@
 //   qeldrive resize W H       asks the frame for that size; prints the size it took
 //   qeldrive window TITLE MS  waits for a top-level window with that title (another program's)
 //   qeldrive close-window TITLE  posts WM_CLOSE to the top-level windows with that title
+//   qeldrive dialog PREFIX MS waits for a dialog whose title starts with PREFIX; the dlg-
+//                             commands after it act on it:
+//   qeldrive dlg-press ID     a button pressed as by the mouse (a check box toggles)
+//   qeldrive dlg-click ID | dlg-text ID TEXT | dlg-get ID | dlg-items ID | dlg-select ID N
+//                             a posted click; WM_SETTEXT (the edit's change notice follows);
+//                             prints the text; prints a list box's items, one a line; selects
+//                             item N of a list box with its selection notice
+//   qeldrive dlg-handle       prints the dialog's handle in decimal
 // Several commands may follow one another on one command line.  Exit status 1 when one fails.
 #include <windows.h>
 
@@ -23,7 +31,18 @@
 
 namespace {
 
-HWND frame, panel;
+HWND frame, panel, dialog;
+const char* dialogPrefix = "";
+
+BOOL CALLBACK FindDialog(HWND w, LPARAM) {
+  char title[512];
+  GetWindowTextA(w, title, sizeof title);
+  if (IsWindowVisible(w) && strncmp(title, dialogPrefix, strlen(dialogPrefix)) == 0) {
+    dialog = w;
+    return FALSE;
+  }
+  return TRUE;
+}
 
 BOOL CALLBACK FindFrame(HWND w, LPARAM) {
   char cls[64], title[64];
@@ -126,6 +145,57 @@ int main(int argc, char** argv) {
       HWND w = nullptr;
       while ((w = FindWindowExA(nullptr, w, nullptr, arg)) != nullptr) PostMessageA(w, WM_CLOSE, 0, 0);
       i++;
+    } else if (strcmp(c, "dialog") == 0 && i + 2 < argc) {
+      dialogPrefix = arg;
+      dialog = nullptr;
+      for (int t = 0; !dialog && t < atoi(argv[i + 2]); t += 20) {
+        EnumWindows(FindDialog, 0);
+        if (!dialog) Sleep(20);
+      }
+      if (!dialog) {
+        fprintf(stderr, "no dialog %s\n", arg);
+        return 1;
+      }
+      Sleep(200);
+      i += 2;
+    } else if (strcmp(c, "dlg-click") == 0) {
+      PostClick(dialog, atoi(arg));
+      Sleep(200);
+      i++;
+    } else if (strcmp(c, "dlg-press") == 0) {
+      PostMessageA(GetDlgItem(dialog, atoi(arg)), BM_CLICK, 0, 0);
+      Sleep(200);
+      i++;
+    } else if (strcmp(c, "dlg-text") == 0 && i + 2 < argc) {
+      SendMessageA(GetDlgItem(dialog, atoi(arg)), WM_SETTEXT, 0, (LPARAM)argv[i + 2]);
+      i += 2;
+    } else if (strcmp(c, "dlg-get") == 0) {
+      char text[1024] = "";
+      SendMessageA(GetDlgItem(dialog, atoi(arg)), WM_GETTEXT, sizeof text, (LPARAM)text);
+      printf("%s\n", text);
+      i++;
+    } else if (strcmp(c, "dlg-items") == 0) {
+      HWND box = GetDlgItem(dialog, atoi(arg));
+      int n = (int)SendMessageA(box, LB_GETCOUNT, 0, 0);
+      for (int k = 0; k < n; k++) {
+        // The wide form: Wine hands an item across processes as UTF-16 whatever the caller's
+        // character set.
+        wchar_t wide[1024] = L"";
+        char text[2048] = "";
+        if (SendMessageW(box, LB_GETTEXTLEN, k, 0) < 1024) SendMessageW(box, LB_GETTEXT, k, (LPARAM)wide);
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+        printf("%s\n", text);
+      }
+      i++;
+    } else if (strcmp(c, "dlg-select") == 0 && i + 2 < argc) {
+      int id = atoi(arg);
+      HWND box = GetDlgItem(dialog, id);
+      SendMessageA(box, LB_SETCURSEL, atoi(argv[i + 2]), 0);
+      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), (LPARAM)box);
+      Sleep(200);
+      i += 2;
+    } else if (strcmp(c, "dlg-handle") == 0) {
+      printf("%d\n", (int)(intptr_t)dialog);
     } else if (strcmp(c, "sleep") == 0) {
       Sleep(atoi(arg));
       i++;
