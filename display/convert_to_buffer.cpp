@@ -34,26 +34,21 @@ FrameSource NewestFrame(const MovieHandle* m) {
 }
 
 LateSkipDecision DecideForMovie(MovieHandle* m, bool neverSkip) {
-  LateSkipState s = {};
-  s.hasSound = m->channelCount.load() > 0;
-  s.paused = m->paused;
-  s.playNumerator = m->playNumerator;
-  s.playDenominator = m->playDenominator;
-  s.decodedCount = m->decodedCount;
-  s.skew = m->skew;
-  s.twoFrameThreshold = m->twoFrameThreshold;
-  s.clockStart = m->clockStart;
-  s.countAtClockStart = m->countAtClockStart;
-  s.consecutiveSkips = m->consecutiveSkips;
-  s.skippedBlits = m->skippedBlits;
-  s.keepDirtyMap = m->keepDirtyMap;
-  const LateSkipDecision d = DecideLateSkip(&s, RuntimeNow(), neverSkip);
-  m->clockStart = s.clockStart;
-  m->countAtClockStart = s.countAtClockStart;
-  m->consecutiveSkips = s.consecutiveSkips;
-  m->skippedBlits = s.skippedBlits;
-  m->keepDirtyMap = s.keepDirtyMap;
-  return d;
+  const uint32_t now = RuntimeNow();
+  LateSkipTiming t = {};
+  t.hasSound = m->channelCount.load() > 0;
+  t.paused = m->paused;
+  t.playNumerator = m->playNumerator;
+  t.playDenominator = m->playDenominator;
+  // The frame clock is the runtime's: started by its own call when a movie that can fall behind
+  // has none running.
+  if (t.hasSound && t.playNumerator != 0 && !t.paused) StartMovieClock(m, now);
+  t.decodedCount = m->decodedCount;
+  t.skew = m->skew;
+  t.twoFrameThreshold = m->twoFrameThreshold;
+  t.clockStart = m->clockStart;
+  t.countAtClockStart = m->countAtClockStart;
+  return DecideLateSkip(t, &m->late, now, neverSkip);
 }
 
 }  // namespace
@@ -62,6 +57,10 @@ int32_t ConvertToBuffer(MovieHandle* m, uint8_t* dst, int32_t pitch, uint32_t ds
                         uint32_t dx, uint32_t dy, uint32_t sx, uint32_t sy, uint32_t sw,
                         uint32_t sh, uint32_t copyFlags) {
   if (!m || !dst) return 0;
+  // The rows the converters stage doubled rows in grow to the widest picture converted; they are
+  // freed with each movie, and the next conversion takes them again at its own size.
+  static const bool closeHookSet = (SetMovieCloseHook(FreeScratchRows), true);
+  (void)closeHookSet;
   const FrameSource f = NewestFrame(m);
   CodedRect r;
   // Nothing to convert leaves the movie as it was.

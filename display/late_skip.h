@@ -1,22 +1,19 @@
-// Whether a due frame's conversion is skipped because playback has fallen behind.  A pure
-// function over the movie's timing fields, so the rule is tested without a movie.
+// Whether a due frame's conversion is skipped because playback has fallen behind.  A function
+// over the movie's timing values and its late-frame record, so the rule is tested without a movie.
 #pragma once
 #include <stdint.h>
 
-struct LateSkipState {
-  // Read.
+#include "codec/runtime/late_frames.h"
+
+struct LateSkipTiming {
   bool hasSound;              // open sound tracks
   bool paused;
   uint32_t playNumerator, playDenominator;
   uint32_t decodedCount;
   uint32_t skew;
   uint32_t twoFrameThreshold;
-  // Read and written.
-  uint32_t clockStart;        // 0: not started
+  uint32_t clockStart;        // 0: not started (the frame clock then starts now)
   uint32_t countAtClockStart;
-  uint32_t consecutiveSkips;
-  uint32_t skippedBlits;
-  bool keepDirtyMap;          // the decoder keeps accumulating changed blocks
 };
 
 enum LateSkipDecision {
@@ -25,4 +22,6 @@ enum LateSkipDecision {
   kLateSkip = 2,           // late: not converted, result 1
 };
 
-LateSkipDecision DecideLateSkip(LateSkipState* s, uint32_t now, bool neverSkip);
+// Changes the record through its own functions only.
+LateSkipDecision DecideLateSkip(const LateSkipTiming& t, LateFrameRecord* late, uint32_t now,
+                                bool neverSkip);

@@ -182,6 +182,11 @@ int QELAPI QelDialogMessage(const char* text, int32_t flags);
 int QELAPI overwrite(const char* name, int useDialog);
 int QELAPI CheckForDup(const char* inputName, const char* outputName);
 
+/* ---- Still-image kit ---------------------------------------------------------------------------
+ * QelVICInit makes the kit ready once per process (later calls are cheap) and returns 1; the
+ * formats of the platform's imaging component are refused when it is missing. */
+int32_t QELAPI QelVICInit(void);
+
 /* ---- Clock ---------------------------------------------------------------------------------
  * Milliseconds from the first call of the process: the high-resolution counter, kept within
  * 200 ms of the multimedia clock, never going backwards. Safe from any thread. */
@@ -304,6 +309,25 @@ typedef struct RlaImage {
 RlaImage* QELAPI RlaOpen(const char* name);
 void QELAPI RlaGetFrame(RlaImage* image, uint8_t* buffer, int32_t pitch);
 void QELAPI RlaClose(RlaImage* image);
+/* ---- Media layer: status callback and graphics-input switches ----------------------------------
+ * A StatusCallback gets a text and a kind (0 progress, 1 first progress of a phase, 2 error,
+ * 3 overwrite declined, 4 warning); a non-zero low byte of its result asks the operation to stop.
+ * GFileCommandLine reads the graphics-input switches into the variables given (each may be
+ * null, and then its switch stays in the text). paletteFile receives at most 255 characters and
+ * must hold 256 bytes. */
+#ifndef QEL_STATUS_CALLBACK_DEFINED
+#define QEL_STATUS_CALLBACK_DEFINED
+typedef int32_t(QELAPI* StatusCallback)(const char* text, int32_t kind);
+#endif
+void QELAPI GFileCommandLine(char* text, uint32_t* flags, int32_t* forcedNum, int32_t* forcedDen,
+                             int32_t* adjustedNum, int32_t* adjustedDen, int32_t* denoise,
+                             int32_t* smoothing, int32_t* contrast, int32_t* brightness,
+                             float* gamma, int32_t* blackClamp, int32_t* widthRequest,
+                             int32_t* heightRequest, int32_t* clipX, int32_t* clipY,
+                             int32_t* outputWidth, int32_t* outputHeight, int32_t* firstFrame,
+                             int32_t* lastFrame, int32_t* paletteInterval,
+                             int32_t* firstPaletteIndex, int32_t* colourCount, int32_t* rotation,
+                             int32_t* systemColours, int32_t* halftone, char* paletteFile);
 
 #ifdef __cplusplus
 }

@@ -40,13 +40,13 @@ struct TreeSpan {
 };
 
 // Reads tree k into the node array at byte offset `offset` with room for `capacity` words.
-bool ReadBigTree(KestrBitReader* br, KestrWorkArea* wa, int k, uint32_t offset, uint32_t capacity,
+bool ReadBigTree(BitReader* br, KestrWorkArea* wa, int k, uint32_t offset, uint32_t capacity,
                  uint32_t* low, uint32_t* high, TreeSpan* span) {
   uint32_t* nodes = KestrWorkWords(wa) + offset / 4;
   KestrTreeRecord& rec = wa->trees[k];
   rec.resetValue = 0;
   span->offset = offset;
-  if (!KestrBitsGet1(br)) {
+  if (!BitRead1(*br)) {
     // An absent tree gets a single leaf of value 0, so that a damaged frame that asks it for a
     // value reads nothing and stays inside the array.
     wa->present[k] = 0;
@@ -58,10 +58,10 @@ bool ReadBigTree(KestrBitReader* br, KestrWorkArea* wa, int k, uint32_t offset, 
     return true;
   }
   // A subtree flagged absent keeps what the area held (a single 0 leaf before the first tree).
-  if (KestrBitsGet1(br) && !KestrReadByteTree(br, low)) return false;
-  if (KestrBitsGet1(br) && !KestrReadByteTree(br, high)) return false;
+  if (BitRead1(*br) && !KestrReadByteTree(br, low)) return false;
+  if (BitRead1(*br) && !KestrReadByteTree(br, high)) return false;
   uint32_t escape[3];
-  for (int j = 0; j < 3; j++) escape[j] = KestrBitsGet(br, 16);
+  for (int j = 0; j < 3; j++) escape[j] = BitRead(*br, 16);
   bool taken[3] = {false, false, false};
 
   // Leaves carry a byte from each subtree; one equal to an escape becomes that recent-value leaf.
@@ -92,7 +92,7 @@ bool ReadBigTree(KestrBitReader* br, KestrWorkArea* wa, int k, uint32_t offset, 
   wa->present[k] = 1;
   span->words = n;
   BuildLookupTable(wa, k, offset);
-  return !KestrBitsOverrun(br);
+  return !BitReaderDamaged(*br);
 }
 
 }  // namespace
@@ -102,8 +102,8 @@ bool KestrUnpackTrees(uint8_t* scratch, uint32_t blobSize, KestrWorkArea* wa,
   uint32_t* low = reinterpret_cast<uint32_t*>(scratch);
   uint32_t* high = low + KestrByteTreeWords;
   low[0] = high[0] = 0x80000000u;
-  KestrBitReader br;
-  KestrBitsStart(&br, scratch + 4096, blobSize);
+  BitReader br;
+  BitReaderInit(&br, scratch + 4096, scratch + 4096 + blobSize);
   TreeSpan spans[4];
   uint32_t offset = KestrWorkHeaderSize();
   for (int k = 0; k < 4; k++) {
@@ -111,7 +111,7 @@ bool KestrUnpackTrees(uint8_t* scratch, uint32_t blobSize, KestrWorkArea* wa,
     if (!ReadBigTree(&br, wa, k, offset, nodeSizes[k] / 4, low, high, &spans[k])) return false;
     offset += nodeSizes[k];
   }
-  if (KestrBitsOverrun(&br)) return false;
+  if (BitReaderDamaged(br)) return false;
 
   // Which values the leaves carry, recent-value and spare leaves (value 0) included.
   uint8_t* used = scratch;

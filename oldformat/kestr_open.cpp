@@ -17,8 +17,14 @@ const uint32_t kPiece = 4096;
 const uint64_t kUnknownSize = ~0ull;
 // Without a file size to check against, counts are still held to what a real file could carry.
 const uint64_t kMaxBlindFrames = 1u << 20;
-const uint64_t kMaxBlindTrees = 1u << 24;
 const uint32_t kMaxRing = 1u << 30;
+// In every mode, whatever the size of the source: the trees of four 16-bit code tables take far
+// less than this, and a frame longer than the largest ring is taken for one past the end of the
+// source, so every buffer sized from these words stays clear of 32-bit wrapping.
+const uint64_t kMaxTrees = 1u << 24;
+const uint32_t kMaxFrameBytes = kMaxRing;
+// A source without a size is read whole only up to this much (and only as far as it goes).
+const uint64_t kMaxBlindReadAll = kMaxRing;
 
 // Fails the open: the trace and, without its line end, the text KestrOpenError gives.
 bool Fail(const char* trace) {
@@ -58,7 +64,7 @@ bool ReadHeader(KestrHandle* h, uint64_t available) {
   uint64_t tablesEnd = sizeof hd + 5 * n;
   bool blind = available == kUnknownSize;
   if (hd.width < 1 || hd.width > KestrMaxSide || hd.height < 1 || hd.height > KestrMaxSide ||
-      hd.frames < 1 || (blind && (n > kMaxBlindFrames || hd.treesSize > kMaxBlindTrees)) ||
+      hd.frames < 1 || hd.treesSize > kMaxTrees || (blind && n > kMaxBlindFrames) ||
       (!blind && (tablesEnd > available || hd.treesSize > available - tablesEnd))) {
     return Fail("Damaged Kestrix header\r\n");
   }
@@ -107,10 +113,14 @@ bool ReadTrees(KestrHandle* h) {
   return ok || Fail("Damaged Kestrix trees\r\n");
 }
 
-// The frames the source holds completely, given the bytes after the frame data offset.
+// The frames the source holds completely, given the bytes after the frame data offset. A size
+// word past the bound ends them as the end of the source would.
 void CountPresentFrames(KestrHandle* h, uint64_t dataAvailable) {
   uint32_t k = 0;
-  while (k < h->storedFrames && h->offsets[k + 1] <= dataAvailable) k++;
+  while (k < h->storedFrames && (h->sizes[k] & ~3u) <= kMaxFrameBytes &&
+         h->offsets[k + 1] <= dataAvailable) {
+    k++;
+  }
   h->presentFrames = k;
 }
 
@@ -158,7 +168,7 @@ uint32_t RingSize(const KestrHeader& hd, const RateFigures& r, int32_t ioSize) {
   return (uint32_t)c;
 }
 
-bool SetUpReading(KestrHandle* h, uint32_t flags, int32_t ioSize) {
+bool SetUpReading(KestrHandle* h, uint32_t flags, int32_t ioSize, bool blind) {
   const uint64_t dataBytes = h->offsets[h->presentFrames];
   uint64_t ft = KestrFrameTime100k(h->header.frameTime);
   uint64_t fps = ft ? 100000 / ft : 100000;
@@ -177,11 +187,20 @@ bool SetUpReading(KestrHandle* h, uint32_t flags, int32_t ioSize) {
     return true;
   }
   if (readAll) {
-    if (dataBytes > 0xFFFFFFFFu - 64) return Fail("Couldn't allocate I/O buffer\r\n");
+    if (dataBytes > 0xFFFFFFFFu - 64 || (blind && dataBytes > kMaxBlindReadAll)) {
+      return Fail("Couldn't allocate I/O buffer\r\n");
+    }
     h->frameBuffer = (uint8_t*)qelmalloc((uint32_t)dataBytes + 8);
     if (!h->frameBuffer) return Fail("Couldn't allocate I/O buffer\r\n");
     h->readAll = 1;
-    KestrRead(h, h->frameBuffer, (uint32_t)dataBytes);
+    // A source that ends early (a pipe of a cut file, a read error) keeps the frames it gave
+    // whole; the rest are missing, never decoded from bytes that were not read.
+    uint32_t got = KestrRead(h, h->frameBuffer, (uint32_t)dataBytes);
+    if (got < dataBytes) {
+      h->readError = 0;
+      CountPresentFrames(h, got);
+      if (h->presentFrames == 0) return Fail("The Kestrix file holds no complete frame\r\n");
+    }
     if (h->ownsFile) PlatFileClose(h->file);
     h->file = PLAT_NO_FILE;
     h->ownsFile = 0;
@@ -289,7 +308,7 @@ KestrHandle* Open(const void* source, uint32_t flags, int32_t ioSize, uint64_t i
     CountPresentFrames(h, available == kUnknownSize ? kUnknownSize : available - dataStart);
     ok = h->presentFrames > 0 || Fail("The Kestrix file holds no complete frame\r\n");
   }
-  ok = ok && SetUpReading(h, flags, ioSize);
+  ok = ok && SetUpReading(h, flags, ioSize, available == kUnknownSize);
   if (!ok) {
     Release(h);
     bool caller = h->callerRecord;

@@ -2,7 +2,7 @@
 // samples add the low byte with carry into the high byte, then the high byte (modulo 65536).
 #include "oldformat/kestr_sound.h"
 
-#include "oldformat/kestr_bits.h"
+#include "codec/video/bitreader.h"
 #include "oldformat/kestr_trees.h"
 
 namespace {
@@ -15,10 +15,10 @@ struct Layout {
   uint32_t channels, trees, frameBytes;
 };
 
-bool ReadLayout(KestrBitReader* br, Layout* l) {
-  if (!KestrBitsGet1(br)) return false;
-  l->stereo = KestrBitsGet1(br) != 0;
-  l->sixteen = KestrBitsGet1(br) != 0;
+bool ReadLayout(BitReader* br, Layout* l) {
+  if (!BitRead1(*br)) return false;
+  l->stereo = BitRead1(*br) != 0;
+  l->sixteen = BitRead1(*br) != 0;
   l->channels = l->stereo ? 2 : 1;
   l->trees = l->channels * (l->sixteen ? 2 : 1);
   l->frameBytes = l->trees;
@@ -33,8 +33,8 @@ inline void Put16(uint8_t* p, uint32_t v) {
 }  // namespace
 
 uint32_t KestrCompressedSize(const uint8_t* bits, uint32_t bytes, uint32_t decodedSize) {
-  KestrBitReader br;
-  KestrBitsStart(&br, bits, bytes);
+  BitReader br;
+  BitReaderInit(&br, bits, bits + bytes);
   Layout l;
   if (!ReadLayout(&br, &l)) return 0;
   return decodedSize - decodedSize % l.frameBytes;
@@ -43,15 +43,15 @@ uint32_t KestrCompressedSize(const uint8_t* bits, uint32_t bytes, uint32_t decod
 uint32_t KestrDecompressAudio(const uint8_t* bits, uint32_t bytes, uint32_t decodedSize,
                               uint32_t* scratch, uint8_t* dst, uint32_t capacity, bool* damaged) {
   *damaged = false;
-  KestrBitReader br;
-  KestrBitsStart(&br, bits, bytes);
+  BitReader br;
+  BitReaderInit(&br, bits, bits + bytes);
   Layout l;
   if (!ReadLayout(&br, &l)) return 0;
   const uint32_t* tree[4];
   bool absent = false;
   for (uint32_t j = 0; j < l.trees; j++) {
     tree[j] = kZeroTree;
-    if (!KestrBitsGet1(&br)) {
+    if (!BitRead1(br)) {
       absent = true;
       continue;
     }
@@ -73,11 +73,11 @@ uint32_t KestrDecompressAudio(const uint8_t* bits, uint32_t bytes, uint32_t deco
   uint32_t sample[2];  // left, right
   if (l.sixteen) {
     for (int c = (int)l.channels - 1; c >= 0; c--) {
-      uint32_t high = KestrBitsGet(&br, 8);
-      sample[c] = high << 8 | KestrBitsGet(&br, 8);
+      uint32_t high = BitRead(br, 8);
+      sample[c] = high << 8 | BitRead(br, 8);
     }
   } else {
-    for (int c = (int)l.channels - 1; c >= 0; c--) sample[c] = KestrBitsGet(&br, 8);
+    for (int c = (int)l.channels - 1; c >= 0; c--) sample[c] = BitRead(br, 8);
   }
 
   uint8_t* out = dst;
@@ -102,6 +102,6 @@ uint32_t KestrDecompressAudio(const uint8_t* bits, uint32_t bytes, uint32_t deco
       }
     }
   }
-  if (KestrBitsOverrun(&br)) *damaged = true;
+  if (BitReaderDamaged(br)) *damaged = true;
   return limit;
 }

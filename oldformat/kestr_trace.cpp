@@ -4,21 +4,12 @@
 #include <string.h>
 
 #include "platform/plat.h"
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace {
 
 int g_debug = -1;  // -1 until read
 
-void Emit(const char* text) {
-#ifdef _WIN32
-  OutputDebugStringA(text);
-#else
-  fputs(text, stderr);
-#endif
-}
+void Emit(const char* text) { PlatDebugOutput(text); }
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include <stdint.h>
 #include <string.h>
 
-#include "oldformat/kestr_bits.h"
+#include "codec/video/bitreader.h"
 #include "oldformat/kestr_format.h"
 
 // 8-bit tree: node words in pre-order; a leaf is 0x80000000 | value, a branch the byte distance to
@@ -14,7 +14,7 @@ enum { KestrByteTreeWords = 512, KestrByteTreeMaxNodes = 511 };
 
 // Reads one serialised 8-bit tree into nodes[KestrByteTreeWords]. False when the shape is invalid,
 // too large, or runs past the end of the stream.
-bool KestrReadByteTree(KestrBitReader* br, uint32_t* nodes);
+bool KestrReadByteTree(BitReader* br, uint32_t* nodes);
 
 // Reads a tree's shape in pre-order into nodes[0..limit): bit 1 opens a branch, bit 0 is a leaf
 // (leaf(n) reads its value and writes word n) or, once the root is complete, the end. Branches
@@ -23,12 +23,12 @@ bool KestrReadByteTree(KestrBitReader* br, uint32_t* nodes);
 // array is needed however deep the tree; branch(bytes) makes a branch word from the distance to
 // its 1-child. Returns the node count, or 0 when the shape is invalid or does not fit.
 template <class Leaf, class Branch>
-uint32_t KestrReadShape(KestrBitReader* br, uint32_t* nodes, uint32_t limit, Leaf leaf, Branch branch) {
+uint32_t KestrReadShape(BitReader* br, uint32_t* nodes, uint32_t limit, Leaf leaf, Branch branch) {
   const uint32_t kRootMark = 0xFFFFFFFFu, kEndMark = 0xFFFFFFFEu;
   uint32_t top = kRootMark;
   uint32_t n = 0;
   for (;;) {
-    if (KestrBitsGet1(br)) {
+    if (BitRead1(*br)) {
       if (top == kEndMark || n >= limit) return 0;
       nodes[n] = top;
       top = n++;
@@ -47,11 +47,11 @@ uint32_t KestrReadShape(KestrBitReader* br, uint32_t* nodes, uint32_t limit, Lea
   }
 }
 
-inline uint32_t KestrDecodeByte(KestrBitReader* br, const uint32_t* nodes) {
+inline uint32_t KestrDecodeByte(BitReader* br, const uint32_t* nodes) {
   uint32_t i = 0;
   uint32_t w = nodes[0];
   while (!(w & 0x80000000u)) {
-    i += KestrBitsGet1(br) ? w / 4 : 1;
+    i += BitRead1(*br) ? w / 4 : 1;
     w = nodes[i];
   }
   return w & 0xFF;
@@ -105,16 +105,16 @@ void KestrResetRecentValues(KestrWorkArea* wa);
 inline uint32_t* KestrWorkWords(KestrWorkArea* wa) { return reinterpret_cast<uint32_t*>(wa); }
 
 // Decodes one 16-bit value from tree k and updates the tree's recent values.
-inline uint32_t KestrDecodeValue(KestrBitReader* br, KestrWorkArea* wa, int k) {
+inline uint32_t KestrDecodeValue(BitReader* br, KestrWorkArea* wa, int k) {
   const uint32_t bits = k == KestrTypeTree ? 10 : 12;
-  uint32_t e = wa->tables[k * 4096 + KestrBitsPeek(br, bits)];
-  KestrBitsSkip(br, e & 0xFF);
+  uint32_t e = wa->tables[k * 4096 + BitPeek(*br, bits)];
+  BitSkip(*br, e & 0xFF);
   uint32_t* words = KestrWorkWords(wa);
   uint32_t at = (e >> 8) / 4;
   uint32_t w = words[at];
   const uint32_t marker = wa->branchMarker;
   while ((w & 0xFFFF) == marker) {
-    at += KestrBitsGet1(br) ? (w >> 16) * 2 : 1;
+    at += BitRead1(*br) ? (w >> 16) * 2 : 1;
     w = words[at];
   }
   // A leaf word holds its value in both halves, so it is also the word a recent-value leaf takes.

@@ -52,7 +52,7 @@ bool KestrDecodeVideo(const uint8_t* data, uint32_t bytes, KestrWorkArea* wa, Ke
       KestrPickWriters(hiColour, p->doubled != 0, (p->format & KestrFormatVersion4) != 0);
 
   KestrVideoState s;
-  KestrBitsStart(&s.br, data, bytes);
+  BitReaderInit(&s.br, data, data + bytes);
   s.wa = wa;
   s.at = p->destination;
   s.blocksLeft = p->blocksPerRow;
@@ -67,7 +67,7 @@ bool KestrDecodeVideo(const uint8_t* data, uint32_t bytes, KestrWorkArea* wa, Ke
   while (!s.done && !s.damaged) {
     uint32_t v = KestrDecodeValue(&s.br, wa, KestrTypeTree);
     uint32_t type = v & 3;
-    if (KestrBitsOverrun(&s.br) || !TreesPresent(wa, type)) {
+    if (BitReaderDamaged(s.br) || !TreesPresent(wa, type)) {
       s.damaged = true;
       break;
     }

@@ -5,7 +5,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "oldformat/kestr_bits.h"
+#include "codec/video/bitreader.h"
 #include "oldformat/kestr_trees.h"
 
 enum { KestrMonoBlock = 0, KestrFullBlock = 1, KestrSkipBlock = 2, KestrSolidBlock = 3 };
@@ -41,7 +41,7 @@ bool KestrDecodeVideo(const uint8_t* data, uint32_t bytes, KestrWorkArea* wa, Ke
 
 // ---- Block writers (kestr_writers.cpp) ----------------------------------------------------------
 struct KestrVideoState {
-  KestrBitReader br;
+  BitReader br;
   KestrWorkArea* wa;
   uint8_t* at;             // the current block's first line
   uint32_t blocksLeft;     // in the current block row

@@ -88,7 +88,7 @@ inline void Advance(KestrVideoState* s, uint32_t n) {
 
 // After a block that read data: stop the frame once the data is used up.
 inline bool RanOut(KestrVideoState* s) {
-  if (!KestrBitsOverrun(&s->br)) return false;
+  if (!BitReaderDamaged(s->br)) return false;
   s->damaged = true;
   s->done = true;
   return true;
@@ -170,9 +170,9 @@ void WriteFull2(KestrVideoState* s, uint32_t run, uint32_t) {
 // Version 4 runs of full blocks start with their sub-mode: 1 double, 0 1 half, 0 0 full.
 template <class P, bool kDoubled>
 void WriteFull4(KestrVideoState* s, uint32_t run, uint32_t) {
-  if (KestrBitsGet1(&s->br)) {
+  if (BitRead1(s->br)) {
     DoubleBlocks<P, kDoubled>(s, run);
-  } else if (KestrBitsGet1(&s->br)) {
+  } else if (BitRead1(s->br)) {
     HalfBlocks<P, kDoubled>(s, run);
   } else {
     FullBlocks<P, kDoubled>(s, run);

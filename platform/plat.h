@@ -15,7 +15,8 @@ enum PlatOpenMode {
   PlatOpenReadWrite,      // existing file, read and write, others may read
   PlatCreate,             // create or truncate, read and write, not shared
   PlatCreateShareRead,    // create or truncate, read and write, others may read
-  PlatOpenAlways          // read and write, created when missing, never truncated
+  PlatOpenAlways,         // read and write, created when missing, never truncated
+  PlatOpenReadDenyWrite   // existing file, read only, others may read but not write meanwhile
 };
 
 PlatFile PlatFileOpen(const char* name, PlatOpenMode mode);
@@ -55,11 +56,27 @@ bool PlatFullPathName(const char* path, char* out, size_t outSize);
 uint64_t PlatHiresCounter();      // the high-resolution counter
 uint64_t PlatHiresFrequency();    // its ticks per second
 uint32_t PlatMillis();            // the multimedia millisecond clock (wraps at 2^32)
+// Milliseconds from the first reading: the high-resolution counter, kept within 200 ms of the
+// multimedia clock, never going backwards. PlatSteadyMillis is the process's own, safe from any
+// thread; PlatSteadyRead steps a state of the caller's over clocks it names (the caller serialises).
+struct PlatSteadyClock {
+  bool started = false;
+  uint64_t frequency = 0;  // 0: follow the multimedia clock alone
+  uint64_t firstCounter = 0;
+  uint32_t correction = 0;
+  uint32_t last = 0;       // the previous result
+  uint32_t lastMillis = 0;
+};
+uint32_t PlatSteadyRead(PlatSteadyClock* s, uint64_t (*counter)(), uint64_t (*frequency)(),
+                        uint32_t (*millis)());
+uint32_t PlatSteadyMillis();
 void PlatSleep(uint32_t ms);
 void PlatYield();
 int PlatProcessorCount();
 enum PlatPriority { PlatPriorityNormal = 0, PlatPriorityAbove, PlatPriorityHighest, PlatPriorityTimeCritical };
 void PlatSetThreadPriority(PlatPriority level);   // of the calling thread
+// A line for a debugger (the system's debug output; standard error in the POSIX build).
+void PlatDebugOutput(const char* text);
 
 enum { PlatCpuMmx = 1, PlatCpuTsc = 2, PlatCpuSse2 = 4 };
 uint32_t PlatCpuFeatures();       // CPUID feature bits of the processor

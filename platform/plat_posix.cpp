@@ -64,7 +64,8 @@ PlatFile PlatFileOpen(const char* name, PlatOpenMode mode) {
   if (!name || !NativeName(name, &n)) return PLAT_NO_FILE;
   int flags = O_CLOEXEC;
   switch (mode) {
-    case PlatOpenRead: flags |= O_RDONLY; break;
+    case PlatOpenRead:
+    case PlatOpenReadDenyWrite: flags |= O_RDONLY; break;  // no sharing modes here
     case PlatOpenReadWrite: flags |= O_RDWR; break;
     case PlatCreate:
     case PlatCreateShareRead: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
@@ -237,6 +238,8 @@ void PlatSleep(uint32_t ms) {
 }
 
 void PlatYield() { sched_yield(); }
+
+void PlatDebugOutput(const char* text) { fputs(text, stderr); }
 
 int PlatProcessorCount() {
   long n = sysconf(_SC_NPROCESSORS_ONLN);

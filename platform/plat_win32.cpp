@@ -18,6 +18,7 @@ PlatFile PlatFileOpen(const char* name, PlatOpenMode mode) {
     case PlatCreate: access |= GENERIC_WRITE; share = 0; disp = CREATE_ALWAYS; break;
     case PlatCreateShareRead: access |= GENERIC_WRITE; disp = CREATE_ALWAYS; break;
     case PlatOpenAlways: access |= GENERIC_WRITE; disp = OPEN_ALWAYS; break;
+    case PlatOpenReadDenyWrite: break;
   }
   HANDLE h = CreateFileA(name, access, share, nullptr, disp,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
@@ -138,6 +139,8 @@ uint32_t PlatMillis() { return timeGetTime(); }
 void PlatSleep(uint32_t ms) { Sleep(ms); }
 
 void PlatYield() { SwitchToThread(); }
+
+void PlatDebugOutput(const char* text) { OutputDebugStringA(text); }
 
 int PlatProcessorCount() {
   SYSTEM_INFO si;

@@ -40,7 +40,9 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
 
   InitPlayerSettings(&p.settings, (uint32_t)GetSystemMetrics(SM_CXSCREEN),
                      (uint32_t)GetSystemMetrics(SM_CYSCREEN));
-  char quickPlay[kQuickPlayChars + 1];
+  // One character more than "/!" appends, so that a longer text is cut on a whole word as the
+  // command line is, not mid-word by the profile read.
+  char quickPlay[kQuickPlayChars + 2];
   ReadQuickPlay(quickPlay, sizeof quickPlay);
   ParsePlayerSwitches(command, &p.settings, quickPlay);
   PlayerSettings& s = p.settings;

@@ -14,12 +14,12 @@ float AudioFloat29Value(uint32_t field) {
   return (field >> 28) & 1 ? -v : v;
 }
 
-void ReadAudioCoefficients(AudioBitReader* r, const AudioDecoder* d, float* out) {
+void ReadAudioCoefficients(BitReader* r, const AudioDecoder* d, float* out) {
   const uint32_t n = d->transformLength, k = d->bandCount;
-  out[0] = AudioFloat29Value(AudioBitsRead(r, 29));
-  out[1] = AudioFloat29Value(AudioBitsRead(r, 29));
+  out[0] = AudioFloat29Value(BitRead(*r, 29));
+  out[1] = AudioFloat29Value(BitRead(*r, 29));
   float scales[kAudioMaxBands];
-  for (uint32_t i = 0; i < k; i++) scales[i] = kAudioBandScale[AudioBitsRead(r, 8)];
+  for (uint32_t i = 0; i < k; i++) scales[i] = kAudioBandScale[BitRead(*r, 8)];
 
   // Band b starts at coefficient 2 x bound[b]; the scale changes as the walk reaches each start.
   // Bounds rise strictly for every rate the format holds, so one band starts at a coefficient at
@@ -29,10 +29,10 @@ void ReadAudioCoefficients(AudioBitReader* r, const AudioDecoder* d, float* out)
   uint32_t j = 2;
   while (j < n) {
     uint32_t run = 8;
-    if (AudioBitsRead(r, 1)) run = 8u * kAudioRunLengths[AudioBitsRead(r, 4)];
+    if (BitRead(*r, 1)) run = 8u * kAudioRunLengths[BitRead(*r, 4)];
     if (run > n - j) run = n - j;
     const uint32_t stop = j + run;
-    const uint32_t width = AudioBitsRead(r, 4);
+    const uint32_t width = BitRead(*r, 4);
     if (width == 0) {
       memset(out + j, 0, run * sizeof(float));
       while (band < k && 2 * d->bandBounds[band] < stop) scale = scales[band++];
@@ -41,11 +41,11 @@ void ReadAudioCoefficients(AudioBitReader* r, const AudioDecoder* d, float* out)
     }
     for (; j < stop; j++) {
       while (band < k && 2 * d->bandBounds[band] <= j) scale = scales[band++];
-      uint32_t mag = AudioBitsRead(r, width);
+      uint32_t mag = BitRead(*r, width);
       float v = 0.0f;
       if (mag != 0) {
         v = (float)mag * scale;
-        if (AudioBitsRead(r, 1)) v = -v;
+        if (BitRead(*r, 1)) v = -v;
       }
       out[j] = v;
     }

@@ -49,9 +49,10 @@ AudioDecoder* CreateAudioDecoder(uint32_t rate, uint32_t channels, AudioVariant 
 void DestroyAudioDecoder(AudioDecoder* d) { qelfree(d); }
 
 AudioBlock DecodeAudioBlock(AudioDecoder* d, const uint8_t* data, const uint8_t* end) {
-  AudioBitReader r;
-  AudioBitsStart(&r, data, end);
-  if (d->variant == kAudioDct) AudioBitsRead(&r, 2);  // written 0, carries nothing
+  // A packet's blocks are whole words; a cut last word is no data.
+  BitReader r;
+  BitReaderInit(&r, data, end, kBitsEndAtLastWord);
+  if (d->variant == kAudioDct) BitRead(r, 2);  // written 0, carries nothing
   const uint32_t n = d->transformLength;
   for (uint32_t t = 0; t < d->transforms; t++) {
     float* c = d->coefficients + t * n;
@@ -66,7 +67,8 @@ AudioBlock DecodeAudioBlock(AudioDecoder* d, const uint8_t* data, const uint8_t*
   AudioBlock b;
   b.samples = d->output;
   b.bytes = d->frameBytes - d->overlapBytes;
-  b.next = r.next;
-  b.damaged = r.damaged;
+  // A block that ran out ends the packet.
+  b.damaged = BitReaderDamaged(r);
+  b.next = b.damaged ? (end > data ? end : data) : BitReaderPosition(r);
   return b;
 }

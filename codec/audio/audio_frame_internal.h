@@ -2,7 +2,7 @@
 #pragma once
 #include <stdint.h>
 
-#include "codec/audio/audio_bits.h"
+#include "codec/video/bitreader.h"
 
 struct AudioDecoder;
 
@@ -10,7 +10,7 @@ struct AudioDecoder;
 float AudioFloat29Value(uint32_t field);
 
 // Reads one transform's coefficients 0 to N - 1 (dequantised) into out.
-void ReadAudioCoefficients(AudioBitReader* r, const AudioDecoder* d, float* out);
+void ReadAudioCoefficients(BitReader* r, const AudioDecoder* d, float* out);
 
 // Scales, rounds and clamps the inverse-transformed values into the 16-bit output buffer,
 // interleaving the two transforms of a stereo DCT frame.

@@ -112,7 +112,7 @@ int ComputeRects(MovieHandle* m, uint32_t bufferFlags) {
 int GetDirtyRects(MovieHandle* m, uint32_t bufferFlags) {
   if (!m) return 0;
   if (bufferFlags & 0x4000000) return 0;
-  if (!((bufferFlags | m->flags) & OpenNeverSkip) && m->keepDirtyMap) return 0;
+  if (!((bufferFlags | m->flags) & OpenNeverSkip) && m->late.keepDirtyMap) return 0;
   if (m->rectCount < 0) m->rectCount = ComputeRects(m, bufferFlags);
   return m->rectCount;
 }

@@ -190,17 +190,18 @@ int DecodeFrame(MovieHandle* m) {
 
   uint32_t videoStart = RuntimeNow();
   if (m->videoOn) {
-    if (!m->keepDirtyMap) memset(m->dirtyBytes, 0, m->blockCount);
+    if (!m->late.keepDirtyMap) memset(m->dirtyBytes, 0, m->blockCount);
     if (!m->preloaded && !m->fromMemory) MovieIdleReadStep(m, 75);
     videoStart = RuntimeNow();
     uint32_t target = 1 - m->newest;
     // A packet whose sound packets leave it has no video that can be found: the frame keeps
-    // showing its predecessor.
+    // showing its predecessor, which stays the newest set (the other one holds the frame before
+    // it) and so is what the next frame predicts from.
     if (intact) {
       intact = DecodeFramePlanes(p, end, m->set[target], m->set[m->newest], m->geometry, &m->dirty,
                                  m->bundles, m->flags, m->fileFlags);
+      m->newest = target;
     }
-    m->newest = target;
     if (!intact) m->damagedFrames++;
     m->lastFrameDamaged = !intact;
   }
@@ -209,10 +210,7 @@ int DecodeFrame(MovieHandle* m) {
   m->rectCount = -1;
   m->decodedCount++;
   now = RuntimeNow();
-  if (m->clockStart == 0) {
-    m->clockStart = now;
-    m->countAtClockStart = m->decodedCount - 1;
-  }
+  StartMovieClock(m, now);
   m->decodeEnd = now;
   m->audioTime += videoStart - m->decodeStart;
   m->videoTime += now - videoStart;

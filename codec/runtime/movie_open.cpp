@@ -7,7 +7,6 @@
 #include "codec/audio/audio_decoder.h"
 #include "codec/runtime/movie_runtime.h"
 #include "codec/runtime/movie_timer.h"
-#include "display/blit_driver.h"
 #include "include/qelutil.h"
 #include "util/text.h"
 
@@ -17,6 +16,7 @@ const uint32_t kUnsetRate = 0xFFFFFFFFu;
 
 NextOpenSettings g_next = {kUnsetRate, 0, 1, {0}, -1, -1};
 char g_error[96];
+std::atomic<MovieCloseHook> g_closeHook{nullptr};
 ServiceThread* g_readingThread = nullptr;
 ServiceThread* g_soundThread = nullptr;
 bool g_useSoundThread = true;
@@ -446,11 +446,11 @@ void CloseMovie(MovieHandle* m) {
   if (ended & 1) g_readingThread = nullptr;
   if (ended & 2) g_soundThread = nullptr;
   m->reader.hooks = MovieReaderHooks();
-  // The rows the converters stage doubled rows in grow to the widest picture converted; the
-  // next conversion takes them again at its own size.
-  FreeScratchRows();
+  if (MovieCloseHook hook = g_closeHook.load()) hook();
   FreeMovie(m, nullptr);
 }
+
+void SetMovieCloseHook(MovieCloseHook hook) { g_closeHook.store(hook); }
 
 void DropSoundTrack(MovieHandle* m, uint32_t index) {
   uint32_t count = m->channelCount.load();

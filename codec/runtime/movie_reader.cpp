@@ -4,9 +4,6 @@
 #include <string.h>
 
 #include "codec/runtime/movie_timer.h"
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -19,18 +16,9 @@ void Unlock(MovieReader* r) {
 bool TryLock(MovieReader* r) { return !r->hooks.tryLock || r->hooks.tryLock(r->hooks.context); }
 
 PlatFile OpenByName(const char* name) {
-#ifdef _WIN32
   // Read sharing first; a movie that its writer still holds open needs write sharing too.
-  const DWORD shares[2] = {FILE_SHARE_READ, FILE_SHARE_READ | FILE_SHARE_WRITE};
-  for (DWORD share : shares) {
-    HANDLE h = CreateFileA(name, GENERIC_READ, share, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h != INVALID_HANDLE_VALUE) return (PlatFile)h;
-  }
-  return PLAT_NO_FILE;
-#else
-  return PlatFileOpen(name, PlatOpenRead);
-#endif
+  PlatFile f = PlatFileOpen(name, PlatOpenReadDenyWrite);
+  return f != PLAT_NO_FILE ? f : PlatFileOpen(name, PlatOpenRead);
 }
 
 uint32_t ReadFile(MovieReader* r, void* dst, uint32_t bytes) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 
+#include "codec/runtime/late_frames.h"
 #include "codec/video/bundles.h"
 #include "codec/video/frame_planes.h"
 #include "codec/video/movie_format.h"
@@ -121,7 +122,8 @@ struct MovieHandle {
   uint32_t ringLength;          // entries of each statistics ring
   uint32_t* statRing[kStatRingCount];
   uint32_t audioTime, videoTime, blitTime;
-  uint32_t skippedBlits, consecutiveSkips, soundSkips;
+  uint32_t soundSkips;
+  LateFrameRecord late;         // the late-frame rule's record (late_frames.h)
   uint32_t slowestTime, secondSlowestTime, slowestFrame, secondSlowestFrame;
   uint32_t openTime;
   uint32_t memoryBytes;
@@ -129,7 +131,6 @@ struct MovieHandle {
   bool lastFrameDamaged;
   // switches
   bool videoOn;
-  bool keepDirtyMap;            // the last conversion was skipped: the changed blocks add up
   uint32_t lastCopyFlags;       // of the last conversion (its scale mode maps the rectangles)
 };
 
@@ -137,6 +138,11 @@ struct MovieHandle {
 // the whole movie image, which must stay valid until the close. Null with the error text set.
 MovieHandle* OpenMovie(const void* name, uint32_t flags);
 void CloseMovie(MovieHandle* m);
+// Called by every CloseMovie after the movie's threads have left it: the layer that converts
+// frames registers what it frees then (its shared scratch rows), so the runtime calls into no
+// layer above it. Null removes it.
+typedef void (*MovieCloseHook)();
+void SetMovieCloseHook(MovieCloseHook hook);
 // The process-wide error text: "Out of memory.", "Not a Zivo file.", "The file doesn't contain any
 // compressed frames yet." or "Error opening file."; empty after a successful open.
 const char* MovieErrorText();

@@ -28,7 +28,7 @@ void GetPlaybackSummary(MovieHandle* m, PlaybackSummary* s) {
   s->frames = m->frames;
   s->framesDecoded = m->decodedCount;
   s->skippedFrames = 0;
-  s->skippedBlits = m->skippedBlits;
+  s->skippedBlits = m->late.skippedBlits;
   s->soundSkips = m->soundSkips;
   s->blitTime = m->blitTime;
   s->foregroundReadingTime = r.foregroundTime.load();

@@ -19,6 +19,5 @@ add_library(codec_runtime STATIC
   ${CMAKE_CURRENT_LIST_DIR}/movie_timing.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dirty_rects.cpp
   ${CMAKE_CURRENT_LIST_DIR}/movie_stats.cpp)
-# display_convert: CloseMovie frees the converters' shared scratch rows.
 target_link_libraries(codec_runtime PUBLIC codec_service codec_video codec_audio codec_format
-                      display_convert util_batch util_text platform)
+                      util_batch util_text platform)

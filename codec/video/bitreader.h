@@ -1,7 +1,9 @@
-// The bounded bit reader of the movie format's bit streams: 32-bit little-endian words, bits taken
-// least significant first. It knows where its data ends and reads zero bits past it, so the hot
-// paths need no checks; whether a stream ran out (or a consumer met an impossible value) is
-// asked once, when the plane or packet is done.
+// The one bounded bit reader of the suite's bit streams (the movie's planes and audio packets, the
+// Kestrix trees, video and sound): 32-bit little-endian words, bits taken least significant first,
+// which is also bytes in order, each least significant bit first. It knows where its data ends
+// and reads zero bits past it, so the hot paths need no checks; whether a stream ran out (or a
+// consumer met an impossible value) is asked once, when the plane, packet, block or chunk is
+// done. Where the data ends is the stream's rule, chosen at the start.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -20,9 +22,17 @@ struct BitReader {
   bool damaged;          // sticky: set by a reader that met an impossible value
 };
 
-inline void BitReaderInit(BitReader* r, const uint8_t* start, const uint8_t* end) {
+enum BitEndRule {
+  kBitsEndAtLastByte,   // every byte is data (movie planes, Kestrix streams)
+  kBitsEndAtLastWord,   // only whole words are: the bytes of a cut last word read as zero, and
+                        // taking any of their bits is running out (audio packets)
+};
+
+inline void BitReaderInit(BitReader* r, const uint8_t* start, const uint8_t* end,
+                          BitEndRule rule = kBitsEndAtLastByte) {
   r->start = start;
   r->size = end > start ? (size_t)(end - start) : 0;
+  if (rule == kBitsEndAtLastWord) r->size &= ~(size_t)3;
   r->next = 0;
   r->buffer = 0;
   r->available = 0;
@@ -81,6 +91,12 @@ inline uint64_t BitsConsumed(const BitReader& r) { return (uint64_t)r.next * 8 -
 // True when bits past the end were taken or a reader marked the stream damaged.
 inline bool BitReaderDamaged(const BitReader& r) {
   return r.damaged || BitsConsumed(r) > (uint64_t)r.size * 8;
+}
+
+// The word after the last word loaded (words are loaded only when their bits are needed), never
+// past the stream's end.
+inline const uint8_t* BitReaderPosition(const BitReader& r) {
+  return r.start + (r.next < r.size ? r.next : r.size);
 }
 
 // The word after the last word a bit was taken from (where an unprefixed next plane starts),

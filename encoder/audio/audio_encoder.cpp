@@ -124,9 +124,9 @@ namespace {
 
 uint32_t CodeAudioFrame(AudioEncoder* e, uint32_t windowBytes, uint32_t quality, uint8_t* out,
                         uint32_t outSize) {
-  AudioBitWriter w;
-  AudioBitsBegin(&w, out, outSize);
-  if (e->variant == kAudioDct) AudioBitsPut(&w, 0, 2);
+  BitWriter w;
+  BitWriterInit(&w, out, outSize);
+  if (e->variant == kAudioDct) PutBits(w, 0, 2);
   const uint32_t n = e->transformLength;
   const uint32_t h = windowBytes / 2 / e->transforms;
   const float a = (float)quality;
@@ -146,7 +146,7 @@ uint32_t CodeAudioFrame(AudioEncoder* e, uint32_t windowBytes, uint32_t quality,
     for (uint32_t i = 0; i < n; i++) e->coded[i] *= e->codingScale;
     PackAudioTransform(e, choice, quality, &w);
   }
-  const uint32_t bytes = AudioBitsFinish(&w);
+  const uint32_t bytes = (uint32_t)BitWriterFinish(w);
   return w.overflow ? 0 : bytes;
 }
 

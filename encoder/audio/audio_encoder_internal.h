@@ -3,7 +3,7 @@
 #include <stdint.h>
 
 #include "codec/audio/audio_tables.h"
-#include "encoder/audio/audio_bitwriter.h"
+#include "encoder/video/bitwriter.h"
 
 struct AudioEncoder;
 
@@ -24,7 +24,7 @@ void ChooseBandQuantisers(const AudioEncoder* e, const float allowed[kAudioMaxBa
 // Writes the coding transform (e->coded): the two leading coefficients, the band quantisers and
 // the quantised coefficients in runs.
 void PackAudioTransform(AudioEncoder* e, const uint8_t choice[kAudioMaxBands], uint32_t quality,
-                        AudioBitWriter* w);
+                        BitWriter* w);
 
 // The 29-bit float field of a value (clamped below 2^23, the largest the field holds).
 uint32_t AudioFloat29Field(float x);

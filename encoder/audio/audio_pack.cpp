@@ -45,7 +45,7 @@ void QuantiseBands(AudioEncoder* e, const uint8_t choice[kAudioMaxBands]) {
 // Coefficients from 2 on, in groups of 8 (the last one shorter), each written with the bit width
 // of its largest magnitude. A run covers one group, or as many groups of equal width as the
 // longest fitting entry of the run-length table.
-void WriteRuns(const int16_t* q, uint32_t n, AudioBitWriter* w) {
+void WriteRuns(const int16_t* q, uint32_t n, BitWriter* w) {
   const uint32_t groups = (n - 2 + 7) / 8;
   uint8_t width[kAudioMaxTransformLength / 8];
   for (uint32_t g = 0; g < groups; g++) {
@@ -73,21 +73,21 @@ void WriteRuns(const int16_t* q, uint32_t n, AudioBitWriter* w) {
     }
     uint32_t cover = 1;
     if (entry < 0) {
-      AudioBitsPut(w, 0, 1);
+      PutBits(*w, 0, 1);
     } else {
-      AudioBitsPut(w, 1 | (uint32_t)entry << 1, 5);
+      PutBits(*w, 1 | (uint32_t)entry << 1, 5);
       cover = kAudioRunLengths[entry] < remaining ? kAudioRunLengths[entry] : remaining;
     }
-    AudioBitsPut(w, b, 4);
+    PutBits(*w, b, 4);
     if (b > 0) {
       uint32_t stop = 2 + 8 * (g + cover);
       if (stop > n) stop = n;
       for (uint32_t i = 2 + 8 * g; i < stop; i++) {
         const int32_t v = q[i];
         if (v == 0) {
-          AudioBitsPut(w, 0, b);
+          PutBits(*w, 0, b);
         } else {
-          AudioBitsPut(w, (uint32_t)(v < 0 ? -v : v) | (uint32_t)(v < 0) << b, b + 1);
+          PutBits(*w, (uint32_t)(v < 0 ? -v : v) | (uint32_t)(v < 0) << b, b + 1);
         }
       }
     }
@@ -106,11 +106,11 @@ uint32_t AudioFloat29Field(float x) {
 }
 
 void PackAudioTransform(AudioEncoder* e, const uint8_t choice[kAudioMaxBands], uint32_t quality,
-                        AudioBitWriter* w) {
+                        BitWriter* w) {
   const uint32_t n = e->transformLength;
-  AudioBitsPut(w, AudioFloat29Field(e->coded[0]), 29);
-  AudioBitsPut(w, AudioFloat29Field(e->coded[1]), 29);
-  for (uint32_t k = 0; k < e->bandCount; k++) AudioBitsPut(w, choice[k], 8);
+  PutBits(*w, AudioFloat29Field(e->coded[0]), 29);
+  PutBits(*w, AudioFloat29Field(e->coded[1]), 29);
+  for (uint32_t k = 0; k < e->bandCount; k++) PutBits(*w, choice[k], 8);
   PrepareZeroLevels(e, quality);
   QuantiseBands(e, choice);
   WriteRuns(e->quantised, n, w);

@@ -1,5 +1,5 @@
-// The writing side of the movie format's bit streams: bits appended least significant first into
-// 32-bit little-endian words. The buffer's room is checked: a stream that outgrows it keeps
+// The one bit writer of the movie format's bit streams (planes and audio packets): bits appended
+// least significant first into 32-bit little-endian words. The buffer's room is checked: a stream that outgrows it keeps
 // counting but stores nothing more and reports the overflow, so a frame fails instead of writing
 // past its buffer.
 #pragma once
@@ -50,7 +50,14 @@ inline void PutBits(BitWriter& w, uint32_t value, uint32_t n) {
 inline uint64_t BitWriterBits(const BitWriter& w) { return (uint64_t)w.stored * 8 + w.pending; }
 
 // Pads the last word with zero bits; returns the stream's bytes (a multiple of 4).
-size_t BitWriterFinish(BitWriter& w);
+inline size_t BitWriterFinish(BitWriter& w) {
+  if (w.pending > 0) {
+    BitWriterStoreWord(w, (uint32_t)w.buffer);
+    w.buffer = 0;
+    w.pending = 0;
+  }
+  return w.stored;
+}
 
 // Appends the next n bits of a reading stream, keeping their order.
 void CopyBits(BitWriter& w, BitReader& r, uint64_t n);

@@ -228,8 +228,8 @@ void CompressQueuedFrames(ZivoMakeRecord* r, bool all) {
     const uint8_t* const* planes = q.planes[h].plane;
     FramePlanes source = {{planes[0], planes[1], planes[2], planes[3]}};
     FramePlaneResult result;
-    if (!CompressFramePlanes(&r->video, source, (uint32_t)budget, q.keyframe[h] != 0,
-                             q.complexity[h], &result)) {
+    if (!r->compressPlanes(&r->video, source, (uint32_t)budget, q.keyframe[h] != 0,
+                           q.complexity[h], &result)) {
       ReportMakeError(r, "Out of memory!");
       if (done > 0) MoveQueue(r, done);
       return;

@@ -6,6 +6,7 @@
 
 #include "encoder/writer/movie_writer.h"
 #include "encoder/writer/zivomake_record.h"
+#include "platform/plat.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void PeriodicRewrite(ZivoMakeRecord* r) {
     std::lock_guard<std::recursive_mutex> hold(r->fileLock);
     bytes = QelFileSize(r->file);
   }
-  uint32_t now = QelTimerRead();
+  uint32_t now = PlatSteadyMillis();
   if (bytes <= r->byteMark && now <= r->timeMark) return;
   r->byteMark = bytes + kRewriteBytes;
   r->timeMark = now + kRewriteMillis;

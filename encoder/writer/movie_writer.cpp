@@ -6,6 +6,7 @@
 
 const char kMovieWriteErrorText[] =
     "Zivo couldn't write the temporary file (the drive may be full), so no Zivo file was made.";
+const char kNoFramesText[] = "No frame was compressed, so no Zivo file was made.";
 
 bool MakeTempName(const char* output, char* temp) {
   temp[0] = 0;

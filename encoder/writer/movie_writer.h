@@ -42,6 +42,8 @@ void WriteMovieStart(QelFileHandle* f, const MovieHeader& h, const ZivoTrackStat
 
 // The text of a write that failed: what the callback gets when the file could not be written.
 extern const char kMovieWriteErrorText[];
+// A close before any frame was written.
+extern const char kNoFramesText[];
 
 enum MovieMoveResult { MovieMoved, MovieKeptUnderTemp, MovieRenameFailed };
 

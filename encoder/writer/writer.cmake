@@ -14,6 +14,6 @@ add_library(encoder_writer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/zivomake_open.cpp
   ${CMAKE_CURRENT_LIST_DIR}/zivomake_api.cpp)
 target_include_directories(encoder_writer PUBLIC ${PROJECT_SOURCE_DIR})
-# QelTimerRead lives with the decoder's clock; GCD reduction with the text routines.
-target_link_libraries(encoder_writer PUBLIC encoder_video encoder_audio codec_format codec_runtime
-                      util_file util_text platform)
+# The clock is the platform's; GCD reduction is with the text routines.
+target_link_libraries(encoder_writer PUBLIC encoder_video encoder_audio codec_format util_file
+                      util_text platform)

@@ -32,6 +32,8 @@ extern "C" uint64_t QELAPI ZivoMakeClose(ZivoMakeHandle* handle, uint32_t abort)
     if (!MakeCancelled(r) && r->queue.count > 0) CompressQueuedFrames(r, true);
     // The last rewrite must happen, however long a flush on another thread holds the file.
     if (!r->pub.error) RewriteHeader(r, true, true);
+    // A movie of no frames is no movie (the decoder refuses it): it must not replace the output.
+    if (!r->pub.error && r->pub.framesWritten == 0) ReportMakeError(r, kNoFramesText);
   }
   for (uint32_t t = 0; t < r->trackCount; t++) FreeTrackState(&r->tracks[t]);
 

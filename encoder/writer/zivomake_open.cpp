@@ -38,9 +38,11 @@ const char* Refusal(const MovieRequest& m, const char* name, char* text, uint32_
              m.width, m.height, (uint32_t)kMaxMovieWidth);
     return text;
   }
+  // A movie of no frames or of a zero rate is one the decoder refuses to open: writing it would
+  // report success for a file nobody can play.
+  if (m.frames == 0) return "A Zivo file needs at least one frame.";
   if (m.rateDenominator == 0) return "The frame rate's denominator must not be 0.";
-  if (m.rateNumerator == 0 && m.trackCount != 0)
-    return "A movie with sound tracks needs a frame rate above 0.";
+  if (m.rateNumerator == 0) return "A Zivo file needs a frame rate above 0.";
   if (m.trackCount != 0 && !m.tracks) return "The sound tracks are missing.";
   for (uint32_t t = 0; t < m.trackCount; t++) {
     if (const char* problem = TrackDescProblem(m.tracks[t], t + 1, text, size)) return problem;

@@ -22,6 +22,10 @@ void ZivoMakeObserveFrames(ZivoMakeHandle* h, MakeFrameObserver observer, void* 
 
 void ZivoMakeSetFileLimit(ZivoMakeHandle* h, uint64_t limit) { MakeRecord(h)->fileLimit = limit; }
 
+void ZivoMakeUsePlaneCompressor(ZivoMakeHandle* h, MakePlaneCompressor compress) {
+  MakeRecord(h)->compressPlanes = compress;
+}
+
 void DestroyMakeRecord(ZivoMakeRecord* r) {
   for (uint32_t t = 0; t < r->trackCount; t++) FreeTrackState(&r->tracks[t]);
   r->trackCount = 0;

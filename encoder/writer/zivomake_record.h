@@ -51,6 +51,9 @@ struct FrameQueue {
 
 // Called after every frame written, for tests that compare the reconstruction with a decoder.
 typedef void (*MakeFrameObserver)(void* context, const VideoEncoderState* video, uint32_t frame);
+// The plane compression a queued frame goes through (CompressFramePlanes; a test's stub).
+typedef int (*MakePlaneCompressor)(VideoEncoderState* s, const FramePlanes& source, uint32_t budget,
+                                   bool keyframe, uint32_t complexity, FramePlaneResult* result);
 
 struct ZivoMakeRecord {
   ZivoMakeHandle pub;  // first: callers read it in place
@@ -79,6 +82,7 @@ struct ZivoMakeRecord {
   VideoEncoderState video;                  // its cancel field is the movie's cancel flag
   MakeFrameObserver observer;
   void* observerContext;
+  MakePlaneCompressor compressPlanes = CompressFramePlanes;
 };
 
 inline ZivoMakeRecord* MakeRecord(ZivoMakeHandle* h) { return (ZivoMakeRecord*)h; }
@@ -106,3 +110,5 @@ void PeriodicRewrite(ZivoMakeRecord* r);
 // For tests: an observer of frames written, and a lower limit on the file's size.
 void ZivoMakeObserveFrames(ZivoMakeHandle* h, MakeFrameObserver observer, void* context);
 void ZivoMakeSetFileLimit(ZivoMakeHandle* h, uint64_t limit);
+// For tests of the rate control: the frames' planes go through another compressor.
+void ZivoMakeUsePlaneCompressor(ZivoMakeHandle* h, MakePlaneCompressor compress);

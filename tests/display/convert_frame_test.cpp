@@ -212,7 +212,8 @@ TEST(ConvertExports, AlphaAtDoubledWidthAndInitialisedBySharedTablesOnly) {
 TEST(LateSkip, AtMostThreeLateFramesInARowGoUnconverted) {
   // 10 frames a second, threshold 200 ms; every frame 500 ms late.
   for (int never = 0; never < 2; never++) {
-    LateSkipState s = {};
+    LateSkipTiming s = {};
+    LateFrameRecord late = {};
     s.hasSound = true;
     s.playNumerator = 10;
     s.playDenominator = 1;
@@ -222,22 +223,23 @@ TEST(LateSkip, AtMostThreeLateFramesInARowGoUnconverted) {
     std::vector<int> results;
     for (int i = 1; i <= 5; i++) {
       s.decodedCount = (uint32_t)i;
-      LateSkipDecision d = DecideLateSkip(&s, 1000 + 100 * i + 500, never != 0);
+      LateSkipDecision d = DecideLateSkip(s, &late, 1000 + 100 * i + 500, never != 0);
       results.push_back(d);
     }
     if (!never) {
       EXPECT_EQ(results, (std::vector<int>{kLateSkip, kLateSkip, kLateSkip, kLateConvert, kLateSkip}));
-      EXPECT_EQ(s.skippedBlits, 4u);
+      EXPECT_EQ(late.skippedBlits, 4u);
     } else {
       EXPECT_EQ(results, (std::vector<int>{kLateConvertLate, kLateConvertLate, kLateConvertLate,
                                            kLateConvert, kLateConvertLate}));
-      EXPECT_EQ(s.skippedBlits, 0u);
+      EXPECT_EQ(late.skippedBlits, 0u);
     }
   }
 }
 
 TEST(LateSkip, ForcedConversionShowsTheGatheredBlocks) {
-  LateSkipState s = {};
+  LateSkipTiming s = {};
+    LateFrameRecord late = {};
   s.hasSound = true;
   s.playNumerator = 10;
   s.playDenominator = 1;
@@ -245,15 +247,16 @@ TEST(LateSkip, ForcedConversionShowsTheGatheredBlocks) {
   s.clockStart = 1;
   for (int i = 1; i <= 4; i++) {
     s.decodedCount = (uint32_t)i;
-    LateSkipDecision d = DecideLateSkip(&s, 1 + 100 * i + 900, false);
-    EXPECT_EQ(s.keepDirtyMap, i < 4) << i;
+    LateSkipDecision d = DecideLateSkip(s, &late, 1 + 100 * i + 900, false);
+    EXPECT_EQ(late.keepDirtyMap, i < 4) << i;
     EXPECT_EQ(d == kLateSkip, i < 4);
   }
 }
 
 TEST(LateSkip, NeverSkippedWithoutSoundPausedOrRate) {
   for (int which = 0; which < 4; which++) {
-    LateSkipState s = {};
+    LateSkipTiming s = {};
+    LateFrameRecord late = {};
     s.hasSound = which != 0;
     s.paused = which == 1;
     s.playNumerator = which == 2 ? 0 : 10;
@@ -261,19 +264,20 @@ TEST(LateSkip, NeverSkippedWithoutSoundPausedOrRate) {
     s.twoFrameThreshold = 200;
     s.clockStart = 1;
     s.decodedCount = 1;
-    LateSkipDecision d = DecideLateSkip(&s, 100000, false);
+    LateSkipDecision d = DecideLateSkip(s, &late, 100000, false);
     EXPECT_EQ(d == kLateConvert, which != 3) << which;
   }
-  LateSkipState s = {};   // late by exactly the threshold: converted, count reset
+  LateSkipTiming s = {};
+    LateFrameRecord late = {};   // late by exactly the threshold: converted, count reset
   s.hasSound = true;
   s.playNumerator = 10;
   s.playDenominator = 1;
   s.twoFrameThreshold = 200;
   s.clockStart = 1000;
-  s.consecutiveSkips = 2;
+  late.consecutiveSkips = 2;
   s.decodedCount = 1;
-  EXPECT_EQ(DecideLateSkip(&s, 1000 + 100 + 200, false), kLateConvert);
-  EXPECT_EQ(s.consecutiveSkips, 0u);
+  EXPECT_EQ(DecideLateSkip(s, &late, 1000 + 100 + 200, false), kLateConvert);
+  EXPECT_EQ(late.consecutiveSkips, 0u);
 }
 
 }  // namespace

@@ -217,7 +217,7 @@ TEST(ConvertToBufferModel, ChangedBlocksAndBlocksGatheredOverASkippedFrame) {
                     s->displayWidth, s->displayHeight, p.copyFlags);
     AdvanceFrame(s);
     ASSERT_EQ(DecodeFrame(s), 0);
-    s->keepDirtyMap = true;   // as a conversion skipped because playback was behind leaves it
+    s->late.keepDirtyMap = true;   // as a conversion skipped because playback was behind leaves it
     AdvanceFrame(s);
     ASSERT_EQ(DecodeFrame(s), 0);
     ASSERT_NE(memchr(s->dirtyBytes, 0, blocks), nullptr);
@@ -225,9 +225,63 @@ TEST(ConvertToBufferModel, ChangedBlocksAndBlocksGatheredOverASkippedFrame) {
     EXPECT_EQ(ConvertToBuffer(s, late.Destination(), c[3].pitch, c[3].dstHeight, p.dx, p.dy, 0, 0,
                               s->displayWidth, s->displayHeight, p.copyFlags), 0);
     ExpectSame(late.Bytes(), model[4 * i + 3], "frames 2 and 3's blocks onto frame 1");
-    EXPECT_FALSE(s->keepDirtyMap) << "a movie without sound is never behind";
+    EXPECT_FALSE(s->late.keepDirtyMap) << "a movie without sound is never behind";
     EXPECT_GT(GetDirtyRects(s, 0), 0) << "the gathered blocks are shown with this frame";
   }
+}
+
+// A frame whose sound packet is damaged decodes no planes: it shows as its predecessor, and the
+// next frame predicts from that predecessor, exactly as if the frame had changed no block. Through
+// the changed-block path (buffer kept across frames) and the whole-frame path.
+TEST(ConvertToBufferMovie, ADamagedSoundPacketKeepsTheNewestFrame) {
+  AreaMovieSpec spec;
+  spec.frames = 5;
+  spec.sound = true;
+  spec.seed = 11;
+  AreaMovieSpec damagedSpec = spec, stillSpec = spec;
+  damagedSpec.damagedSound = 3;
+  stillSpec.stillFrame = 3;
+  const AreaMovie damaged = MakeAreaMovie(damagedSpec), still = MakeAreaMovie(stillSpec);
+  for (uint32_t copyFlags : {3u, 3u | kCopyWholeFrame}) {
+    Opened d(damaged, OpenNeverSkip), s(still, OpenNeverSkip);
+    ASSERT_TRUE(d.m && s.m);
+    const int32_t pitch = (int32_t)d.m->displayWidth * 4;
+    std::vector<uint8_t> shownD((size_t)pitch * d.m->displayHeight, 0x11), shownS = shownD;
+    std::vector<uint8_t> frame2;
+    for (uint32_t k = 1; k <= spec.frames; k++) {
+      if (k > 1) {
+        AdvanceFrame(d.m);
+        AdvanceFrame(s.m);
+      }
+      ASSERT_EQ(DecodeFrame(d.m), 0) << k;
+      ASSERT_EQ(DecodeFrame(s.m), 0) << k;
+      EXPECT_EQ(d.m->lastFrameDamaged, k == 3) << k;
+      for (auto* p : {&d, &s}) {
+        std::vector<uint8_t>& shown = p == &d ? shownD : shownS;
+        ConvertToBuffer(p->m, shown.data(), pitch, p->m->displayHeight, 0, 0, 0, 0,
+                        p->m->displayWidth, p->m->displayHeight, copyFlags);
+      }
+      EXPECT_EQ(FirstDifference(shownD, shownS), -1) << "frame " << k << " flags " << copyFlags;
+      if (k == 2) frame2 = shownS;
+      if (k == 3) EXPECT_EQ(shownS, frame2) << "the still frame shows frame 2";
+    }
+    EXPECT_EQ(d.m->damagedFrames, 1u);
+  }
+}
+
+// The rows a doubled-row conversion stages its pairs in are the display layer's; closing a movie
+// frees them through the hook the conversion registered.
+TEST(ConvertToBufferMovie, ClosingTheMovieFreesTheScratchRows) {
+  MovieHandle* m = OpenAreaMovie(Plain(), 1u << 28);
+  ASSERT_TRUE(m);
+  ASSERT_EQ(DecodeFrame(m), 0);
+  const int32_t pitch = (int32_t)m->displayWidth * 4;
+  std::vector<uint8_t> shown((size_t)pitch * m->displayHeight);
+  ConvertToBuffer(m, shown.data(), pitch, m->displayHeight, 0, 0, 0, 0, m->displayWidth,
+                  m->displayHeight, 3 | kCopyWholeFrame);
+  EXPECT_NE(ScratchRow(0), nullptr) << "rows repeated are staged in the scratch rows";
+  CloseMovie(m);
+  EXPECT_EQ(ScratchRow(0), nullptr);
 }
 
 // ---- What the call leaves in the movie ---------------------------------------------------------
@@ -368,9 +422,9 @@ std::vector<Step> PlayLate(MovieHandle* m, int frames, uint32_t late, uint32_t c
     s.result = ConvertToBuffer(m, out.Destination(), (int32_t)(4 * w), h, 0, 0, 0, 0, w, h,
                                3 | copyFlags);
     s.converted = !out.Untouched();
-    s.skippedBlits = m->skippedBlits;
-    s.consecutiveSkips = m->consecutiveSkips;
-    s.keepDirtyMap = m->keepDirtyMap;
+    s.skippedBlits = m->late.skippedBlits;
+    s.consecutiveSkips = m->late.consecutiveSkips;
+    s.keepDirtyMap = m->late.keepDirtyMap;
     EXPECT_FALSE(m->reader.decoderBusy.load()) << "frame " << i + 2;
     steps.push_back(s);
   }
@@ -435,8 +489,8 @@ TEST_F(LateFrames, ThresholdSilencePauseAndZeroRate) {
     ASSERT_TRUE(m);
     EXPECT_EQ(m->channelCount.load(), c.silent ? 0u : 1u);
     std::vector<Step> first = PlayLate(m, 1, 0, 0);   // on time
-    m->consecutiveSkips = 2;
-    m->keepDirtyMap = true;                           // as left by a skipped frame
+    m->late.consecutiveSkips = 2;
+    m->late.keepDirtyMap = true;                           // as left by a skipped frame
     if (c.paused) PauseMovie(m, 1);
     std::vector<Step> got;
     if (c.paused || c.zeroRate) {
@@ -445,7 +499,8 @@ TEST_F(LateFrames, ThresholdSilencePauseAndZeroRate) {
       Guarded out(4 * m->displayWidth * m->displayHeight);
       int32_t r = ConvertToBuffer(m, out.Destination(), (int32_t)(4 * m->displayWidth),
                                   m->displayHeight, 0, 0, 0, 0, m->displayWidth, m->displayHeight, 3);
-      got.push_back({r, !out.Untouched(), m->skippedBlits, m->consecutiveSkips, m->keepDirtyMap});
+      got.push_back({r, !out.Untouched(), m->late.skippedBlits, m->late.consecutiveSkips,
+                     m->late.keepDirtyMap});
     } else {
       got = PlayLate(m, 1, c.late, 0);
     }

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "codec/video/movie_format.h"
 #include "display/blit_driver.h"
 
 namespace {
@@ -13,7 +14,8 @@ const uint32_t kChanging[] = {2, 3, 4, 5, 6, 7, 8, 9};
 // A plane whose 8x8 blocks in changed areas (areaBlocks blocks square) are random, the rest
 // skipped.
 FixturePlaneBits ChangedAreasPlane(FixtureRng& rng, uint32_t width, uint32_t height,
-                                   const FixturePlane& ref, uint32_t frame, uint32_t areaBlocks) {
+                                   const FixturePlane& ref, uint32_t frame, uint32_t areaBlocks,
+                                   bool still = false) {
   FixturePlaneBits result;
   result.expected.Resize(width, height, ref.pitch);
   FixturePlaneWriter w;
@@ -21,7 +23,7 @@ FixturePlaneBits ChangedAreasPlane(FixtureRng& rng, uint32_t width, uint32_t hei
   for (uint32_t r = 0; r < height / 8; r++) {
     for (uint32_t c = 0; c < width / 8; c++) {
       uint32_t type = 0;
-      if (AreaChanges(frame, c / areaBlocks, r / areaBlocks))
+      if (!still && AreaChanges(frame, c / areaBlocks, r / areaBlocks))
         type = kChanging[rng.Below(sizeof kChanging / sizeof kChanging[0])];
       FixtureBlock b = RandomFixtureBlock(rng, type, 8 * c, 8 * r, ref);
       PutFixtureBlock(&w.writer, b, 8 * c, 8 * r, ref, &result.expected);
@@ -57,6 +59,7 @@ AreaMovie MakeAreaMovie(const AreaMovieSpec& s) {
   m.rateNumerator = 10;
   m.rateDenominator = 1;
   m.fileFlags = s.alpha ? (uint32_t)FileAlpha : 0u;
+  if (s.sound) m.tracks.push_back({4096, 22050 | (uint32_t)Track16Bit | (uint32_t)TrackFft, 1});
   FixturePlane y, cr, cb, a;
   y.Resize(g.codedWidth, g.codedHeight, g.lumaWidth);
   a.Resize(g.codedWidth, g.codedHeight, g.lumaWidth);
@@ -77,7 +80,21 @@ AreaMovie MakeAreaMovie(const AreaMovieSpec& s) {
     }
     FixtureFrame f;
     f.keyframe = k == 1;
-    f.packet = FixtureVideo('i', s.alpha ? &pa.bits : nullptr, py.bits, &pr.bits, &pb.bits);
+    if (s.sound) AppendAudioPacket(&f.packet, 0, {});
+    if (k == s.damagedSound) f.packet[1] = 0x70;  // a length word far past the packet
+    std::vector<uint8_t> video;
+    if (k == s.stillFrame) {
+      // Drawn from a generator of its own, so that the frames after it are the same bits.
+      FixtureRng other{k};
+      FixturePlaneBits sy = ChangedAreasPlane(other, g.codedWidth, g.codedHeight, y, k, 2, true);
+      FixturePlaneBits sa = ChangedAreasPlane(other, g.codedWidth, g.codedHeight, a, k, 2, true);
+      FixturePlaneBits sr = ChangedAreasPlane(other, g.chromaWidth, g.chromaHeight, cr, k, 1, true);
+      FixturePlaneBits sb = ChangedAreasPlane(other, g.chromaWidth, g.chromaHeight, cb, k, 1, true);
+      video = FixtureVideo('i', s.alpha ? &sa.bits : nullptr, sy.bits, &sr.bits, &sb.bits);
+    } else {
+      video = FixtureVideo('i', s.alpha ? &pa.bits : nullptr, py.bits, &pr.bits, &pb.bits);
+    }
+    f.packet.insert(f.packet.end(), video.begin(), video.end());
     m.frames.push_back(f);
     y = py.expected;
     if (s.alpha) a = pa.expected;

@@ -15,6 +15,11 @@ struct AreaMovieSpec {
   uint32_t frames = 3;
   bool alpha = false;
   uint64_t seed = 5;
+  // One sound track whose packets hold no sound; frame damagedSound's runs past the packet.
+  bool sound = false;
+  uint32_t damagedSound = 0;
+  // A frame whose planes change nothing (every block skipped); the others are coded as without.
+  uint32_t stillFrame = 0;
   // Frame k (from 1) changes area (ax, ay) when (ax + 2 * ay + k) % 3 == 0.
 };
 

@@ -6,6 +6,12 @@
 #include <string.h>
 
 #include <random>
+#include <thread>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 #include "oldformat/kestr_io.h"
 #include "tests/oldformat/test_support.h"
@@ -241,6 +247,101 @@ TEST(KestrDamage, AFailedReadFreezesTheHandle) {
   KestrClose(h);
   KestrSetFileOps(nullptr);
   remove(path.c_str());
+}
+
+// ---- Sources without a size, and files past 4 GiB ------------------------------------------------
+
+#ifndef _WIN32
+// Opens the bytes by the name of a pipe, so the reader cannot know their size; a thread feeds it.
+Outcome ThroughPipe(const std::vector<uint8_t>& bytes, uint32_t flags, int frames) {
+  signal(SIGPIPE, SIG_IGN);  // an open that stops reading early leaves the writer with EPIPE
+  int fds[2];
+  EXPECT_EQ(pipe(fds), 0);
+  std::thread feed([&] {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = write(fds[1], bytes.data() + done, bytes.size() - done);
+      if (n <= 0) break;
+      done += (size_t)n;
+    }
+    close(fds[1]);
+  });
+  const std::string name = "/dev/fd/" + std::to_string(fds[0]);
+  KestrHandle* h = KestrOpen(name.c_str(), flags, 0);
+  close(fds[0]);  // the reader holds a descriptor of its own
+  Outcome o = Exercise(h, frames, KestrOutput8, flags);
+  feed.join();
+  return o;
+}
+
+TEST(KestrDamage, APipeIsReadWithoutKnowingItsSize) {
+  const std::vector<uint8_t> whole = Build(kt::RichFile(40, true, true));
+  // One pass: a pipe cannot go back to the first frame.
+  const Outcome want = Exercise(kt::OpenBytes(whole), 41, KestrOutput8, 0);
+  ASSERT_TRUE(want.opened);
+  EXPECT_TRUE(ThroughPipe(whole, 0, 41) == want) << "through the ring";
+  EXPECT_TRUE(ThroughPipe(whole, KestrOpenReadAll, 41) == want) << "read whole";
+  // Cut short: read whole, the frames the pipe held complete play as the memory image's do, the
+  // rest are missing (nothing decoded from bytes that never came).
+  for (size_t cut : {whole.size() / 4, whole.size() / 2, whole.size() - 3}) {
+    std::vector<uint8_t> part(whole.begin(), whole.begin() + cut);
+    const Outcome mem = Exercise(kt::OpenBytes(part), 41, KestrOutput8, 0);
+    ASSERT_TRUE(mem.opened) << cut;
+    EXPECT_TRUE(ThroughPipe(part, KestrOpenReadAll, 41) == mem) << "cut " << cut;
+    ThroughPipe(part, 0, 41);
+  }
+  // Size words no allocation can take: a first frame of almost 4 GiB is refused, a later one
+  // and everything after it is missing, as past the end of a file.
+  std::vector<uint8_t> b = whole;
+  Put32(b, 104, 0xFFFFFFFCu);
+  EXPECT_FALSE(ThroughPipe(b, 0, 3).opened);
+  EXPECT_FALSE(ThroughPipe(b, KestrOpenReadAll, 3).opened);
+  b = whole;
+  Put32(b, 104 + 4 * 2, 0xFFFFFFF0u);
+  for (uint32_t flags : {0u, (uint32_t)KestrOpenReadAll}) {
+    const Outcome o = ThroughPipe(b, flags, 4);
+    ASSERT_TRUE(o.opened) << flags;
+    EXPECT_EQ(o.states, (std::vector<uint32_t>{0, 0, KestrFrameMissing, KestrFrameMissing})) << flags;
+    EXPECT_EQ(o.pictures[1], want.pictures[1]) << flags;
+  }
+}
+#endif
+
+// A file of more than 4 GiB (sparse: only its head and last byte are written) whose size words
+// do not fit 32-bit allocations with their padding.
+bool WriteHugeFile(const std::string& path, const std::vector<uint8_t>& head) {
+  PlatFile f = PlatFileOpen(path.c_str(), PlatCreate);
+  if (f == PLAT_NO_FILE) return false;
+  uint32_t done = 0;
+  uint64_t at = 0;
+  const uint8_t last = 0;
+  bool ok = PlatFileWrite(f, head.data(), (uint32_t)head.size(), &done) && done == head.size() &&
+            PlatFileSeek(f, (5ull << 30) - 1, &at) && PlatFileWrite(f, &last, 1, &done) && done == 1;
+  PlatFileClose(f);
+  return ok;
+}
+
+TEST(KestrDamage, FilesPast4GiBWithSizesThatDoNotFit) {
+  const std::vector<uint8_t> good = Build(kt::RichFile(3, false, false));
+  const std::string path = kt::TempPath("ksx_huge.ksx");
+  const Outcome want = Exercise(kt::OpenBytes(good), 3, KestrOutput8, 0);
+  // A frame of almost 4 GiB inside the file: missing, as a frame past its end would be.
+  std::vector<uint8_t> b = good;
+  Put32(b, 104 + 4, 0xFFFFFFFCu);
+  ASSERT_TRUE(WriteHugeFile(path, b));
+  for (uint32_t flags : {0u, (uint32_t)KestrOpenReadAll}) {
+    const Outcome o = Exercise(KestrOpen(path.c_str(), flags, 0), 3, KestrOutput8, flags);
+    ASSERT_TRUE(o.opened) << flags;
+    EXPECT_EQ(o.states, (std::vector<uint32_t>{0, KestrFrameMissing, KestrFrameMissing})) << flags;
+    EXPECT_EQ(o.pictures[0], want.pictures[0]) << flags;
+  }
+  // Trees of almost 4 GiB: refused.
+  b = good;
+  Put32(b, 52, 0xFFFFFFF0u);
+  ASSERT_TRUE(WriteHugeFile(path, b));
+  EXPECT_EQ(KestrOpen(path.c_str(), 0, 0), nullptr);
+  EXPECT_STRNE(KestrOpenError(), "");
+  PlatFileErase(path.c_str());
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ int main(int argc, char** argv) {
   Seed(dir, "file-v2-565-doubled", 0x48, v2);
   Seed(dir, "file-v4-ring-555-bottomup", 0x14, v4);
   Seed(dir, "file-v4-interlaced-small-sound", 0xA8, v4);
+  // Opened by name and through a pipe; large enough for the read-ahead ring.
+  Seed(dir, "file-by-name-ring", 0x01, Build(kt::RichFile(24, false, true, 5)));
 
   // The smallest file: 8x8, one solid frame, no sound; and one with a palette.
   File tiny;

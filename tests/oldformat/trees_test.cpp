@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "oldformat/kestr_bits.h"
+#include "codec/video/bitreader.h"
 #include "oldformat/kestr_trees.h"
 #include "tests/oldformat/test_support.h"
 
@@ -34,11 +34,11 @@ std::vector<uint32_t> RoundTrip(Trees& tr, int k, const std::vector<uint32_t>& v
   ResetRecent(tr.t[k]);
   for (uint32_t v : values) EncodeValue(w, tr.t[k], v);
   KestrResetRecentValues(tr.u.wa());
-  KestrBitReader br;
-  KestrBitsStart(&br, w.bytes.data(), w.bytes.size());
+  BitReader br;
+  BitReaderInit(&br, w.bytes.data(), w.bytes.data() + w.bytes.size());
   std::vector<uint32_t> out;
   for (size_t i = 0; i < values.size(); i++) out.push_back(KestrDecodeValue(&br, tr.u.wa(), k));
-  EXPECT_FALSE(KestrBitsOverrun(&br));
+  EXPECT_FALSE(BitReaderDamaged(br));
   if (bitsUsed) *bitsUsed = w.bits;
   return out;
 }
@@ -118,8 +118,8 @@ TEST(KestrTrees, RecentValues) {
   for (uint32_t v : {9u, 7u, 5u}) EncodeValue(w, t, v);
   Encode(w, t.tree, t.escape[1]);
   KestrResetRecentValues(wa);
-  KestrBitReader br;
-  KestrBitsStart(&br, w.bytes.data(), w.bytes.size());
+  BitReader br;
+  BitReaderInit(&br, w.bytes.data(), w.bytes.data() + w.bytes.size());
   for (uint32_t v : {9u, 7u, 5u}) EXPECT_EQ(KestrDecodeValue(&br, wa, KestrColourTree), v);
   EXPECT_EQ(recent(), (std::vector<uint32_t>{5, 7, 9}));
   EXPECT_EQ(KestrDecodeValue(&br, wa, KestrColourTree), 7u);
@@ -212,13 +212,13 @@ TEST(KestrTrees, AbsentTreeDecodesZeroWithoutReading) {
   tr.Pack();  // all four absent
   ASSERT_TRUE(tr.u.ok);
   uint8_t data[1] = {0xFF};
-  KestrBitReader br;
-  KestrBitsStart(&br, data, 1);
+  BitReader br;
+  BitReaderInit(&br, data, data + 1);
   for (int k = 0; k < 4; k++) {
     EXPECT_EQ(tr.u.wa()->present[k], 0);
     EXPECT_EQ(KestrDecodeValue(&br, tr.u.wa(), k), 0u);
   }
-  EXPECT_EQ(KestrBitsGet(&br, 8), 0xFFu);  // the lookups only peeked
+  EXPECT_EQ(BitRead(br, 8), 0xFFu);  // the lookups only peeked
 }
 
 TEST(KestrTrees, ByteTrees) {
@@ -237,12 +237,12 @@ TEST(KestrTrees, ByteTrees) {
     BitWriter w;
     WriteByteTree(w, t);
     for (uint32_t v : c.leaves) Encode(w, t, v);
-    KestrBitReader br;
-    KestrBitsStart(&br, w.bytes.data(), w.bytes.size());
+    BitReader br;
+    BitReaderInit(&br, w.bytes.data(), w.bytes.data() + w.bytes.size());
     uint32_t nodes[KestrByteTreeWords];
     ASSERT_TRUE(KestrReadByteTree(&br, nodes));
     for (uint32_t v : c.leaves) EXPECT_EQ(KestrDecodeByte(&br, nodes), v);
-    EXPECT_FALSE(KestrBitsOverrun(&br));
+    EXPECT_FALSE(BitReaderDamaged(br));
   }
   // A single leaf is 0, eight value bits, 0; two leaves are 1, 0, a, 0, b, 0.
   BitWriter one;

@@ -9,9 +9,10 @@ set(_script ${CMAKE_CURRENT_LIST_DIR}/player-wine)
 add_test(NAME zivoplay.material COMMAND ${_script} material ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${_work})
 set_tests_properties(zivoplay.material PROPERTIES FIXTURES_SETUP zivoplay_material TIMEOUT 600)
 foreach(c summary screen-2 screen-1 doubled keys playlist selfplay embedded missing help sound update quickplay
-          stats stopped one-frame no-clip)
+          stats stopped one-frame no-clip preload)
   add_test(NAME zivoplay.${c} COMMAND ${_script} ${c} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${_work})
   set_tests_properties(zivoplay.${c} PROPERTIES FIXTURES_REQUIRED zivoplay_material RUN_SERIAL TRUE
                        TIMEOUT 300)
 endforeach()
-set_tests_properties(zivoplay.update zivoplay.quickplay PROPERTIES RESOURCE_LOCK winini)
+set_tests_properties(zivoplay.update zivoplay.quickplay zivoplay.selfplay PROPERTIES
+                     RESOURCE_LOCK winini)

@@ -62,7 +62,7 @@ TEST(DirtyRects, ClippedAtTheDisplayAndKeptAfterASkippedConversion) {
   a.m.displayWidth = 56;  // the picture ends inside the last block
   EXPECT_EQ(a.Rects(), (std::vector<DirtyRect>{{32, 0, 24, 16}}));
   Map b({"#"});
-  b.m.keepDirtyMap = true;
+  b.m.late.keepDirtyMap = true;
   EXPECT_TRUE(b.Rects().empty());
   EXPECT_EQ(b.Rects(OpenNeverSkip).size(), 1u);
 }

@@ -87,6 +87,69 @@ TEST(BitReader, ZerosPastTheEndAndDamageOnlyWhenTaken) {
   EXPECT_TRUE(BitReaderDamaged(empty));
 }
 
+// Both end-of-data rules against a model that takes the stream bit by bit (bit i is bit i % 8 of
+// byte i / 8, zero from the rule's limit on): values of random widths, the damage flag after
+// every read, and the position after the words loaded, for every stream length up to 11 bytes.
+TEST(BitReader, EveryEndRuleAgainstABitByBitModel) {
+  uint32_t seed = 7;
+  auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (BitEndRule rule : {kBitsEndAtLastByte, kBitsEndAtLastWord}) {
+    for (size_t size = 0; size <= 11; size++) {
+      std::vector<uint8_t> bytes(size);
+      for (uint8_t& b : bytes) b = (uint8_t)(next() >> 24);
+      const uint64_t limit = 8 * (rule == kBitsEndAtLastWord ? size & ~(size_t)3 : size);
+      auto model = [&](uint64_t at, uint32_t n) {
+        uint32_t v = 0;
+        for (uint32_t k = 0; k < n; k++) {
+          uint64_t i = at + k;
+          if (i < limit) v |= (uint32_t)((bytes[i / 8] >> (i % 8)) & 1) << k;
+        }
+        return v;
+      };
+      for (int round = 0; round < 20; round++) {
+        BitReader r;
+        BitReaderInit(&r, bytes.data(), bytes.data() + size, rule);
+        uint64_t at = 0;
+        while (at < 8 * size + 40) {
+          const uint32_t n = 1 + next() % 32;
+          SCOPED_TRACE(testing::Message() << "rule " << rule << ", " << size << " bytes, bit " << at
+                                          << ", " << n << " bits");
+          if (n == 1) {
+            ASSERT_EQ(BitRead1(r), model(at, 1));
+          } else {
+            ASSERT_EQ(BitPeek(r, n), model(at, n));
+            ASSERT_EQ(BitRead(r, n), model(at, n));
+          }
+          at += n;
+          ASSERT_EQ(BitsConsumed(r), at);
+          ASSERT_EQ(BitReaderDamaged(r), at > limit);
+        }
+        // Reading only (no peeks), words are loaded as their bits are needed.
+        BitReaderInit(&r, bytes.data(), bytes.data() + size, rule);
+        at = 0;
+        while (at < 8 * size + 8) {
+          const uint32_t n = 1 + next() % 32;
+          BitRead(r, n);
+          at += n;
+          const uint64_t loaded = (at + 31) / 32 * 4, held = limit / 8;
+          ASSERT_EQ(BitReaderPosition(r), bytes.data() + (loaded < held ? loaded : held));
+        }
+      }
+    }
+  }
+  // A cut last word is no data for the whole-word rule, and data for the other.
+  const std::vector<uint8_t> cut = {1, 2, 3, 4, 5, 6};
+  BitReader byBytes, byWords;
+  BitReaderInit(&byBytes, cut.data(), cut.data() + cut.size());
+  BitReaderInit(&byWords, cut.data(), cut.data() + cut.size(), kBitsEndAtLastWord);
+  BitRead(byBytes, 32);
+  BitRead(byWords, 32);
+  EXPECT_EQ(BitRead(byBytes, 16), 0x0605u);
+  EXPECT_FALSE(BitReaderDamaged(byBytes));
+  EXPECT_EQ(BitRead(byWords, 16), 0u);
+  EXPECT_TRUE(BitReaderDamaged(byWords));
+}
+
 // Every code of every table, built from the code lengths, decodes to its index and takes
 // exactly its length.
 TEST(CodeTable, EveryCodeOfEveryTableDecodes) {

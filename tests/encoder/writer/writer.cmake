@@ -23,8 +23,9 @@ qel_add_gtest(encoder_writer_tests
     ${CMAKE_CURRENT_LIST_DIR}/writer_sound_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/writer_flush_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/writer_encodes_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/rate_control_test.cpp
   LIBS test_writer_fixture util_alloc_zivomake
-  GROUPS "WriterHeader*:WriterQueue*" "WriterRefusal*:WriterLife*" "WriterSound*"
+  GROUPS "WriterHeader*:WriterQueue*" "WriterRefusal*:WriterLife*" "WriterSound*" "RateControl*"
          "WriterFlush*:WriterFailure*" "WriterEncodes*")
 
 qel_add_gtest(encoder_writer_thread_tests

@@ -34,7 +34,6 @@ TEST(WriterHeader, ArgumentsReachTheHeader) {
       {99, 25, 1, 0x30000000u, 25, 1},  // only the low bits of the scale mode reach the file
       {5, 30000, 1001, 0x50000000u, 30000, 1001},
       {100, 50, 2, FileGrey, 25, 1},
-      {1000, 0, 7, FileAlpha, 0, 1},  // no sound: a rate of 0 is kept, as 0/1
   };
   std::string dir = WorkFolder("header");
   for (const Case& c : cases) {
@@ -148,6 +147,7 @@ TEST(WriterRefusal, InputsTheFormatCannotHold) {
     const char* name;
     uint32_t width, height, num, den;
     const ZivoTrackDesc* track;
+    uint32_t frames = 5;
   } cases[] = {
       {"no name", nullptr, 16, 16, 25, 1, nullptr},
       {"empty name", "", 16, 16, 25, 1, nullptr},
@@ -158,6 +158,9 @@ TEST(WriterRefusal, InputsTheFormatCannotHold) {
       {"denominator 0", name.c_str(), 16, 16, 25, 0, nullptr},
       {"rate 0/0", name.c_str(), 16, 16, 0, 0, nullptr},
       {"rate 0 with sound", name.c_str(), 16, 16, 0, 1, &good},
+      // Movies the decoder refuses to open.
+      {"rate 0 without sound", name.c_str(), 16, 16, 0, 7, nullptr},
+      {"no frames", name.c_str(), 16, 16, 25, 1, nullptr, 0},
       {"track rate 0", name.c_str(), 16, 16, 25, 1, &rate0},
       {"track rate above 65535", name.c_str(), 16, 16, 25, 1, &rateHigh},
       {"track without a read callback", name.c_str(), 16, 16, 25, 1, &noRead},
@@ -165,7 +168,7 @@ TEST(WriterRefusal, InputsTheFormatCannotHold) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Logged l;
-    ZivoMakeHandle* h = ZivoMake(c.name, 64, c.width, c.height, 5, 0, 0, c.num, c.den,
+    ZivoMakeHandle* h = ZivoMake(c.name, 64, c.width, c.height, c.frames, 0, 0, c.num, c.den,
                                  c.track ? 1 : 0, c.track, 4, LogCallback);
     EXPECT_EQ(h, nullptr);
     ASSERT_EQ(l.log.errors.size(), 1u);
@@ -173,8 +176,8 @@ TEST(WriterRefusal, InputsTheFormatCannotHold) {
     EXPECT_FALSE(FileExists(name + ".tmp"));
     EXPECT_FALSE(FileExists(name));
     // The same without a callback: refused just as quietly.
-    EXPECT_EQ(ZivoMake(c.name, 64, c.width, c.height, 5, 0, 0, c.num, c.den, c.track ? 1 : 0,
-                       c.track, 4, nullptr),
+    EXPECT_EQ(ZivoMake(c.name, 64, c.width, c.height, c.frames, 0, 0, c.num, c.den,
+                       c.track ? 1 : 0, c.track, 4, nullptr),
               nullptr);
   }
   // The widest picture the format holds is accepted.
@@ -186,6 +189,24 @@ TEST(WriterRefusal, InputsTheFormatCannotHold) {
   ZivoMakeClose(h, 1);
   EXPECT_FALSE(FileExists(name + ".tmp"));
   EXPECT_TRUE(l.log.errors.empty());
+}
+
+// Closing before any frame was written leaves no movie (the decoder would refuse one without
+// frames) and keeps what the output held.
+TEST(WriterRefusal, CloseWithoutFrames) {
+  Logged l;
+  std::string name = WorkFolder("noframes") + "/n.ziv";
+  std::vector<uint8_t> old = {9, 8, 7};
+  ASSERT_TRUE(WriteFileBytes(name, old));
+  ZivoMakeHandle* h = ZivoMake(name.c_str(), 4 * 32, 32, 24, 6, 0, 0, 25, 1, 0, nullptr, 2,
+                               LogCallback);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(ZivoMakeClose(h, 0), 0u);
+  ASSERT_EQ(l.log.errors.size(), 1u);
+  EXPECT_EQ(l.log.errors[0], "No frame was compressed, so no Zivo file was made.");
+  EXPECT_EQ(ReadFileBytes(name), old);
+  EXPECT_FALSE(FileExists(name + ".tmp"));
+  RemoveFile(name);  // not a movie: the container check reads every movie left here
 }
 
 TEST(WriterRefusal, TemporaryFileNotCreated) {

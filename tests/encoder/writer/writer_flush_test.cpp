@@ -122,6 +122,69 @@ TEST(WriterFailure, FrameThatCannotBeCompressed) {
   RemoveFile(name);
 }
 
+// Each allocation of a movie's life refused in turn (through the host's hooks, one encoder
+// thread so that the order is fixed): the movie fails with one report, the output keeps what it
+// had, no temporary file is left, and (natively, under the leak checker) nothing leaks; or, where
+// an allocation has a way round it, the whole movie is written. Past the last allocation the same
+// movie is written.
+std::atomic<int> g_allocsBeforeRefusal{-1};
+std::atomic<int> g_allocs{0};
+void* QELAPI RefuseInTurn(uint32_t) {
+  g_allocs++;
+  return g_allocsBeforeRefusal.fetch_sub(1) == 0 ? (void*)(intptr_t)-1 : nullptr;
+}
+
+TEST(WriterFailure, EveryAllocationRefusedInTurn) {
+  std::string dir = WorkFolder("refused");
+  std::string name = dir + "/m.ziv";
+  BgraClip clip = CartoonClip(48, 32, 3, 5);
+  MemoryTrack track;
+  const uint32_t cpus = ZivoMakeSetMaxCPUs(1);
+  bool written = false;
+  int failures = 0;
+  for (int k = 0; k < 2000 && !written; k++) {
+    SCOPED_TRACE(k);
+    ASSERT_TRUE(WriteFileBytes(name, {7, 7}));
+    track.pcm = TonePcm(22050, 1, 22050, 440);
+    track.at = 0;
+    ZivoTrackDesc d = MemoryTrackDesc(&track, 1, 22050, 1, 4);
+    Logged l;
+    g_allocs = 0;
+    g_allocsBeforeRefusal = k;
+    QelSetMemory(RefuseInTurn, NoFree);
+    ZivoMakeHandle* h = ZivoMake(name.c_str(), 4 * 48, 48, 32, 3, 0, 0, 25, 1, 1, &d, 2, LogCallback);
+    uint64_t size = 0;
+    if (h) {
+      for (const auto& f : clip.frames) ZivoMakePutVideo(h, 2000, 6000, 0, f.data());
+      size = ZivoMakeClose(h, 0);
+    }
+    QelSetMemory(nullptr, nullptr);
+    if (size > 0) {
+      // Nothing was refused, or what was has a way round it: the whole movie.
+      EXPECT_TRUE(l.log.errors.empty());
+      DecodedMovie m = DecodeMovieBytes(ReadFileBytes(name));
+      EXPECT_TRUE(m.opened) << m.error;
+      EXPECT_EQ(m.frames.size(), 3u);
+      written = g_allocs <= k;
+      continue;
+    }
+    EXPECT_GT(g_allocs, k) << "a failure without a refusal";
+    failures++;
+    ASSERT_EQ(l.log.errors.size(), 1u) << "reported once";
+    // The first allocation is the temporary file's buffer: its failure is the file's.
+    if (k > 0 || l.log.errors[0].rfind("Couldn't create temporary file.", 0) != 0) {
+      EXPECT_EQ(l.log.errors[0], "Out of memory!");
+    }
+    EXPECT_EQ(ReadFileBytes(name), std::vector<uint8_t>({7, 7}));
+    EXPECT_FALSE(FileExists(name + ".tmp"));
+  }
+  EXPECT_TRUE(written);
+  EXPECT_GT(failures, 5);
+  printf("%d allocations refused in turn, %d of them failed the movie\n", g_allocs.load(), failures);
+  ZivoMakeSetMaxCPUs(cpus);
+  RemoveFile(name);
+}
+
 #ifndef _WIN32
 // Every write refused: the temporary file is the system's full device.
 TEST(WriterFailure, FileThatCannotBeWritten) {

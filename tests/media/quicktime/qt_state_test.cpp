@@ -42,12 +42,23 @@ TEST(QtState, MissingUntilShutDown) {
 }
 
 #ifdef _WIN32
+// The idle window of this process: other test programs running beside this one have their own.
+HWND OwnIdleWindow() {
+  for (HWND w = FindWindowExA(nullptr, nullptr, "QELQTIDLE", nullptr); w;
+       w = FindWindowExA(nullptr, w, "QELQTIDLE", nullptr)) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(w, &process);
+    if (process == GetCurrentProcessId()) return w;
+  }
+  return nullptr;
+}
+
 TEST(QtState, IdleWindowLivesWhileReady) {
   QelQTShutdown();
-  EXPECT_EQ(FindWindowA("QELQTIDLE", nullptr), nullptr);
+  EXPECT_EQ(OwnIdleWindow(), nullptr);
   QtSoundReader* s = QTSFileOpen(qttest::Material("tone_twos.mov").c_str(), 0);
   ASSERT_NE(s, nullptr);
-  HWND w = FindWindowA("QELQTIDLE", nullptr);
+  HWND w = OwnIdleWindow();
   ASSERT_NE(w, nullptr);
   EXPECT_FALSE(IsWindowVisible(w));
   EXPECT_EQ(GetWindowThreadProcessId(w, nullptr), GetCurrentThreadId());
@@ -61,7 +72,7 @@ TEST(QtState, IdleWindowLivesWhileReady) {
   // A second reader shares the window.
   QtMovieReader* r = QTFileOpen(Movie(), 0, 0);
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(FindWindowA("QELQTIDLE", nullptr), w);
+  EXPECT_EQ(OwnIdleWindow(), w);
   // Messages posted to the thread are dispatched by the next get.
   PostMessageA(w, WM_NULL, 0, 0);
   QTFileGet(r);
@@ -70,14 +81,14 @@ TEST(QtState, IdleWindowLivesWhileReady) {
   QTFileClose(r);
   QTSFileClose(s);
   QelQTShutdown();
-  EXPECT_EQ(FindWindowA("QELQTIDLE", nullptr), nullptr);
+  EXPECT_EQ(OwnIdleWindow(), nullptr);
   EXPECT_FALSE(IsWindow(w));
   WNDCLASSA wc;
   EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), "QELQTIDLE", &wc));
   // And the next open makes it again.
   s = QTSFileOpen(qttest::Material("tone_twos.mov").c_str(), 0);
   ASSERT_NE(s, nullptr);
-  EXPECT_NE(FindWindowA("QELQTIDLE", nullptr), nullptr);
+  EXPECT_NE(OwnIdleWindow(), nullptr);
   QTSFileClose(s);
   QelQTShutdown();
 }
