@@ -71,7 +71,7 @@ INT_PTR CALLBACK ConvProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     case IDOK:
     case 620:
       if (Build(dialog, d)) EndDialog(dialog, id);
-      else NoticeOn(dialog, "No output filename chosen.");
+      else DialogNotice(dialog, "No output filename chosen.");
       return TRUE;
     case IDCANCEL: Build(dialog, d); EndDialog(dialog, IDCANCEL); return TRUE;
     case kConvBrowse: {

@@ -17,10 +17,6 @@ int AskOn(HWND owner, const char* text, const char* caption, UINT buttons) {
   return MessageBoxA(owner, text, caption, buttons | MB_ICONQUESTION);
 }
 
-void NoticeOn(HWND owner, const char* text) {
-  MessageBoxA(owner, text, "Notice...", MB_OK | MB_ICONERROR);
-}
-
 void AddComboItems(HWND dialog, int id, const char* const* items, int n) {
   HWND c = GetDlgItem(dialog, id);
   SendMessageA(c, CB_RESETCONTENT, 0, 0);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "frontend/control_state.h"
+#include "frontend/tool_dialog_win.h"   // DialogNotice
 
 // The record that DialogBoxParam handed over at WM_INITDIALOG, kept in DWLP_USER.
 template <class T>
@@ -19,7 +20,6 @@ T* DialogRecord(HWND dialog, UINT msg, LPARAM lParam) {
 // top - 16; the command chosen, or 0.
 int PopupAtButton(HWND dialog, int button, const char* const* items, int n, int current);
 int AskOn(HWND owner, const char* text, const char* caption, UINT buttons);
-void NoticeOn(HWND owner, const char* text);
 void AddComboItems(HWND dialog, int id, const char* const* items, int n);
 
 #endif

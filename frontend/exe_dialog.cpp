@@ -63,8 +63,8 @@ INT_PTR CALLBACK MakerProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
       ReadControls(dialog, &r->state);
       MakerBuild b = BuildMaker(r->state, r->m);
       if (b == kMakerBuilt) EndDialog(dialog, id);
-      else if (b == kMakerEmpty) NoticeOn(dialog, "No input video filename and/or output EXE filename chosen.");
-      else NoticeOn(dialog, "The names or switches are too long for the compiler.");
+      else if (b == kMakerEmpty) DialogNotice(dialog, "No input video filename and/or output EXE filename chosen.");
+      else DialogNotice(dialog, "The names or switches are too long for the compiler.");
       return TRUE;
     }
     case IDCANCEL:
@@ -76,7 +76,7 @@ INT_PTR CALLBACK MakerProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
       ReadControls(dialog, &r->state);
       std::string names = Control(r->state, kMakerInputs).text;
       if (ChooseOpenFiles(0x80000000u | (r->m->video ? 4 : 5), &names, "Choose the input video files...", dialog)) {
-        if (names.size() > kMakerInputChars) NoticeOn(dialog, "Too many files were chosen for the compiler.");
+        if (names.size() > kMakerInputChars) DialogNotice(dialog, "Too many files were chosen for the compiler.");
         else SetDlgItemTextA(dialog, kMakerInputs, names.c_str());
       }
       return TRUE;
@@ -98,7 +98,7 @@ INT_PTR CALLBACK MakerProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) 
       std::string line = StubListLine(Front().toolFolder, PlayerStubName(TargetShown(dialog), r->m->video),
                                       OwnerValue(dialog));
       if (!CommandLineFits(line) || WinExec(line.c_str(), SW_SHOWNORMAL) <= 32)
-        NoticeOn(dialog, "Error loading the player.");
+        DialogNotice(dialog, "Error loading the player.");
       return TRUE;
     }
     case 601: OpenHelpPage("2ex"); return TRUE;
@@ -122,11 +122,11 @@ void RunQel2ExeDialog(HWND owner, HINSTANCE instance, const std::string& names,
   }
   m.inputs = TrimAsciiBlanks(StripMarkedNumber(names, '|'));
   if (m.inputs.empty()) {
-    NoticeOn(owner, kNoFileNotice);
+    DialogNotice(owner, kNoFileNotice);
     return;
   }
   if (m.inputs.size() > kMakerInputChars) {
-    NoticeOn(owner, "Too many files are selected for the compiler.");
+    DialogNotice(owner, "Too many files are selected for the compiler.");
     return;
   }
   m.video = video;
@@ -139,7 +139,7 @@ void RunQel2ExeDialog(HWND owner, HINSTANCE instance, const std::string& names,
     LaunchTool(MakerCommand(Front().toolFolder, m, OwnerValue(owner)), "Qel Video Compiler");
   } else if (result == kMakerBatch) {
     std::vector<std::string> lines;
-    if (!MakerBatchLines(Front().toolFolder, path, names, m, &lines)) NoticeOn(owner, "The output name is too long.");
+    if (!MakerBatchLines(Front().toolFolder, path, names, m, &lines)) DialogNotice(owner, "The output name is too long.");
     else SendBatchJob(lines);
   }
 }

@@ -10,6 +10,7 @@
 #include "frontend/command_lines.h"
 #include "frontend/front_state.h"
 #include "frontend/help.h"
+#include "frontend/hint_file.h"
 #include "frontend/launch.h"
 #include "frontend/selection.h"
 #include "frontend/tool_dialogs.h"
@@ -268,6 +269,7 @@ int RunFrontEnd(HINSTANCE instance, const char* commandLine) {
     startupTooLong = true;
   }
   ReadSettings(&s.settings);
+  SweepHintFiles();   // the compressors' hint files of earlier runs, older than a day
 
   std::string file(kSelectionBufferSize, '\0');
   OPENFILENAMEA ofn;

@@ -14,14 +14,20 @@
 //   qeldrive resize W H       asks the frame for that size; prints the size it took
 //   qeldrive window TITLE MS  waits for a top-level window with that title (another program's)
 //   qeldrive close-window TITLE  posts WM_CLOSE to the top-level windows with that title
-//   qeldrive dialog PREFIX MS waits for a dialog whose title starts with PREFIX; the dlg-
-//                             commands after it act on it:
-//   qeldrive dlg-press ID     a button pressed as by the mouse (a check box toggles)
-//   qeldrive dlg-click ID | dlg-text ID TEXT | dlg-get ID | dlg-items ID | dlg-select ID N
-//                             a posted click; WM_SETTEXT (the edit's change notice follows);
-//                             prints the text; prints a list box's items, one a line; selects
-//                             item N of a list box with its selection notice
-//   qeldrive dlg-handle       prints the dialog's handle in decimal
+// Tool dialogs (of the front end's process, titled beginning with PREFIX):
+//   qeldrive dialog PREFIX MS  waits for the dialog; the commands below act on it
+//   qeldrive title             prints "caption: " and its title
+//   qeldrive snapshot FILE     prints the state of every control that FILE (a control-state
+//                              dump) names, read by messages, in the same form
+//   qeldrive dclick ID         posts a click of its control ID
+//   qeldrive dset ID TEXT      sets the text of its control ID
+//   qeldrive dtoggle ID        flips the check of box ID and posts its click, as a click does
+//   qeldrive dialog-gone MS    waits until the dialog has closed
+//   qeldrive dpress ID         a button pressed as by the mouse (a check box toggles)
+//   qeldrive dget ID           prints the text of its control ID
+//   qeldrive ditems ID         prints the items of list box ID, one a line
+//   qeldrive dselect ID N      selects item N of list box ID, with the selection notice
+//   qeldrive dhandle           prints the dialog's handle in decimal
 // Several commands may follow one another on one command line.  Exit status 1 when one fails.
 #include <windows.h>
 
@@ -29,19 +35,58 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <fstream>
+#include <string>
+
+#include "frontend/control_state.h"
+
 namespace {
 
 HWND frame, panel, dialog;
-const char* dialogPrefix = "";
+std::string dialogPrefix;
 
 BOOL CALLBACK FindDialog(HWND w, LPARAM) {
-  char title[512];
+  char cls[64], title[512];
+  GetClassNameA(w, cls, sizeof cls);
   GetWindowTextA(w, title, sizeof title);
-  if (IsWindowVisible(w) && strncmp(title, dialogPrefix, strlen(dialogPrefix)) == 0) {
+  if (strcmp(cls, "#32770") == 0 && strncmp(title, dialogPrefix.c_str(), dialogPrefix.size()) == 0 &&
+      IsWindowVisible(w)) {
     dialog = w;
     return FALSE;
   }
   return TRUE;
+}
+
+bool WaitDialog(const char* prefix, int ms) {
+  dialogPrefix = prefix;
+  for (int t = 0; t < ms; t += 20) {
+    dialog = nullptr;
+    EnumWindows(FindDialog, 0);
+    if (dialog) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+// A control's state as the front end's own mapping reads it, through messages only.
+void ReadControl(HWND c, ControlValue* v) {
+  char cls[32] = "";
+  GetClassNameA(c, cls, sizeof cls);
+  LONG type = GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK;
+  bool box = _stricmp(cls, "Button") == 0 &&
+             (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_RADIOBUTTON ||
+              type == BS_AUTORADIOBUTTON || type == BS_3STATE || type == BS_AUTO3STATE);
+  if (box) {
+    v->checked = SendMessageA(c, BM_GETCHECK, 0, 0) == BST_CHECKED;
+  } else if (_stricmp(cls, "ComboBox") == 0) {
+    v->choice = (int)SendMessageA(c, CB_GETCURSEL, 0, 0);
+  } else {
+    std::string text(70000, '\0');
+    LRESULT n = SendMessageA(c, WM_GETTEXT, text.size(), (LPARAM)&text[0]);
+    text.resize(n > 0 ? (size_t)n : 0);
+    v->text = text;
+  }
+  v->enabled = IsWindowEnabled(c) != 0;
 }
 
 BOOL CALLBACK FindFrame(HWND w, LPARAM) {
@@ -146,35 +191,61 @@ int main(int argc, char** argv) {
       while ((w = FindWindowExA(nullptr, w, nullptr, arg)) != nullptr) PostMessageA(w, WM_CLOSE, 0, 0);
       i++;
     } else if (strcmp(c, "dialog") == 0 && i + 2 < argc) {
-      dialogPrefix = arg;
-      dialog = nullptr;
-      for (int t = 0; !dialog && t < atoi(argv[i + 2]); t += 20) {
-        EnumWindows(FindDialog, 0);
-        if (!dialog) Sleep(20);
-      }
-      if (!dialog) {
+      if (!WaitDialog(arg, atoi(argv[i + 2]))) {
         fprintf(stderr, "no dialog %s\n", arg);
         return 1;
       }
-      Sleep(200);
       i += 2;
-    } else if (strcmp(c, "dlg-click") == 0) {
-      PostClick(dialog, atoi(arg));
-      Sleep(200);
+    } else if (dialog && strcmp(c, "title") == 0) {
+      char title[512];
+      GetWindowTextA(dialog, title, sizeof title);
+      printf("caption: %s\n", title);
+    } else if (dialog && strcmp(c, "snapshot") == 0) {
+      std::ifstream in(arg);
+      std::string line;
+      ControlState state;
+      while (std::getline(in, line))
+        if (!line.empty() && line[0] >= '0' && line[0] <= '9') Control(state, atoi(line.c_str()));
+      for (ControlValue& v : state.values) {
+        HWND w = GetDlgItem(dialog, v.id);
+        if (w) ReadControl(w, &v);
+        else v.text = "(missing)";
+      }
+      printf("%s", DumpControls(state).c_str());
       i++;
-    } else if (strcmp(c, "dlg-press") == 0) {
+    } else if (dialog && strcmp(c, "dclick") == 0) {
+      PostClick(dialog, atoi(arg));
+      i++;
+    } else if (dialog && strcmp(c, "dset") == 0 && i + 2 < argc) {
+      SendMessageA(GetDlgItem(dialog, atoi(arg)), WM_SETTEXT, 0, (LPARAM)argv[i + 2]);
+      i += 2;
+    } else if (dialog && strcmp(c, "dtoggle") == 0) {
+      HWND w = GetDlgItem(dialog, atoi(arg));
+      LRESULT was = SendMessageA(w, BM_GETCHECK, 0, 0);
+      SendMessageA(w, BM_SETCHECK, was == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+      PostClick(dialog, atoi(arg));
+      i++;
+    } else if (dialog && strcmp(c, "dialog-gone") == 0) {
+      int t = 0;
+      while (t < atoi(arg) && IsWindow(dialog)) {
+        Sleep(20);
+        t += 20;
+      }
+      if (IsWindow(dialog)) {
+        fprintf(stderr, "dialog still there\n");
+        return 1;
+      }
+      i++;
+    } else if (dialog && strcmp(c, "dpress") == 0) {
       PostMessageA(GetDlgItem(dialog, atoi(arg)), BM_CLICK, 0, 0);
       Sleep(200);
       i++;
-    } else if (strcmp(c, "dlg-text") == 0 && i + 2 < argc) {
-      SendMessageA(GetDlgItem(dialog, atoi(arg)), WM_SETTEXT, 0, (LPARAM)argv[i + 2]);
-      i += 2;
-    } else if (strcmp(c, "dlg-get") == 0) {
+    } else if (dialog && strcmp(c, "dget") == 0) {
       char text[1024] = "";
       SendMessageA(GetDlgItem(dialog, atoi(arg)), WM_GETTEXT, sizeof text, (LPARAM)text);
       printf("%s\n", text);
       i++;
-    } else if (strcmp(c, "dlg-items") == 0) {
+    } else if (dialog && strcmp(c, "ditems") == 0) {
       HWND box = GetDlgItem(dialog, atoi(arg));
       int n = (int)SendMessageA(box, LB_GETCOUNT, 0, 0);
       for (int k = 0; k < n; k++) {
@@ -187,14 +258,14 @@ int main(int argc, char** argv) {
         printf("%s\n", text);
       }
       i++;
-    } else if (strcmp(c, "dlg-select") == 0 && i + 2 < argc) {
+    } else if (dialog && strcmp(c, "dselect") == 0 && i + 2 < argc) {
       int id = atoi(arg);
       HWND box = GetDlgItem(dialog, id);
       SendMessageA(box, LB_SETCURSEL, atoi(argv[i + 2]), 0);
       PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), (LPARAM)box);
       Sleep(200);
       i += 2;
-    } else if (strcmp(c, "dlg-handle") == 0) {
+    } else if (dialog && strcmp(c, "dhandle") == 0) {
       printf("%d\n", (int)(intptr_t)dialog);
     } else if (strcmp(c, "sleep") == 0) {
       Sleep(atoi(arg));

@@ -1,372 +1,432 @@
-// The player, maker, converter and list-editor dialogs' rules as exact strings: fill then build
-// over stored switch strings, the combo values from outside, the maker's lines, the converter's
-// output names over a run of refreshes, and the list model's edits and bytes.
+// The tool dialogs' fill and build over the control model, as exact strings: the compressors'
+// and the mixers' edge cases, per-row tables of the numeric switches and their clamps, the
+// batch lines, and fill-then-build settling after one round over stored strings.
 #include <gtest/gtest.h>
 
-#include "frontend/conv_fields.h"
-#include "frontend/exe_maker.h"
-#include "frontend/list_model.h"
-#include "frontend/play_fields.h"
+#include "frontend/comp_dialogs.h"
+#include "frontend/mix_dialogs.h"
 
 namespace {
 
-std::string ZivoRound(const std::string& sw) {
-  ControlState s;
-  FillZivoPlay(sw, &s);
-  return BuildZivoPlay(s);
-}
-std::string KestrRound(const std::string& sw) {
-  ControlState s;
-  FillKestrPlay(sw, &s);
-  return BuildKestrPlay(s);
-}
+bool Checked(ToolDialogData& d, int id) { return Control(d.controls, id).checked; }
+std::string Text(ToolDialogData& d, int id) { return Control(d.controls, id).text; }
+bool Enabled(ToolDialogData& d, int id) { return Control(d.controls, id).enabled; }
 
-TEST(PlayerFields, ZivoEdgeCases) {
-  ControlState s;
-  FillZivoPlay("/a102", &s);
-  EXPECT_EQ(Control(s, 537).choice, 2);   // "2x height interlaced"
-  EXPECT_STREQ(kZivoPlayCombos[3].items[2], "2x height interlaced");
-  EXPECT_TRUE(Control(s, 524).checked);
-  EXPECT_EQ(BuildZivoPlay(s), " /a102");
-
-  FillZivoPlay("", &s);
-  Control(s, 500).checked = true;   // the loop box with an empty count loops for ever
-  EXPECT_EQ(BuildZivoPlay(s), " /l");
-  Control(s, 501).text = "3";
-  EXPECT_EQ(BuildZivoPlay(s), " /l3");
-  FillZivoPlay("/l", &s);
-  EXPECT_TRUE(Control(s, 500).checked);
-  EXPECT_TRUE(Control(s, 501).enabled);
-  FillZivoPlay("", &s);
-  EXPECT_FALSE(Control(s, 501).enabled);
-  EXPECT_FALSE(Control(s, 510).enabled);   // depth only with a full-screen mode
+CompressorRun OneName(const char* input = "a.avi") {
+  CompressorRun run;
+  run.input = input;
+  run.path = "C:\\fixtures";
+  return run;
 }
 
-// Stored values naming no item (WIN.INI, or a self-playing program's string block) select the
-// first item and never build an index of -1.
-TEST(PlayerFields, OutOfRangeCombos) {
-  const struct {
-    const char* in;
-    const char* zivo;
-    const char* kestr;
-  } cases[] = {
-      {"/b15", "", ""},
-      {"/b-3", "", ""},
-      {"/a20", "", ""},
-      {"/a120", " /a100", ""},
-      {"/d20", "", ""},
-      {"/d903", " /d3", " /d903"},   // Kestrix: /d names a resolution item only below 5
-      {"/d-101", "", ""},
-      {"/v131", "", " /v131"},
-      {"/v133", "", " /v128"},
-      {"/r9 /a9", "", ""},
+// Fill, then what Cancel stores.
+std::string FillBuild(const CompressorInfo& c, const std::string& switches, ToolDialogData* d = nullptr) {
+  ToolDialogData own;
+  if (!d) d = &own;
+  CompressorRun run = OneName();
+  FillCompressor(c, run, switches, d);
+  std::string stored = "unchanged";
+  EXPECT_EQ(BuildCompressor(c, &run, d, &stored), kBuildDone);
+  return stored;
+}
+
+std::string MixFillBuild(const MixerInfo& m, const std::string& switches) {
+  MixerRun run{"a.ziv", "s.wav", "", "C:\\fixtures"};
+  ToolDialogData d;
+  FillMixer(m, run, switches, &d);
+  std::string stored;
+  EXPECT_EQ(BuildMixer(m, &run, &d, &stored), kBuildDone);
+  return stored;
+}
+
+TEST(CompDialogs, FreshZivoComp) {
+  ToolDialogData d;
+  EXPECT_EQ(FillBuild(kZivoCompressor, "", &d), " /d400000 /m3.0 /l4 /p8");
+  EXPECT_TRUE(Checked(d, 503));
+  EXPECT_EQ(Text(d, 506), "400000");
+  EXPECT_TRUE(Enabled(d, 506));
+  EXPECT_FALSE(Enabled(d, 507));
+  EXPECT_TRUE(Checked(d, 523));
+  EXPECT_EQ(Text(d, 525), "3.0");
+  EXPECT_TRUE(Checked(d, 529));
+  EXPECT_EQ(Text(d, 511), "4");
+  EXPECT_EQ(Text(d, 508), "8");
+  EXPECT_EQ(Text(d, kCompOutputField), "a.ziv");
+  EXPECT_EQ(Text(d, 1), "&Zivo");
+  EXPECT_EQ(Text(d, kCompOutputBox), " &Output file info: ");
+}
+
+TEST(CompDialogs, FreshKestrComp) {
+  ToolDialogData d;
+  EXPECT_EQ(FillBuild(kKestrCompressor, "/l104", &d), " /n250000 /m3.0 /l104 /v8");
+  EXPECT_TRUE(Checked(d, 587));
+  EXPECT_TRUE(Checked(d, 576));
+  EXPECT_EQ(Text(d, 511), "4");
+  EXPECT_EQ(Text(d, kCompOutputField), "a.ksx");
+  EXPECT_FALSE(Enabled(d, kCompRingFrame));   // neither filled nor built: not offered
+  EXPECT_EQ(FillBuild(kKestrCompressor, ""), " /n250000 /m3.0 /l0 /v8");
+}
+
+TEST(CompDialogs, AudioClearedAndToggles) {
+  ToolDialogData d;
+  CompressorRun run = OneName();
+  FillCompressor(kZivoCompressor, run, "", &d);
+  Control(d.controls, 529).checked = false;   // what the box shows after the click
+  ClickControl(*kZivoCompressor.table, &d, 529);
+  for (int id : {511, 559, 561, 562, 563, 564, 528, 581, 540}) EXPECT_FALSE(Enabled(d, id)) << id;
+  std::string stored;
+  ASSERT_EQ(BuildCompressor(kZivoCompressor, &run, &d, &stored), kBuildDone);
+  EXPECT_EQ(stored, " /d400000 /m3.0 /l-1 /p8");
+
+  // The sound format is read whatever the audio box shows; clicking it again clears it.
+  ClickControl(*kZivoCompressor.table, &d, 564);
+  EXPECT_TRUE(Checked(d, 564));
+  ASSERT_EQ(BuildCompressor(kZivoCompressor, &run, &d, &stored), kBuildDone);
+  EXPECT_EQ(stored, " /d400000 /m3.0 /l-1 /p8 /b16 /c2");
+  ClickControl(*kZivoCompressor.table, &d, 562);
+  EXPECT_FALSE(Checked(d, 564));
+  EXPECT_TRUE(Checked(d, 562));
+  ClickControl(*kZivoCompressor.table, &d, 562);
+  for (int id : {561, 562, 563, 564}) EXPECT_FALSE(Checked(d, id));
+  ASSERT_EQ(BuildCompressor(kZivoCompressor, &run, &d, &stored), kBuildDone);
+  EXPECT_EQ(stored, " /d400000 /m3.0 /l-1 /p8");
+
+  // The rate options: only the checked one's edit is enabled.
+  ClickControl(*kZivoCompressor.table, &d, 504);
+  EXPECT_TRUE(Checked(d, 504));
+  EXPECT_FALSE(Checked(d, 503));
+  EXPECT_FALSE(Enabled(d, 506));
+  EXPECT_TRUE(Enabled(d, 507));
+  ASSERT_EQ(BuildCompressor(kZivoCompressor, &run, &d, &stored), kBuildDone);
+  EXPECT_EQ(stored, " /d /m3.0 /l-1 /p8");   // always written, even empty
+
+  ToolDialogData k;
+  FillCompressor(kKestrCompressor, run, "/n0", &k);
+  EXPECT_TRUE(Checked(k, 505));
+  EXPECT_FALSE(Enabled(k, 506));
+  EXPECT_FALSE(Enabled(k, 507));
+  ClickControl(*kKestrCompressor.table, &k, 503);
+  EXPECT_TRUE(Enabled(k, 506));
+  EXPECT_FALSE(Checked(k, 505));
+}
+
+TEST(CompDialogs, NoOutputName) {
+  ToolDialogData d;
+  CompressorRun run = OneName();
+  FillCompressor(kZivoCompressor, run, "/o", &d);
+  Control(d.controls, kCompOutputField).text = "  ";
+  std::string stored;
+  EXPECT_EQ(BuildCompressor(kZivoCompressor, &run, &d, &stored), kBuildNoName);
+  EXPECT_EQ(stored, " /d400000 /m3.0 /o /l4 /p8");   // the rest is still built and kept
+  Control(d.controls, kCompOutputField).text = " out ";
+  EXPECT_EQ(BuildCompressor(kZivoCompressor, &run, &d, &stored), kBuildDone);
+  EXPECT_EQ(run.output, "out.ziv");
+  Control(d.controls, kCompOutputField).text = "out.bin";
+  EXPECT_EQ(BuildCompressor(kKestrCompressor, &run, &d, &stored), kBuildDone);
+  EXPECT_EQ(run.output, "out.bin");
+}
+
+TEST(CompDialogs, TooLongIsRefusedNotCut) {
+  ToolDialogData d;
+  CompressorRun run = OneName();
+  FillCompressor(kZivoCompressor, run, "", &d);
+  std::string stored = "/o";
+  Control(d.controls, 517).text = std::string(120, '1');
+  Control(d.controls, 518).text = std::string(120, '2');
+  EXPECT_EQ(BuildCompressor(kZivoCompressor, &run, &d, &stored), kBuildTooLong);
+  EXPECT_EQ(stored, "/o");
+  Control(d.controls, 518).text.clear();
+  Control(d.controls, 517).text = std::string(256, '1');   // one field over its limit
+  EXPECT_EQ(BuildCompressor(kZivoCompressor, &run, &d, &stored), kBuildTooLong);
+  EXPECT_EQ(stored, "/o");
+  Control(d.controls, 517).text = "10";
+  Control(d.controls, 521).text = std::string(5000, 'h');   // the hint has no limit
+  EXPECT_EQ(BuildCompressor(kZivoCompressor, &run, &d, &stored), kBuildDone);
+  EXPECT_EQ(d.hint.size(), 5000u);
+}
+
+TEST(CompDialogs, ZivoNumericRows) {
+  // Each row with its exact build; the rest is the fresh string's.
+  const std::vector<std::pair<const char*, const char*>> rows = {
+      {"/d201", " /d201 /m3.0 /l4 /p8"},
+      {"/d200", " /d200 /m3.0 /l4 /p8"},
+      {"/d0", " /d0 /m3.0 /l4 /p8"},
+      {"/m10", " /d400000 /m10.0 /l4 /p8"},
+      {"/m2.5", " /d400000 /m2.5 /l4 /p8"},
+      {"/m11", " /d400000 /m11 /l4 /p8"},
+      {"/m22.5", " /d400000 /m22 /l4 /p8"},
+      {"/l-1", " /d400000 /m3.0 /l-1 /p8"},
+      {"/l99", " /d400000 /m3.0 /l99 /p8"},
+      {"/~5", " /d400000 /m3.0 /l4 /p8 /~1"},
+      {"/~0", " /d400000 /m3.0 /l4 /p8"},
+      {"/;1", " /d400000 /m3.0 /l4 /p8 /;1"},
+      {"/;2", " /d400000 /m3.0 /l4 /p8 /;2"},
+      {"/;3", " /d400000 /m3.0 /l4 /p8"},
+      {"/;9", " /d400000 /m3.0 /l4 /p8 /;9"},
+      {"/;10", " /d400000 /m3.0 /l4 /p8 /;10"},
+      {"/;8", " /d400000 /m3.0 /l4 /p8 /;8"},
+      {"/z100", " /d400000 /m3.0 /l4 /p8 /z100"},
+      {"/z150", " /d400000 /m3.0 /l4 /p8 /z100"},
+      {"/z250", " /d400000 /m3.0 /l4 /p8 /z200"},
+      {"/z1000", " /d400000 /m3.0 /l4 /p8 /z1000"},
+      {"/z1299", " /d400000 /m3.0 /l4 /p8 /z1200"},
+      {"/z99", " /d400000 /m3.0 /l4 /p8"},
+      {"/i3", " /d400000 /m3.0 /l4 /p8 /i3"},
+      {"/i5", " /d400000 /m3.0 /l4 /p8 /i5"},
+      {"/i6", " /d400000 /m3.0 /l4 /p8"},          // item 0 above 5
+      {"/i105", " /d400000 /m3.0 /l4 /p8 /i105"},
+      {"/i150", " /d400000 /m3.0 /l4 /p8 /i100"},
+      {"/i-3", " /d400000 /m3.0 /l4 /p8"},          // never a combo with nothing selected
+      {"/b8", " /d400000 /m3.0 /l4 /p8 /b8 /c1"},
+      {"/b8 /c2", " /d400000 /m3.0 /l4 /p8 /b8 /c2"},
+      {"/b16", " /d400000 /m3.0 /l4 /p8 /b16 /c1"},
+      {"/c2 /b16", " /d400000 /m3.0 /l4 /p8 /b16 /c2"},
+      {"/c1", " /d400000 /m3.0 /l4 /p8 /b8 /c1"},
+      {"/c2", " /d400000 /m3.0 /l4 /p8 /b8 /c2"},
+      {"/c3", " /d400000 /m3.0 /l4 /p8"},
+      {"/p30", " /d400000 /m3.0 /l4 /p30"},
+      {"/o /x1 /y2 /w3 /h4 /(5 /)6 /s7 /e8 /r22050",
+       " /d400000 /m3.0 /o /l4 /p8 /x1 /y2 /w3 /h4 /(5 /)6 /s7 /e8 /r22050"},
+      {"/{1 /}2 /[3 /]4 /:5 /f6 /a7 /j8 /k9",
+       " /d400000 /m3.0 /l4 /p8 /{1 /}2 /[3 /]4 /:5 /f6 /a7 /j8 /k9"},
   };
-  for (const auto& c : cases) {
-    std::string z = ZivoRound(c.in), k = KestrRound(c.in);
-    EXPECT_EQ(z.find("-1"), std::string::npos) << c.in;
-    EXPECT_EQ(z, c.zivo) << c.in;
-    if (std::string(c.in) == "/d903") {
-      EXPECT_EQ(k, "") << c.in;
-    } else {
-      EXPECT_EQ(k, c.kestr) << c.in;
+  for (const auto& r : rows) EXPECT_EQ(FillBuild(kZivoCompressor, r.first), r.second) << r.first;
+  ToolDialogData d;
+  FillBuild(kZivoCompressor, "/i6 /z250", &d);
+  EXPECT_EQ(Control(d.controls, 513).choice, 0);
+  EXPECT_EQ(d.scalingType, 2);
+  FillBuild(kZivoCompressor, "/m11", &d);
+  EXPECT_TRUE(Checked(d, 524));
+  EXPECT_FALSE(Enabled(d, 525));
+  EXPECT_TRUE(Enabled(d, 526));
+}
+
+TEST(CompDialogs, KestrNumericRows) {
+  const char* base = " /n250000 /m3.0 /l104 /v8";
+  const std::vector<std::pair<const char*, const char*>> rows = {
+      {"/n0", " /n0 /m3.0 /l0 /v8"},
+      {"/n150", " /n150 /m3.0 /l0 /v8"},
+      {"/l-1 /l104", " /n250000 /m3.0 /l-1 /v8"},
+      {"/l7", " /n250000 /m3.0 /l7 /v8"},
+      {"/l212", " /n250000 /m3.0 /l112 /v8"},
+      {"/l104 /p1", " /p1"},
+      {"/l104 /p2", " /p2"},
+      {"/l104 /p3", ""},
+      {"/l104 /d0", ""},
+      {"/l104 /d1", " /d1"},
+      {"/l104 /d2", " /d2"},
+      {"/l104 /t1", " /t1"},
+      {"/l104 /t2", " /t2"},
+      {"/l104 /z0", ""},
+      {"/l104 /z1", ""},
+      {"/l104 /z2", " /z2"},
+      {"/l104 /z3", " /z3"},
+      {"/l104 /z4", ""},
+      {"/l104 /z100", " /z100"},
+      {"/l104 /z103", " /z103"},
+      {"/l104 /z202", " /z202"},
+      {"/l104 /z403", " /z203"},   // z mod 200 remains for type 2
+      {"/l104 /&pal.bmp", " /&pal.bmp"},
+      {"/l104 /&\"my pal.bmp\"", " /&\"my pal.bmp\""},
+      {"/l104 /q236 /i10 /$5 /u30", " /q236 /i10 /$5 /u30"},
+      {"/l104 /;2 /~1 /{9", " /{9 /~1 /;2"},
+  };
+  for (const auto& r : rows) {
+    std::string want = r.second;
+    if (want.empty() || want.compare(0, 3, " /n") != 0) want = base + want;
+    // Rows after /v keep their table order.
+    EXPECT_EQ(FillBuild(kKestrCompressor, r.first), want) << r.first;
+  }
+  ToolDialogData d;
+  FillBuild(kKestrCompressor, "/z203", &d);
+  EXPECT_EQ(d.scalingType, 2);
+  EXPECT_TRUE(Checked(d, 546));
+  FillBuild(kKestrCompressor, "/&pal.bmp /d1", &d);
+  EXPECT_TRUE(Checked(d, 584));
+  EXPECT_FALSE(Checked(d, 583));
+  EXPECT_EQ(Text(d, 585), "pal.bmp");
+  EXPECT_TRUE(Checked(d, 537));
+  FillBuild(kKestrCompressor, "/l104", &d);
+  EXPECT_TRUE(Checked(d, 583));
+  EXPECT_TRUE(Checked(d, 536));   // /d absent is 0: "On new palettes"
+  EXPECT_TRUE(Checked(d, 540));
+}
+
+TEST(CompDialogs, BatchLines) {
+  CompressorRun run;
+  run.input = "a.avi";
+  run.batch = true;
+  run.path = "C:\\fixtures";
+  ToolDialogData d;
+  FillCompressor(kZivoCompressor, run, "", &d);
+  EXPECT_EQ(Text(d, kCompOutputField), "C:\\fixtures");
+  EXPECT_EQ(Text(d, kCompOutputBox), " &Output directory info: ");
+  EXPECT_FALSE(Enabled(d, 1));
+  std::string stored;
+  ASSERT_EQ(BuildCompressor(kZivoCompressor, &run, &d, &stored), kBuildDone);
+  EXPECT_EQ(run.output, "C:\\fixtures");   // a folder: no extension added
+  std::vector<std::string> names = {"a.avi", "b.avi"};
+  EXPECT_EQ(CompressorBatchLines(kZivoCompressor, run, names, stored, ""),
+            (std::vector<std::string>{"cd C:\\fixtures", "Zivo a.avi a.ziv  /d400000 /m3.0 /l4 /p8",
+                                      "Zivo b.avi b.ziv  /d400000 /m3.0 /l4 /p8"}));
+  std::string hint = HintSwitch("C:\\tmp\\QHT1.tmp");
+  EXPECT_EQ(hint, "/@\"*C:\\tmp\\QHT1.tmp\"");
+  // Another folder, names with folders and blanks: the name's file part in the output folder.
+  run.output = "D:\\out\\";
+  names = {"C:\\in\\a b.avi", "sub\\c.avi"};
+  EXPECT_EQ(CompressorBatchLines(kKestrCompressor, run, names, " /n0", hint),
+            (std::vector<std::string>{
+                "cd C:\\fixtures",
+                "Kestr \"C:\\in\\a b.avi\" \"D:\\out\\a b.ksx\"  /n0 /@\"*C:\\tmp\\QHT1.tmp\"",
+                "Kestr sub\\c.avi D:\\out\\c.ksx  /n0 /@\"*C:\\tmp\\QHT1.tmp\""}));
+  run.output = "E:";
+  names = {"a.avi"};
+  EXPECT_EQ(CompressorBatchLines(kZivoCompressor, run, names, " /o", "")[1], "Zivo a.avi E:a.ziv  /o");
+
+  // One name: the names text and the switches, trimmed.
+  CompressorRun one = OneName("my clip.avi");
+  one.output = "my clip.ziv";
+  EXPECT_EQ(CompressorBatchLines(kZivoCompressor, one, {}, " /d1", ""),
+            (std::vector<std::string>{"cd C:\\fixtures", "Zivo \"my clip.avi\" \"my clip.ziv\"  /d1"}));
+  EXPECT_EQ(CompressorCommand(kZivoCompressor, "C:\\q\\", one, " /d1", hint, 77),
+            "\"C:\\q\\Zivo.EXE\" \"my clip.avi\" \"my clip.ziv\"  /d1 /@\"*C:\\tmp\\QHT1.tmp\" /#77");
+  EXPECT_EQ(CompressorCommand(kKestrCompressor, "C:\\q\\", one, " /n0", "", 5),
+            "\"C:\\q\\Kestr.EXE\" \"my clip.avi\" \"my clip.ziv\"  /n0  /#5");
+}
+
+// After one fill and build, fill and build change nothing: the corpus holds stored strings as
+// WIN.INI may give them, unknown switches and out-of-range values included.
+TEST(CompDialogs, FillBuildSettles) {
+  const char* corpus[] = {
+      "", "/l104", "/o /d201 /m11 /l-1 /p2", "/D5 /M0.5 /Q9 /X1 /zz /i999 /b12 /c7",
+      "/i-5 /z-3 /;-1 /~x /m1/0", "/d /m /l /p", "junk without switches /g7 /#12",
+      "/&\"pal file.bmp\" /d9 /t-1 /z777 /p9 /n-5", "/b16 /c2 /;11 /z1999 /i199 /(640 /)480",
+      "/r 44100 /s\"1 2\"", "/l212 /n0 /v64 /u0 /$-2"};
+  for (const CompressorInfo* c : {&kZivoCompressor, &kKestrCompressor})
+    for (const char* s : corpus) {
+      std::string once = FillBuild(*c, s);
+      EXPECT_EQ(FillBuild(*c, once), once) << c->templateName << " " << s;
     }
-  }
+  for (const MixerInfo* m : {&kZivoMixer, &kKestrMixer})
+    for (const char* s : corpus) {
+      std::string once = MixFillBuild(*m, s);
+      EXPECT_EQ(MixFillBuild(*m, once), once) << m->templateName << " " << s;
+    }
 }
 
-// Fill then build gives back every switch the dialog knows, in the build order, and is a fixed
-// point from then on.
-TEST(PlayerFields, FillBuildIdempotent) {
-  const struct {
-    const char* in;
-    const char* zivo;
-  } zivo[] = {
-      {"", ""},
-      {"/s /q /n /j /p /k /g /r /c /z", " /s /q /n /j /p /k /g /r /c /z"},
-      {"/b2 /d503 /u7 /t2 /m300000 /e65536 /h-1 /a5 /w-2 /y10 /x20 /i101 /f15 /l4",
-       " /l4 /f15 /i101 /x20 /y10 /w-2 /a5 /h-1 /e65536 /m300000 /t2 /u7 /d503 /b2"},
-      {"/i2", " /i2"},
-      {"/i7", ""},
-      {"/i100", " /i100"},
-      {"/d0 /b0 /a0 /u0 /i0", ""},
-      {"/f", " /f"},
-      {"/Q /S", " /s /q"},
+TEST(MixDialogs, Switches) {
+  EXPECT_EQ(MixFillBuild(kZivoMixer, ""), " /l4");
+  EXPECT_EQ(MixFillBuild(kKestrMixer, "/l104"), " /l104");
+  EXPECT_EQ(MixFillBuild(kKestrMixer, ""), " /l0");
+  const std::vector<std::pair<const char*, const char*>> rows = {
+      {"/o /p", " /o /p /l4"},
+      {"/b8", " /l4 /b8 /c1"},
+      {"/b8 /c2", " /l4 /b8 /c2"},      // 1 + 1
+      {"/b16", " /l4 /b16 /c1"},
+      {"/b16 /c2", " /l4 /b16 /c2"},
+      {"/c2", " /l4 /b8 /c1"},          // 0 + 1: the first format
+      {"/c4", " /l4 /b8 /c2"},
+      {"/b16 /c4", " /l4"},             // 5: none
+      {"/y1", " /l4 /y1"},
+      {"/y5", " /l4 /y5"},
+      {"/y6", " /l4"},
+      {"/y0", " /l4"},
+      {"/t2 /f15 /n-500 /r22050 /d11025 /s1 /e2 /i3 /k44",
+       " /l4 /t2 /f15 /n-500 /r22050 /d11025 /s1 /e2 /i3 /k44"},
   };
-  for (const auto& c : zivo) {
-    std::string once = ZivoRound(c.in);
-    EXPECT_EQ(once, c.zivo) << c.in;
-    EXPECT_EQ(ZivoRound(once), once) << c.in;
-  }
-  const struct {
-    const char* in;
-    const char* kestr;
-  } kestr[] = {
-      {"", ""},
-      {"/s /q /n /j /z /o /p /g", " /s /q /n /j /z /o /p /g"},
-      {"/i1103", " /i1103"},
-      {"/i102", " /i102"},
-      {"/i4", " /i4"},
-      {"/i1", ""},
-      {"/v384", " /v384"},     // no acceleration: both bits, the zoom combo at 0
-      {"/v259", " /v259"},     // interlaced (2) zoom, blit 3
-      {"/v388", " /v388"},
-      {"/t5 /h8 /w7 /y6 /x5 /m4 /e3 /u2 /d4 /r2 /a3 /l /f12",
-       " /l /f12 /i0 /x5 /y6 /w7 /h8 /e3 /m4 /t5 /u2 /d4 /r2 /a3"},
-  };
-  for (const auto& c : kestr) {
-    std::string want = c.kestr;
-    if (want.find(" /i0") != std::string::npos) want.erase(want.find(" /i0"), 4);
-    std::string once = KestrRound(c.in);
-    EXPECT_EQ(once, want) << c.in;
-    EXPECT_EQ(KestrRound(once), once) << c.in;
-  }
+  for (const auto& r : rows) EXPECT_EQ(MixFillBuild(kZivoMixer, r.first), r.second) << r.first;
+  // The older mixer's level: always written, the number mod 100 with the codec box.
+  EXPECT_EQ(MixFillBuild(kKestrMixer, "/l7"), " /l7");
+  EXPECT_EQ(MixFillBuild(kKestrMixer, "/l-1"), " /l-1");
+
+  MixerRun run{"a.ziv", "s.wav", "", "C:\\fixtures"};
+  ToolDialogData d;
+  FillMixer(kZivoMixer, run, "/l7", &d);
+  Control(d.controls, 505).text = " ";   // the video mixer's level only when given
+  std::string built;
+  EXPECT_EQ(BuildMixer(kZivoMixer, &run, &d, &built), kBuildDone);
+  EXPECT_EQ(built, "");
+  FillMixer(kKestrMixer, run, "/l104", &d);
+  EXPECT_TRUE(Checked(d, 576));
+  EXPECT_EQ(Text(d, 505), "4");
+  EXPECT_EQ(Text(d, kMixSoundField), "s.wav");
+  EXPECT_EQ(Text(d, kMixOutputField), "a.ksx");
+  Control(d.controls, 505).text = "";
+  std::string stored;
+  EXPECT_EQ(BuildMixer(kKestrMixer, &run, &d, &stored), kBuildDone);
+  EXPECT_EQ(stored, " /l104");   // 4 when empty
+  ClickControl(*kKestrMixer.table, &d, 519);
+  ClickControl(*kKestrMixer.table, &d, 526);
+  EXPECT_EQ(BuildMixer(kKestrMixer, &run, &d, &stored), kBuildDone);
+  EXPECT_EQ(stored, " /l104 /b16 /c2 /y5");
+  ClickControl(*kKestrMixer.table, &d, 526);
+  EXPECT_EQ(BuildMixer(kKestrMixer, &run, &d, &stored), kBuildDone);
+  EXPECT_EQ(stored, " /l104 /b16 /c2");
+
+  // An empty sound or output name keeps the dialog open; the switches are kept.
+  Control(d.controls, kMixSoundField).text = " ";
+  EXPECT_EQ(BuildMixer(kKestrMixer, &run, &d, &stored), kBuildNoName);
+  Control(d.controls, kMixSoundField).text = "-";
+  Control(d.controls, kMixOutputField).text = "";
+  EXPECT_EQ(BuildMixer(kKestrMixer, &run, &d, &stored), kBuildNoName);
+  Control(d.controls, kMixOutputField).text = "out";
+  EXPECT_EQ(BuildMixer(kKestrMixer, &run, &d, &stored), kBuildDone);
+  EXPECT_EQ(run.output, "out.ksx");
+  EXPECT_EQ(run.sound, "-");
+  Control(d.controls, kMixOutputField).text = std::string(260, 'o');
+  EXPECT_EQ(BuildMixer(kKestrMixer, &run, &d, &stored), kBuildNameTooLong);
 }
 
-TEST(PlayerFields, CaptionAndStubs) {
-  EXPECT_EQ(PlayerCaption(true, " \"a.ziv\" \"p.exe|40960\""), "Zivo Player -  \"a.ziv\" \"p.exe\" ...");
-  EXPECT_EQ(PlayerCaption(false, std::string(300, 'x')).size(), 17 + 255 + 4u);
-  EXPECT_STREQ(PlayerStubName(0, false), "KestrPlw");
-  EXPECT_STREQ(PlayerStubName(1, false), "KestrPw6");
-  EXPECT_STREQ(PlayerStubName(2, false), "KestrPly");
-  EXPECT_STREQ(PlayerStubName(5, false), "KestrPlw");
-  for (int t = 0; t < 3; t++) EXPECT_STREQ(PlayerStubName(t, true), "ZivoPlay");
+FileKind KindByName(const std::string& n) {
+  if (n.size() > 4 && n.compare(n.size() - 4, 4, ".ziv") == 0) return kKindZivo;
+  if (n.size() > 4 && n.compare(n.size() - 4, 4, ".ksx") == 0) return kKindKestrix;
+  if (n.size() > 4 && n.compare(n.size() - 4, 4, ".old") == 0) return kKindOldZivo;
+  return kKindOther;
 }
 
-TEST(Maker, FillBuildAndLines) {
-  MakerState m;
-  m.inputs = "\"a.ziv\" \"b c.ziv\" ";
-  m.switches = "/l /s";
-  m.video = true;
-  m.target = 2;   // left from an older-format run
-  ControlState s;
-  FillMaker(&m, "C:\\m", &s);
-  EXPECT_EQ(Control(s, kMakerOutput).text, "a.exe");
-  EXPECT_TRUE(Control(s, kMakerWin32).checked);
-  EXPECT_FALSE(Control(s, kMakerWin31).enabled);
-  Control(s, kMakerOutput).text = " out ";
-  Control(s, kMakerSwitches).text = "/l\" /x \"/q";     // a typed quote cannot end the quotes
-  Control(s, kMakerOverwrite).checked = true;
-  ASSERT_EQ(BuildMaker(s, &m), kMakerBuilt);
-  EXPECT_EQ(m.output, "out.exe");
-  EXPECT_EQ(m.switches, "/l /x /q");
-  EXPECT_EQ(MakerCommand("C:\\t\\", m, 77),
-            "\"C:\\t\\QEL2EXE.EXE\" \"C:\\t\\ZivoPlay.exe\" \"out.exe\" \"/l /x /q\" /o /#77 "
-            "\"a.ziv\" \"b c.ziv\"");
-  std::vector<std::string> lines;
-  ASSERT_TRUE(MakerBatchLines("C:\\t\\", "C:\\m", "\"a.ziv\" \"b c.ziv\" ", m, &lines));
-  ASSERT_EQ(lines.size(), 2u);   // two movies without batch: one program
-  EXPECT_EQ(lines[0], "cd C:\\m");
-  EXPECT_EQ(lines[1], "Qel2Exe C:\\t\\ZivoPlay.exe out.exe \"/l /x /q\" /o \"a.ziv\" \"b c.ziv\"");
-
-  m.batch = true;
-  m.output = "C:\\m";
-  m.overwrite = false;
-  ASSERT_TRUE(MakerBatchLines("C:\\t t\\", "C:\\m", "\"a.ziv\" \"p.exe|4096\" ", m, &lines));
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[1], "Qel2Exe \"C:\\t t\\ZivoPlay.exe\" a.exe \"/l /x /q\" a.ziv");
-  EXPECT_EQ(lines[2], "Qel2Exe \"C:\\t t\\ZivoPlay.exe\" p.exe \"/l /x /q\" p.exe|4096");
-
-  MakerState k;
-  k.inputs = "b.ksx";
-  k.video = false;
-  k.target = 1;
-  FillMaker(&k, "C:\\m", &s);
-  EXPECT_TRUE(Control(s, kMakerWin31).checked);
-  ASSERT_EQ(BuildMaker(s, &k), kMakerBuilt);
-  EXPECT_EQ(MakerCommand("C:\\t\\", k, 5),
-            "\"C:\\t\\QEL2EXE.EXE\" \"C:\\t\\KestrPw6.exe\" \"b.exe\" \"\"  /#5 b.ksx");
-  Control(s, kMakerInputs).text = "  ";
-  EXPECT_EQ(BuildMaker(s, &k), kMakerEmpty);
-  Control(s, kMakerInputs).text = std::string(4096, 'a');
-  EXPECT_EQ(BuildMaker(s, &k), kMakerTooLong);
-}
-
-// The converter's dialog over a run: the initial name, the type menu, the boxes, Browse.
-struct Converter {
-  ConvRun run;
-  ControlState s;
-  explicit Converter(const std::string& input, const std::string& initial,
-                     const std::string& switches = "/z") {
-    run.input = input;
-    Control(s, kConvOutput).text = initial;
-    FillConverter(switches, &run, &s);
-  }
-  std::string Out() { return Control(s, kConvOutput).text; }
-  void Click(int id) {
-    Control(s, id).checked = !Control(s, id).checked;
-    ConverterBoxClicked(&s, &run, id);
-  }
-};
-
-TEST(Converter, OutputNames) {
-  Converter c("clip.avi", "New_clip.avi");
-  EXPECT_EQ(c.Out(), "New_clip.avi");
-  ApplyOutputType(&c.s, &c.run, 2);   // WAV file
-  EXPECT_FALSE(Control(c.s, kConvVideo).checked);
-  EXPECT_TRUE(Control(c.s, kConvAudio).checked);
-  EXPECT_EQ(c.Out(), "clip.wav");
-
-  Converter d("clip.avi", "New_clip.avi");
-  d.Click(kConvVideo);   // Default, video off, sound on: WAV
-  EXPECT_EQ(d.Out(), "clip.wav");
-  d.Click(kConvVideo);
-  EXPECT_EQ(d.Out(), "New_clip.avi");
-
-  Converter g("clip.avi", "New_clip.avi");
-  ApplyOutputType(&g.s, &g.run, 5);   // GIF files
-  EXPECT_TRUE(Control(g.s, kConvPalette).checked);
-  EXPECT_EQ(g.Out(), "clip.gif");
-  g.Click(kConvPalette);
-  EXPECT_EQ(g.run.outputType, 0);
-  EXPECT_EQ(g.Out(), "New_clip.avi");
-
-  Converter q("img????.bmp*1-30", "img.avi");
-  EXPECT_EQ(q.Out(), "img.avi");
-
-  // After Browse the field holds a full name: refreshes never stack "New_".
-  Converter b("clip.avi", "New_clip.avi");
-  Control(b.s, kConvOutput).text = "C:\\v\\New_clip.avi";
-  for (int i = 0; i < 3; i++) RefreshConverter(&b.s, &b.run);
-  EXPECT_EQ(b.Out(), "C:\\v\\New_clip.avi");
-  Control(b.s, kConvOutput).text = "C:\\v\\Clip.AVI";   // an extension of the type is kept
-  RefreshConverter(&b.s, &b.run);
-  EXPECT_EQ(b.Out(), "C:\\v\\New_Clip.AVI");   // the input's own extension: "New_" again
-  ApplyOutputType(&b.s, &b.run, 8);   // TIFF: either of its extensions stays
-  EXPECT_EQ(b.Out(), "C:\\v\\Clip.tif");
-  Control(b.s, kConvOutput).text = "C:\\v\\Clip.tiff";
-  RefreshConverter(&b.s, &b.run);
-  EXPECT_EQ(b.Out(), "C:\\v\\Clip.tiff");
-  ApplyOutputType(&b.s, &b.run, 6);
-  EXPECT_EQ(b.Out(), "C:\\v\\Clip.jpg");
-  EXPECT_FALSE(Control(b.s, kConvAudio).checked);
-}
-
-TEST(Converter, SwitchesAndEnabling) {
-  Converter c("clip.avi", "New_clip.avi", "");
-  std::string sw;
-  Control(c.s, kConvAudio).checked = false;
-  ASSERT_TRUE(BuildConverter(c.s, c.run, &sw));
-  EXPECT_EQ(sw, " /n-1");
-  Control(c.s, kConvAudio).checked = true;
-  ASSERT_TRUE(BuildConverter(c.s, c.run, &sw));
-  EXPECT_EQ(sw, "");
-  Control(c.s, kConvOutput).text = " ";
-  EXPECT_FALSE(BuildConverter(c.s, c.run, &sw));
-
-  const struct {
-    const char* in;
-    const char* out;
-  } cases[] = {
-      {"/z", ""},
-      {"/z2", " /z2"},
-      {"/z103 /t2", " /t2 /z103"},
-      {"/z201 /t1 /d2", " /d2 /t1 /z201"},
-      {"/z100", " /z100"},
-      {"/z9", " /z1"},   // a palette choice naming no option is the first
-      {"/t1", ""},       // no halftoning without 256 colours
-      {"/o /f15 /a2.5 /s3 /e9 /x1 /y2 /w3 /h4 /(5 /)6 /{7 /}8 /[9 /]10 /:11 /~1 /;10",
-       " /o /f15 /a2.5 /s3 /e9 /x1 /y2 /w3 /h4 /(5 /)6 /{7 /}8 /[9 /]10 /:11 /~1 /;10"},
-      {"/v /j1 /k2 /m3 /r22050 /b16 /c2 /g11025 /l3 /n2", " /v /j1 /k2 /m3 /r22050 /b16 /c2 /g11025 /l3 /n2"},
-      {"/b8 /c1", " /b8 /c1"},
-      {"/n-1", " /n-1"},
-      {"/q200 /i10 /$5 /u30 /&pal.bmp /d1 /z2", " /q200 /i10 /$5 /u30 /&pal.bmp /d1 /z2"},
-  };
-  for (const auto& k : cases) {
-    Converter v("clip.avi", "New_clip.avi", k.in);
-    ASSERT_TRUE(BuildConverter(v.s, v.run, &sw)) << k.in;
-    EXPECT_EQ(sw, k.out) << k.in;
-    Converter again("clip.avi", "New_clip.avi", sw);
-    std::string twice;
-    BuildConverter(again.s, again.run, &twice);
-    EXPECT_EQ(twice, sw) << k.in;
-  }
-
-  Converter e("clip.avi", "New_clip.avi", "/v /z2");
-  EXPECT_FALSE(Control(e.s, 507).enabled);           // video settings off
-  EXPECT_FALSE(Control(e.s, kConvPaletteName).enabled);
-  EXPECT_TRUE(Control(e.s, kConvTrack).enabled);
-  EXPECT_EQ(e.Out(), "clip.wav");
-  ToggleExclusive(&e.s, 565);
-  ToggleExclusive(&e.s, 567);
-  EXPECT_FALSE(Control(e.s, 565).checked);
-  EXPECT_TRUE(Control(e.s, 567).checked);
-  ToggleExclusive(&e.s, 567);
-  EXPECT_FALSE(Control(e.s, 567).checked);
-}
-
-// The sequence question as the list editor asks it, over a fixed set of names.
-struct FakeAsk {
-  bool answer;
+TEST(MixDialogs, ChooserAndOrder) {
   int asked = 0;
-  bool operator()(std::string* name, const std::vector<std::string>& others,
-                  std::vector<size_t>* members) {
-    if (name->compare(0, 4, "clip") != 0) return false;
-    asked++;
-    for (size_t i = 0; i < others.size(); i++)
-      if (others[i].compare(0, 4, "clip") == 0) members->push_back(i);
-    if (answer) *name = "clip??.bmp*1-20";
-    return answer;
-  }
-};
+  auto yes = [&] { asked++; return true; };
+  auto no = [&] { asked++; return false; };
+  EXPECT_TRUE(ChooseMixerOf({}, no));
+  EXPECT_TRUE(ChooseMixerOf({kKindZivo, kKindOther}, no));
+  EXPECT_FALSE(ChooseMixerOf({kKindOther, kKindKestrix}, yes));
+  EXPECT_TRUE(ChooseMixerOf({kKindOldZivo}, no));   // an old revision is no movie of either
+  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(ChooseMixerOf({kKindZivo, kKindKestrix}, yes));
+  EXPECT_FALSE(ChooseMixerOf({kKindKestrix, kKindZivo}, no));
+  EXPECT_EQ(asked, 2);
 
-TEST(ListModel, NewFromSelection) {
-  std::vector<std::string> names;
-  for (int i = 1; i <= 20; i++) names.push_back((i < 10 ? "clip0" : "clip") + std::to_string(i) + ".bmp");
-  names.push_back("z.avi");
-  for (bool answer : {true, false}) {
-    FakeAsk ask{answer};
-    ListModel m;
-    NewListFromNames(names, std::ref(ask), &m);
-    EXPECT_EQ(ask.asked, 1);
-    EXPECT_TRUE(m.changed);
-    ASSERT_EQ(m.entries.size(), answer ? 2u : 21u);
-    EXPECT_EQ(m.entries[0], answer ? "clip??.bmp*1-20" : "clip01.bmp");
-    EXPECT_EQ(m.entries.back(), "z.avi");
-  }
-  EXPECT_EQ(SortSelection("\"b.avi\" \"A.avi\" \"c.avi\" ", 3), "\"A.avi\" \"b.avi\" \"c.avi\" ");
-  EXPECT_EQ(SortSelection("\"b.avi\" \"A.avi\" ", 3), "\"b.avi\" \"A.avi\" ");
+  std::string movie, sound;
+  EXPECT_EQ(PickMixNames(kZivoMixer, {}, KindByName, &movie, &sound), kMixNoName);
+  EXPECT_EQ(PickMixNames(kZivoMixer, {"a.ziv", "b.wav", "c.wav"}, KindByName, &movie, &sound),
+            kMixTooMany);
+  // The sound selected first.
+  ASSERT_EQ(PickMixNames(kZivoMixer, {"s.wav", "a.ziv"}, KindByName, &movie, &sound), kMixPicked);
+  EXPECT_EQ(movie, "a.ziv");
+  EXPECT_EQ(sound, "s.wav");
+  ASSERT_EQ(PickMixNames(kZivoMixer, {"a.ziv"}, KindByName, &movie, &sound), kMixPicked);
+  EXPECT_EQ(sound, "");
+  EXPECT_EQ(PickMixNames(kZivoMixer, {"s.wav"}, KindByName, &movie, &sound), kMixNoMovie);
+  EXPECT_EQ(PickMixNames(kZivoMixer, {"a.old", "s.wav"}, KindByName, &movie, &sound), kMixNoMovie);
+  // The older mixer after No on a mixed selection finds its movie second.
+  ASSERT_EQ(PickMixNames(kKestrMixer, {"a.ziv", "b.ksx"}, KindByName, &movie, &sound), kMixPicked);
+  EXPECT_EQ(movie, "b.ksx");
+  EXPECT_EQ(sound, "a.ziv");
 }
 
-TEST(ListModel, EntriesAndEdits) {
-  EXPECT_EQ(EditedEntry("clip.avi /E20", "5", "20", ""), "clip.avi /S5 /E20");
-  EXPECT_EQ(EditedEntry("clip.avi /s1 /E20 /l2", "", " 7 ", "3"), "clip.avi /E7 /L3");
-  EXPECT_EQ(EditedEntry("  a b.avi  ", "", "", ""), "a b.avi");
-  EXPECT_EQ(EntryValue("clip.avi /S5 /E20", 'S'), "5");
-  EXPECT_EQ(EntryValue("clip.avi /S5 /E20", 'L'), "");
-  EXPECT_TRUE(IsListFileName("C:\\x\\a.LIST"));
-  EXPECT_TRUE(IsListFileName("\"a.lst\""));
-  EXPECT_FALSE(IsListFileName("a.lstx"));
-
-  ListModel m;
-  m.entries = {"a", "b", "c"};
-  EXPECT_EQ(ListMoveDown(&m, 0), 1);
-  EXPECT_EQ(m.entries, (std::vector<std::string>{"b", "a", "c"}));
-  EXPECT_EQ(ListMoveDown(&m, 2), 2);
-  EXPECT_EQ(ListMoveUp(&m, 0), 0);
-  EXPECT_EQ(ListMoveUp(&m, 2), 1);
-  EXPECT_EQ(m.entries, (std::vector<std::string>{"b", "c", "a"}));
-  EXPECT_EQ(ListDuplicate(&m, 1), 1);
-  EXPECT_EQ(m.entries, (std::vector<std::string>{"b", "c", "c", "a"}));
-  EXPECT_EQ(ListRemove(&m, 3), 2);
-  EXPECT_EQ(ListRemove(&m, 0), 0);
-  EXPECT_EQ(m.entries, (std::vector<std::string>{"c", "c"}));
-  EXPECT_TRUE(m.changed);
-
-  ListModel u;
-  EXPECT_EQ(SaveAsProposal(u, "C:\\media"), "C:\\media\\untitled");
-  EXPECT_EQ(SaveAsProposal(u, "C:\\"), "C:\\untitled");
-  EXPECT_EQ(SaveAsProposal(u, ""), "untitled");
-  EXPECT_EQ(ListCaption(u), "List file editor - Untitled.lst");
-}
-
-TEST(ListModel, TextRoundTrip) {
-  ListModel m;
-  m.folder = "C:\\media\\";
-  ReadListText("C:\\media\\a.ziv /S2\r\n\r\nD:\\o\\b.ziv\nc.avi /L3\r\nC:\\MEDIA\\d d.avi", &m);
-  EXPECT_EQ(m.entries, (std::vector<std::string>{"a.ziv /S2", "", "D:\\o\\b.ziv", "c.avi /L3", "d d.avi"}));
-  size_t longest = 0;
-  EXPECT_EQ(ListFileBytes(m, &longest),
-            "C:\\media\\a.ziv /S2\r\n\r\nD:\\o\\b.ziv\r\nC:\\media\\c.avi /L3\r\nC:\\media\\d d.avi\r\n");
-  EXPECT_EQ(longest, 18u);
+TEST(MixDialogs, Lines) {
+  MixerRun run{"my movie.exe", "-", "out.ziv", "C:\\fixtures"};
+  std::string movie = MixerMovieArgument(run.movie, 65536);
+  EXPECT_EQ(movie, "my movie.exe|65536");
+  EXPECT_EQ(MixerMovieArgument("a.ziv", 0), "a.ziv");
+  EXPECT_EQ(MixerCommand(kZivoMixer, "C:\\q\\", run, movie, " /l4", 9),
+            "\"C:\\q\\ZivoMix.EXE\" \"my movie.exe|65536\" \"-\" \"out.ziv\"  /l4 /#9");
+  EXPECT_EQ(MixerBatchLines(kKestrMixer, run, movie, " /l104"),
+            (std::vector<std::string>{"cd C:\\fixtures",
+                                      "KestrMix \"my movie.exe|65536\" - out.ziv  /l104"}));
+  EXPECT_EQ(MixerCaption(kKestrMixer, "b.ksx"), "Kestrix Audio Mixer - b.ksx ...");
+  EXPECT_EQ(CompressorCaption(kZivoCompressor, "a.avi"), "Zivo Compressor - a.avi ...");
 }
 
 }  // namespace

@@ -6,8 +6,12 @@ endif()
 add_executable(standin WIN32 ${CMAKE_CURRENT_LIST_DIR}/standin.cpp)
 add_executable(batchstub WIN32 ${CMAKE_CURRENT_LIST_DIR}/batchstub.cpp)
 target_link_libraries(batchstub PRIVATE frontend_core user32)
-add_executable(qeldrive ${CMAKE_CURRENT_LIST_DIR}/qeldrive.cpp)
+add_executable(qeldrive ${CMAKE_CURRENT_LIST_DIR}/qeldrive.cpp
+               ${PROJECT_SOURCE_DIR}/frontend/control_state.cpp)
+target_include_directories(qeldrive PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(qeldrive PRIVATE user32)
+add_executable(dialogmodel ${CMAKE_CURRENT_LIST_DIR}/dialogmodel.cpp)
+target_link_libraries(dialogmodel PRIVATE frontend_core)
 
 qel_add_gtest(frontend_shell_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell_test.cpp
   LIBS frontend_shell
@@ -23,7 +27,8 @@ if(TARGET qelvideo AND TARGET zivoplay)
   set(_script ${CMAKE_CURRENT_LIST_DIR}/frontend-wine)
   add_test(NAME qelvideo.material COMMAND ${_script} material ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${_work})
   set_tests_properties(qelvideo.material PROPERTIES FIXTURES_SETUP qelvideo_material TIMEOUT 300)
-  foreach(c settings placement blank realplay play missing analyze advanced batch help version startup dialogs realadvanced screen)
+  foreach(c settings placement blank realplay play missing analyze advanced batch help version startup screen
+          zivocomp kestrcomp zivomix kestrmix dialogs realadvanced)
     add_test(NAME qelvideo.${c} COMMAND ${_script} ${c} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${_work})
     set_tests_properties(qelvideo.${c} PROPERTIES FIXTURES_REQUIRED qelvideo_material RUN_SERIAL TRUE
                          RESOURCE_LOCK winini TIMEOUT 300)
