@@ -29,11 +29,7 @@ struct MakerRun {
 void ShowState(HWND dialog, MakerRun* r) {
   r->state = ControlState();
   FillMaker(r->m, Front().settings.path, &r->state);
-  ControlState shown = r->state;   // the Compile button keeps its caption
-  bool compile = Control(shown, kMakerCompile).enabled;
-  shown.values.erase(shown.values.begin() + (&Control(shown, kMakerCompile) - shown.values.data()));
-  ApplyControls(dialog, shown);
-  EnableWindow(GetDlgItem(dialog, kMakerCompile), compile);
+  ApplyControls(dialog, r->state);
   ShowWindow(GetDlgItem(dialog, 100), r->m->video ? SW_SHOW : SW_HIDE);
   ShowWindow(GetDlgItem(dialog, 101), r->m->video ? SW_HIDE : SW_SHOW);
 }

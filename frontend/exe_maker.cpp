@@ -18,6 +18,7 @@ std::string WithoutQuotes(const std::string& text) {
 
 void FillMaker(MakerState* m, const std::string& path, ControlState* s) {
   Control(*s, kMakerInputs).text = m->inputs;
+  Control(*s, kMakerCompile).text = "Co&mpile";
   if (m->batch) {
     Control(*s, kMakerOutputGroup).text = " &Output directory info: ";
     Control(*s, kMakerOutput).text = path;

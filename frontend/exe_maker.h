@@ -27,8 +27,9 @@ struct MakerState {
   bool video = true;
 };
 
-// The fill (path = the browsed folder, shown as the output folder in batch mode); a video
-// movie's target is set to 0 first.
+// The fill (path = the browsed folder, shown as the output folder in batch mode; Compile is
+// named so that its caption stays and is off in batch mode); a video movie's target is set to 0
+// first.
 void FillMaker(MakerState* m, const std::string& path, ControlState* s);
 enum MakerBuild { kMakerBuilt, kMakerEmpty, kMakerTooLong };
 // The build into m: output (".exe" added when it has no extension, outside batch mode), inputs,
