@@ -14,6 +14,12 @@ bool HasOwnFolder(const std::string& entry) {
   return entry.find('\\') != std::string::npos || entry.find(':') != std::string::npos;
 }
 
+// Empty lines and comments are no names: a folder in front would make a comment an entry.
+bool TakesFolder(const std::string& entry) {
+  std::string t = TrimAsciiBlanks(entry);
+  return !t.empty() && t[0] != '#' && !HasOwnFolder(entry);
+}
+
 int Clamp(const ListModel& m, int selected) {
   if (m.entries.empty()) return -1;
   return std::min(std::max(selected, 0), (int)m.entries.size() - 1);
@@ -76,7 +82,7 @@ std::string ListFileBytes(const ListModel& m, size_t* longest) {
   std::string out;
   size_t most = 0;
   for (const std::string& e : m.entries) {
-    std::string line = (e.empty() || HasOwnFolder(e)) ? e : m.folder + e;
+    std::string line = TakesFolder(e) ? m.folder + e : e;
     most = std::max(most, line.size());
     out += line + "\r\n";
   }

@@ -1,7 +1,7 @@
 // The list-file editor's model: the list's name and folder, its entries (a name or a
 // SequencePattern followed by /S, /E and /L), the edits the dialog makes, and the text it reads
 // and writes (one entry a line, CR LF, names without a folder of their own written with the
-// list's folder).
+// list's folder; empty lines and '#' comments as they are).
 #ifndef FRONTEND_LIST_MODEL_H
 #define FRONTEND_LIST_MODEL_H
 

@@ -361,11 +361,12 @@ TEST(ListModel, EntriesAndEdits) {
 TEST(ListModel, TextRoundTrip) {
   ListModel m;
   m.folder = "C:\\media\\";
-  ReadListText("C:\\media\\a.ziv /S2\r\n\r\nD:\\o\\b.ziv\nc.avi /L3\r\nC:\\MEDIA\\d d.avi", &m);
-  EXPECT_EQ(m.entries, (std::vector<std::string>{"a.ziv /S2", "", "D:\\o\\b.ziv", "c.avi /L3", "d d.avi"}));
+  ReadListText("C:\\media\\a.ziv /S2\r\n\r\nD:\\o\\b.ziv\nc.avi /L3\r\n # note\r\nC:\\MEDIA\\d d.avi", &m);
+  EXPECT_EQ(m.entries, (std::vector<std::string>{"a.ziv /S2", "", "D:\\o\\b.ziv", "c.avi /L3", " # note", "d d.avi"}));
   size_t longest = 0;
   EXPECT_EQ(ListFileBytes(m, &longest),
-            "C:\\media\\a.ziv /S2\r\n\r\nD:\\o\\b.ziv\r\nC:\\media\\c.avi /L3\r\nC:\\media\\d d.avi\r\n");
+            "C:\\media\\a.ziv /S2\r\n\r\nD:\\o\\b.ziv\r\nC:\\media\\c.avi /L3\r\n # note\r\n"
+            "C:\\media\\d d.avi\r\n");
   EXPECT_EQ(longest, 18u);
 }
 
