@@ -48,11 +48,14 @@ void Refresh(HWND dialog, ConvDialog* d, int clicked) {
   ApplyControls(dialog, d->state);
 }
 
-bool Build(HWND dialog, ConvDialog* d) {
+BuildOutcome Build(HWND dialog, ConvDialog* d) {
   ReadControls(dialog, &d->state);
-  bool ok = BuildConverter(d->state, *d->run, &Slot());
+  std::string built;
+  bool named = BuildConverter(d->state, *d->run, &built);
   d->output = TrimAsciiBlanks(Control(d->state, kConvOutput).text);
-  return ok;
+  BuildOutcome b = StoreSwitches(built, true, named, &Slot());
+  if (b == kBuildTooLong) DialogNotice(dialog, kSwitchesTooLongNotice);
+  return b;
 }
 
 INT_PTR CALLBACK ConvProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -70,8 +73,11 @@ INT_PTR CALLBACK ConvProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (id) {
     case IDOK:
     case 620:
-      if (Build(dialog, d)) EndDialog(dialog, id);
-      else DialogNotice(dialog, "No output filename chosen.");
+      switch (Build(dialog, d)) {
+        case kBuildDone: EndDialog(dialog, id); break;
+        case kBuildNoName: DialogNotice(dialog, "No output filename chosen."); break;
+        default: break;
+      }
       return TRUE;
     case IDCANCEL: Build(dialog, d); EndDialog(dialog, IDCANCEL); return TRUE;
     case kConvBrowse: {

@@ -130,26 +130,26 @@ void FillConverter(const std::string& switches, ConvRun* run, ControlState* s) {
 bool BuildConverter(const ControlState& s, const ConvRun& run, std::string* switches) {
   std::string out;
   if (Checked(s, kConvOverwrite)) AppendSwitch(out, 'o', "");
-  for (const TextField& f : kFrameFields) AppendFieldSwitch(out, f.key, Text(s, f.id));
+  for (const TextField& f : kFrameFields) AppendQuotedFieldSwitch(out, f.key, Text(s, f.id));
   if (Checked(s, 599)) AppendSwitch(out, '~', "1");
   AppendNumber(out, ';', (Checked(s, 590) ? 2 : Checked(s, 589) ? 1 : 0) + (Checked(s, 591) ? 8 : 0));
   if (!Checked(s, kConvVideo)) AppendSwitch(out, 'v', "");
-  for (const TextField& f : kInputFields) AppendFieldSwitch(out, f.key, Text(s, f.id));
+  for (const TextField& f : kInputFields) AppendQuotedFieldSwitch(out, f.key, Text(s, f.id));
   for (int i = 0; i < 4; i++)
     if (Checked(s, kSoundOut[i])) {
       out += kSoundOutSwitches[i];
       break;
     }
-  AppendFieldSwitch(out, 'g', Text(s, 570));
+  AppendQuotedFieldSwitch(out, 'g', Text(s, 570));
   for (int i = 0; i < 4; i++)
     if (Checked(s, kSoundAs[i])) {
       AppendSwitch(out, 'l', std::to_string(i + 1));
       break;
     }
   if (!Checked(s, kConvAudio)) AppendSwitch(out, 'n', "-1");
-  else AppendFieldSwitch(out, 'n', Text(s, kConvTrack));
-  for (const TextField& f : kPaletteFields) AppendFieldSwitch(out, f.key, Text(s, f.id));
-  if (Checked(s, kConvPaletteFile)) AppendFieldSwitch(out, '&', Text(s, kConvPaletteName));
+  else AppendQuotedFieldSwitch(out, 'n', Text(s, kConvTrack));
+  for (const TextField& f : kPaletteFields) AppendQuotedFieldSwitch(out, f.key, Text(s, f.id));
+  if (Checked(s, kConvPaletteFile)) AppendQuotedFieldSwitch(out, '&', Text(s, kConvPaletteName));
   if (Checked(s, 541)) AppendSwitch(out, 'd', "1");
   else if (Checked(s, 542)) AppendSwitch(out, 'd', "2");
   int value = 0;

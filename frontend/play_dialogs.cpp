@@ -29,13 +29,19 @@ void Fill(HWND dialog, PlayerRun* r) {
   ApplyControls(dialog, r->state);
 }
 
-void Build(HWND dialog, PlayerRun* r) {
+// The build is stored when it fits what WIN.INI gives back; false (with the notice) when not.
+bool Build(HWND dialog, PlayerRun* r) {
   ReadControls(dialog, &r->state);
-  Slot(*r) = r->video ? BuildZivoPlay(r->state) : BuildKestrPlay(r->state);
+  std::string built = r->video ? BuildZivoPlay(r->state) : BuildKestrPlay(r->state);
+  if (StoreSwitches(built, true, true, &Slot(*r)) == kBuildTooLong) {
+    DialogNotice(dialog, kSwitchesTooLongNotice);
+    return false;
+  }
+  return true;
 }
 
 void Start(HWND dialog, PlayerRun* r) {
-  Build(dialog, r);
+  if (!Build(dialog, r)) return;
   std::string line = AdvancedPlayerLine(Front().toolFolder, r->video ? kZivoPlayExe : kKestrPlayExe,
                                         r->names, Slot(*r), OwnerValue(r->owner));
   LaunchTool(line, r->video ? "Zivo Player" : "Kestrix Player");
@@ -80,14 +86,13 @@ INT_PTR CALLBACK PlayerProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         case 604:
           if (AskOn(dialog, "Do you want to use the current settings as the quick play (Explorer "
                             "double-click) settings?", "Set the quick options...", MB_YESNO) == IDYES) {
-            Build(dialog, r);
-            WriteProfileStringA(kSettingsSection, r->video ? "ZivoQuickPlay" : "KestrQuickPlay",
+            if (Build(dialog, r))
+              WriteProfileStringA(kSettingsSection, r->video ? "ZivoQuickPlay" : "KestrQuickPlay",
                                 Slot(*r).c_str());
           }
           return TRUE;
         case 601:
-          Build(dialog, r);
-          RunQel2ExeDialog(dialog, Front().instance, r->names, Slot(*r), r->video);
+          if (Build(dialog, r)) RunQel2ExeDialog(dialog, Front().instance, r->names, Slot(*r), r->video);
           return TRUE;
         case 602: OpenHelpPage(r->video ? "zap" : "kap"); return TRUE;
         case 603: if (r->video) OpenZivoFaq(); else OpenKestrFaq(); return TRUE;

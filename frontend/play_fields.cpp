@@ -61,7 +61,7 @@ void FillOptionalValue(std::string& copy, char key, ControlState* s, int box, in
   Control(*s, field).enabled = present;
 }
 void BuildOptionalValue(const ControlState& s, std::string& out, char key, int box, int field) {
-  if (Checked(s, box)) AppendFieldSwitch(out, key, Text(s, field), true);
+  if (Checked(s, box)) AppendQuotedFieldSwitch(out, key, Text(s, field), true);
 }
 
 struct BareBox {
@@ -84,7 +84,7 @@ void FillText(std::string& copy, ControlState* s, const TextField* fields, int n
   for (int i = 0; i < n; i++) Control(*s, fields[i].id).text = TakeSwitchText(copy, fields[i].key, "");
 }
 void BuildText(const ControlState& s, std::string& out, const TextField* fields, int n) {
-  for (int i = 0; i < n; i++) AppendFieldSwitch(out, fields[i].key, Text(s, fields[i].id));
+  for (int i = 0; i < n; i++) AppendQuotedFieldSwitch(out, fields[i].key, Text(s, fields[i].id));
 }
 void AppendNumber(std::string& out, char key, int value) {
   if (value != 0) AppendSwitch(out, key, std::to_string(value));

@@ -269,6 +269,7 @@ TEST(Converter, SwitchesAndEnabling) {
       {"/b8 /c1", " /b8 /c1"},
       {"/n-1", " /n-1"},
       {"/q200 /i10 /$5 /u30 /&pal.bmp /d1 /z2", " /q200 /i10 /$5 /u30 /&pal.bmp /d1 /z2"},
+      {"/&\"my pal.bmp\" /z2", " /&\"my pal.bmp\" /z2"},   // read back whole
   };
   for (const auto& k : cases) {
     Converter v("clip.avi", "New_clip.avi", k.in);
