@@ -329,6 +329,142 @@ void QELAPI GFileCommandLine(char* text, uint32_t* flags, int32_t* forcedNum, in
                              int32_t* firstPaletteIndex, int32_t* colourCount, int32_t* rotation,
                              int32_t* systemColours, int32_t* halftone, char* paletteFile);
 
+/* ---- Sound input, Huffman coder and compressed-sound writer --------------------------------------
+ * StatusCallback: a text and a kind (0 progress, 1 progress of a first step, 2 error); a non-zero
+ * low byte of the result asks the running operation to stop. May be null. */
+
+/* One opened sound input, 844 bytes in the 32-bit build; tools read the fields up to sourceBytes
+ * in place. SFileGet delivers whole output sample frames of the asked format; 8-bit samples are
+ * unsigned (128 is silence), 16-bit samples signed little-endian, stereo left then right. */
+#if UINTPTR_MAX == 0xFFFFFFFFu
+#pragma pack(push, 4)
+#endif
+typedef struct SFileRecord {
+  char name[128];
+  char kindName[128];       /* "List", "Wave", "Kestrix", "AVI", "QuickTime"; empty for a movie track */
+  uint32_t finished;
+  uint32_t outputRate, outputBits, outputChannels, outputFrameBytes;
+  uint32_t outputSamples;   /* made so far */
+  uint32_t sourceRate, sourceBits, sourceChannels, sourceFrameBytes;
+  uint32_t sourceSamples;   /* read so far */
+  uint8_t* readBuffer;
+  uint32_t readEnd, readPos;
+  uint32_t readSize;        /* bytes fetched from the source at a time */
+  uint32_t kestrTrackMask;  /* 0x2000 << track index */
+  uint32_t sourceKind;      /* 1 WAV or raw, 2 Kestrix, 3 AVI, 4 list, 5 QuickTime, 6 movie track */
+  int32_t nextLeft, nextRight;    /* the next source sample, kept for up-sampling */
+  int32_t interpLeft, interpRight;  /* times 1024 */
+  int32_t stepLeft, stepRight;      /* times 1024 */
+  StatusCallback callback;
+  uint64_t bytesLeft;       /* of the source, within the range */
+  uint64_t sourceBytes;     /* source bytes within the range */
+  /* ---- private ---- */
+  QelFileHandle* file;
+  uint64_t dataStart;
+  intptr_t programFile;
+  void* kestr;
+  void* movie;
+  void* trackReader;
+  uint64_t discard;
+  uint32_t discardReset;
+  QelFileHandle* listFile;
+  struct SFileRecord* listEntry;
+  char sequenceTemplate[128];
+  uint32_t sequenceCounter, sequenceEnd;
+  void* aviStream;
+  uint32_t aviStartSample, aviSample, aviResetSample;
+  void* quickTime;
+  uint32_t quickTimeResetMs;
+  uint32_t lineRepeat;
+  char repeatedLine[256];
+  int32_t repeatFirst, repeatLast;
+} SFileRecord;
+#if UINTPTR_MAX == 0xFFFFFFFFu
+#pragma pack(pop)
+#endif
+
+/* rate 0, bits other than 8 and 16, channels other than 1 and 2: the source's own. start and end:
+ * 0 none, n > 0 milliseconds, -n frame n of the input's video. rawFormat: 0 for a WAV, else
+ * rate x 8 + 2 (16-bit) + 1 (stereo) of headerless PCM after skip bytes. Null when nothing opens
+ * (the reason goes to the callback). */
+SFileRecord* QELAPI SFileOpen(const char* name, int32_t rate, int32_t bits, int32_t channels,
+                              int32_t start, int32_t end, int32_t track, uint32_t rawFormat,
+                              uint32_t skipLow, uint32_t skipHigh, StatusCallback callback);
+/* The request rounded down to whole output sample frames, fewer at the end, 0 when finished. */
+uint32_t QELAPI SFileGet(SFileRecord* r, void* buffer, uint32_t bytes);
+void QELAPI SFileReset(SFileRecord* r);
+void QELAPI SFileClose(SFileRecord* r);
+/* Switches /R /C /B /S /E /T, then /Y raw format with /D rate and /K skip. Null outputs skip their
+ * switch; a null rawFormat ends the reading. Returns the last number read. */
+int32_t QELAPI SFileCommandLine(char* text, int32_t* rate, int32_t* bits, int32_t* channels,
+                                int32_t* start, int32_t* end, int32_t* track, uint32_t* rawFormat,
+                                uint32_t* skip);
+
+
+/* Huffman coder of the older format's trees: 8-bit symbols (kind with a non-zero low byte) or
+ * 16-bit symbols with two byte trees for the leaf values and three escapes for the last three
+ * values. Use: HuffInitStats, HuffAddStat per symbol, HuffStartEncode (writes the tree), then
+ * HuffEncode for the same symbols in the same order. Bits go least significant first. */
+typedef struct HuffTree {
+  uint32_t symbolsWritten;  /* +1 per 8-bit symbol, +2 per 16-bit symbol encoded */
+  uint32_t bitsWritten;     /* code bits encoded */
+  QelFileHandle* output;
+  struct HuffTree* lowTree;   /* 16-bit trees: the low and high byte trees */
+  struct HuffTree* highTree;
+  uint16_t recent[3];
+  uint32_t escapes[3];      /* counters while counting, escape symbols after HuffStartEncode */
+  uint32_t* codes;          /* counts while counting, codes after HuffStartEncode */
+  uint8_t* lengths;         /* code lengths in bits (255: no code) */
+  uint32_t counted;
+  uint32_t tooLong;         /* a code would exceed 30 bits; never cleared */
+} HuffTree;
+
+HuffTree* QELAPI HuffOpen(uint32_t kind);
+void QELAPI HuffSetOutput(HuffTree* tree, QelFileHandle* file);
+void QELAPI HuffInitStats(HuffTree* tree);
+void QELAPI HuffInitLasts(HuffTree* tree);
+void QELAPI HuffAddStat(HuffTree* tree, uint32_t symbol);
+/* 12 for a tree without counts, 20 for one symbol, else 8 x internal nodes + 16; -1 when the tree
+ * cannot be coded (its output so far must then be discarded). */
+int32_t QELAPI HuffStartEncode(HuffTree* tree);
+void QELAPI HuffEncode(HuffTree* tree, uint32_t symbol);
+void QELAPI HuffClose(HuffTree* tree);
+
+
+/* Compressed-sound writer: one Kestrix sound chunk per video frame from a sound input, as raw PCM,
+ * Huffman-coded differences (lossless at levels with tens digit 0) or, at levels from 100 for
+ * 16-bit sound of 16 kHz and more, through the transform audio coder (its DCT variant: the track
+ * word's bit 26). The caller reads the last four fields after each CSFilePut. */
+typedef struct CSFileRecord {
+  SFileRecord* input;
+  void* transformCoder;     /* the audio encoder, or null */
+  uint32_t quality;         /* level mod 100 */
+  uint32_t raw;             /* chunks hold raw PCM */
+  uint32_t silence;         /* 0, or 0x80808080 for 8-bit sound */
+  uint64_t leadInLeft, leadInLength;
+  uint64_t passLeft, passLength;
+  uint32_t mask, threshold;
+  uint32_t loopInput, repeat;
+  QelFileHandle* output;
+  HuffTree* trees[4];
+  uint32_t lastSoundBytes;
+  uint32_t lastChunkBytes;
+  uint64_t totalSoundBytes;
+  uint64_t totalChunkBytes;
+} CSFileRecord;
+
+/* /L level (default 104) and the flag /P, then the switches of SFileCommandLine. */
+int32_t QELAPI CSFileCommandline(char* text, int32_t* level, int32_t* p, int32_t* rate,
+                                 int32_t* bits, int32_t* channels, int32_t* start, int32_t* end,
+                                 int32_t* track, uint32_t* rawFormat, uint32_t* skip);
+CSFileRecord* QELAPI CSFileOpen(const char* name, int32_t level, int32_t loopInput, int32_t repeat,
+                                int32_t leadInMs, int32_t lengthMs, int32_t rate, int32_t bits,
+                                int32_t channels, int32_t start, int32_t end, int32_t track,
+                                uint32_t rawFormat, uint32_t skip, StatusCallback callback);
+void QELAPI CSFileSetOutput(CSFileRecord* r, QelFileHandle* output);
+void QELAPI CSFilePut(CSFileRecord* r, uint32_t bytes);
+void QELAPI CSFileClose(CSFileRecord* r);
+
 #ifdef __cplusplus
 }
 #endif

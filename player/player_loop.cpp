@@ -125,7 +125,8 @@ void StepFrame(HWND window) {
   }
   BlitToScreen(b, rects, (uint32_t)count);
   if (m->currentFrame.load() >= (int32_t)m->frames) {
-    if (--p.movieLoops == 0) p.movieEnded = true;
+    // 0 and below loop endlessly and are not counted down.
+    if (p.movieLoops > 0 && --p.movieLoops == 0) p.movieEnded = true;
     else AdvanceFrame(m);
   } else {
     AdvanceFrame(m);

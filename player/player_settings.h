@@ -12,6 +12,7 @@ constexpr size_t kCommandBufferSize = 1024;
 constexpr size_t kStoredCommandChars = 511;   // the resource is read with room for 511 characters
 constexpr size_t kQuickPlayChars = 256;       // "/!" appends at most this much from WIN.INI
 constexpr int32_t kCentrePosition = -3000;    // "/X", "/Y": centre the window
+constexpr int32_t kFarthestPosition = 1 << 24;  // "/X", "/Y" beyond this stop there
 
 struct PlayerSettings {
   int32_t movieLoops;                 // "/L": plays per movie; 0 endless

@@ -80,6 +80,14 @@ void ReadDisplayOptions(int32_t value, PlayerSettings* s) {
   s->openFlags |= mode << kOpenScaleShift;
 }
 
+// "/X", "/Y": a position far past any screen stops at kFarthestPosition, so that adding the
+// window's frame and client offsets to it cannot leave the 32-bit range.
+int32_t WindowCoordinate(int32_t value) {
+  if (value > kFarthestPosition) return kFarthestPosition;
+  if (value < -kFarthestPosition) return -kFarthestPosition;
+  return value;
+}
+
 }  // namespace
 
 void InitPlayerSettings(PlayerSettings* s, uint32_t screenWidth, uint32_t screenHeight) {
@@ -138,8 +146,8 @@ void ParsePlayerSwitches(char* buffer, PlayerSettings* s, const char* quickPlay)
   if (GetSwitch(buffer, 'K')) s->openFlags |= OpenNoReadingThread;
 
   ReadDisplayOptions(NumberOr(buffer, 'A', 0), s);
-  s->x = NumberOr(buffer, 'X', kCentrePosition);
-  s->y = NumberOr(buffer, 'Y', kCentrePosition);
+  s->x = WindowCoordinate(NumberOr(buffer, 'X', kCentrePosition));
+  s->y = WindowCoordinate(NumberOr(buffer, 'Y', kCentrePosition));
   TakeFraction(buffer, 'W', &s->widthNumerator, &s->widthDenominator);
   TakeFraction(buffer, 'H', &s->heightNumerator, &s->heightDenominator);
   ReadDisplayMode(NumberOr(buffer, 'D', 0), s);

@@ -42,9 +42,8 @@ bool TakeNextName(Playlist* p, char* name, size_t nameSize) {
 }
 
 bool NextPass(Playlist* p, PlayerSettings* s) {
-  // A list loop count of 0 ("/L" alone) goes negative here and so never ends.
-  s->listLoops--;
-  if (s->listLoops == 0) return false;
+  // A list loop count of 0 ("/L" alone) or below never ends, so it is not counted down.
+  if (s->listLoops > 0 && --s->listLoops == 0) return false;
   memcpy(p->names, p->kept, sizeof(p->names));
   return true;
 }

@@ -2,8 +2,11 @@
 # clip and the update check, over the portable command handling (player_core). zivoplay.exe
 # itself is assembled in deliverables/zivoplay from player_main.cpp (WinMain, which the runtime's
 # start-up code must find in the program's own objects), this library and the resources.
-if(NOT WIN32 OR NOT TARGET player_core)
+if(NOT WIN32)
   return()
+endif()
+if(NOT TARGET player_core)
+  message(FATAL_ERROR "player/window.cmake needs player_core (player/core.cmake)")
 endif()
 add_library(player_window STATIC
   ${CMAKE_CURRENT_LIST_DIR}/player_open.cpp

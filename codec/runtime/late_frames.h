@@ -26,6 +26,9 @@ inline bool LateFrameRunTooLong(LateFrameRecord* l, uint32_t limit) {
   LateFrameOnTime(l);
   return true;
 }
+// Decoded on the way to another frame (a seek) and never shown: its changed blocks join those of
+// the frame that is shown, without counting as a late frame.
+inline void LateFrameKeepBlocks(LateFrameRecord* l) { l->keepDirtyMap = true; }
 // Not converted: its changed blocks join the next frame's.
 inline void LateFrameSkipped(LateFrameRecord* l) {
   l->keepDirtyMap = true;

@@ -21,3 +21,10 @@ add_library(codec_runtime STATIC
   ${CMAKE_CURRENT_LIST_DIR}/movie_stats.cpp)
 target_link_libraries(codec_runtime PUBLIC codec_service codec_video codec_audio codec_format
                       util_batch util_text platform)
+
+# codec_track_access: the utility library's operations around the decoder (track choice, seeking,
+# one sound track decoded apart). ConvertWholeFrame (track_convert.cpp) needs the frame conversion
+# entry of whichever display_movie* the program links (qelutil: display_movie_qelutil).
+add_library(codec_track_access STATIC ${CMAKE_CURRENT_LIST_DIR}/track_access.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/track_convert.cpp)
+target_link_libraries(codec_track_access PUBLIC codec_runtime codec_audio)

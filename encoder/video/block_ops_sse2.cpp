@@ -216,8 +216,24 @@ void Sse2CoefficientSquares(const int16_t block[64], uint8_t largest[16], uint8_
   _mm_storeu_si128((__m128i*)(void*)count, c);
 }
 
+// The sorted values stay in one register, the places behind them set to 255 (the largest value,
+// so they stay behind). With x added, place j holds the larger of min(v[j], x) and v[j - 1]:
+// v[j] below x's place, x at its place, v[j - 1] above it (where equal values meet, the bytes
+// are the same whichever comes first).
+void Sse2InsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) {
+  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m128i behind = _mm_cmpgt_epi8(lanes, _mm_set1_epi8((char)(count - 1)));
+  __m128i v = _mm_or_si128(Load16(sorted), behind);
+  for (uint32_t k = 0; k < add; k++) {
+    __m128i x = _mm_shuffle_epi32(_mm_cvtsi32_si128((int)(values[k] * 0x01010101u)), 0);
+    v = _mm_max_epu8(_mm_min_epu8(v, x), _mm_slli_si128(v, 1));
+  }
+  _mm_storeu_si128((__m128i*)(void*)sorted, v);
+}
+
 }  // namespace
 
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
                                     Sse2ChooseRunScan, Sse2Quantise, Sse2SadRow, Sse2SadUpscaled,
-                                    Sse2EqualNeighbours, Sse2CoefficientSquares};
+                                    Sse2EqualNeighbours, Sse2CoefficientSquares,
+                                    Sse2InsertSorted};

@@ -160,12 +160,7 @@ uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t fil
     uint8_t* sorted = cache->sorted[s];
     uint32_t kept = cache->sortedLength[s];
     if (kept < n) {
-      for (uint32_t i = kept; i < n; i++) {
-        uint8_t x = values[s + i];
-        uint32_t j = i;
-        for (; j > 0 && sorted[j - 1] > x; j--) sorted[j] = sorted[j - 1];
-        sorted[j] = x;
-      }
+      Dsp().insertSorted(sorted, kept, values + s + kept, n - kept);
       cache->sortedLength[s] = (uint8_t)n;
     } else if (kept > n) {
       uint8_t own[16];

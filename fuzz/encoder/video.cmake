@@ -2,4 +2,5 @@
 # through the plane pipeline and back through the decoder.
 qel_add_fuzzer(fuzz_video_encoder
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/video_encoder_fuzzer.cpp
-  LIBS encoder_video codec_video util_alloc_qelutil)
+  LIBS encoder_video codec_video util_alloc_qelutil
+  RUNS 300)  # a clip encoded per input: under 20 a second

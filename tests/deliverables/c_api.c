@@ -14,6 +14,58 @@ static void check(int ok, const char* what) {
   }
 }
 
+/* The sound families: raw PCM through the sound input (the record read in place), a Huffman tree
+ * and a raw compressed-sound chunk. */
+static void sound_api(const char* name) {
+  unsigned char pcm[100], got[256];
+  int i;
+  QelFileHandle* f = QelFileCreate(512, name);
+  for (i = 0; i < 100; i++) pcm[i] = (unsigned char)(i * 2);
+  QelFilePut(f, pcm, 100);
+  QelFileClose(f);
+  {
+    SFileRecord* r = SFileOpen(name, 0, 16, 0, 0, 0, 0, 8000 * 8, 0, 0, NULL);
+    check(r != NULL, "SFileOpen of raw PCM");
+    if (!r) return;
+    check(r->sourceRate == 8000 && r->outputBits == 16 && r->outputFrameBytes == 2,
+          "the record's formats in place");
+    check(SFileGet(r, got, 255) == 200, "two bytes a sample, whole frames only");
+    check(got[0] == 0x00 && got[1] == 0x80 && got[199] == (unsigned char)(198 - 128),
+          "8-bit samples widened to 16 bits");
+    check(SFileGet(r, got, 256) == 0 && r->finished == 1, "then finished");
+    SFileClose(r);
+  }
+  {
+    char out[300];
+    HuffTree* t = HuffOpen(1);
+    QelFileHandle* o;
+    snprintf(out, sizeof out, "%s.huff", name);
+    o = QelFileCreate(512, out);
+    HuffSetOutput(t, o);
+    HuffInitStats(t);
+    for (i = 0; i < 8; i++) HuffAddStat(t, i < 5 ? 10 : i < 7 ? 20 : 30);
+    check(HuffStartEncode(t) == 32, "a tree of three symbols");
+    HuffEncode(t, 30);
+    check(t->bitsWritten == 2 && t->symbolsWritten == 1, "a code of two bits");
+    HuffClose(t);
+    QelFileClose(o);
+    {
+      CSFileRecord* c = CSFileOpen(name, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8000 * 8, 0, NULL);
+      check(c != NULL && c->raw == 1, "CSFileOpen of raw PCM");
+      if (c) {
+        o = QelFileCreate(512, out);
+        CSFileSetOutput(c, o);
+        CSFilePut(c, 40);
+        check(c->lastSoundBytes == 40 && c->lastChunkBytes == 44, "a raw chunk");
+        CSFileClose(c);
+        QelFileClose(o);
+      }
+    }
+    QelFileErase(out);
+  }
+  QelFileErase(name);
+}
+
 int main(int argc, char** argv) {
   const char* name = argc > 1 ? argv[1] : "c_api.bin";
   char text[] = "movie.ziv /L104 /q";
@@ -48,6 +100,7 @@ int main(int argc, char** argv) {
   check(QelFileAtEnd(in), "at the end");
   QelFileClose(in);
   QelFileErase(name);
+  sound_api(name);
   printf("%s\n", failures ? "c_api: failures" : "c_api: all checks passed");
   return failures != 0;
 }

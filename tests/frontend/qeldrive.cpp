@@ -28,6 +28,7 @@
 //   qeldrive ditems ID         prints the items of list box ID, one a line
 //   qeldrive dselect ID N      selects item N of list box ID, with the selection notice
 //   qeldrive dhandle           prints the dialog's handle in decimal
+//   qeldrive menu N            waits for a popup menu, moves down N entries and takes the entry
 // Several commands may follow one another on one command line.  Exit status 1 when one fails.
 #include <windows.h>
 
@@ -267,6 +268,21 @@ int main(int argc, char** argv) {
       i += 2;
     } else if (dialog && strcmp(c, "dhandle") == 0) {
       printf("%d\n", (int)(intptr_t)dialog);
+    } else if (strcmp(c, "menu") == 0) {
+      HWND menu = nullptr;
+      for (int t = 0; t < 5000 && !(menu = FindWindowA("#32768", nullptr)); t += 20) Sleep(20);
+      if (!menu || !IsWindowVisible(menu)) {
+        fprintf(stderr, "no menu\n");
+        return 1;
+      }
+      // The menu loop reads the keys from its thread's queue.
+      for (int k = 0; k < atoi(arg); k++) {
+        PostMessageA(menu, WM_KEYDOWN, VK_DOWN, 0);
+        Sleep(50);
+      }
+      PostMessageA(menu, WM_KEYDOWN, VK_RETURN, 0);
+      Sleep(200);
+      i++;
     } else if (strcmp(c, "sleep") == 0) {
       Sleep(atoi(arg));
       i++;

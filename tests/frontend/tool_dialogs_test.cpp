@@ -108,6 +108,27 @@ TEST(CompDialogs, AudioClearedAndToggles) {
   ClickControl(*kKestrCompressor.table, &k, 503);
   EXPECT_TRUE(Enabled(k, 506));
   EXPECT_FALSE(Checked(k, 505));
+
+  // Plain option groups: a click checks the option and clears the others, a second click
+  // leaves it checked; the user-clearable scaling compression toggles.
+  ClickControl(*kKestrCompressor.table, &k, 538);
+  ClickControl(*kKestrCompressor.table, &k, 538);
+  EXPECT_FALSE(Checked(k, 536));
+  EXPECT_TRUE(Checked(k, 538));
+  ClickControl(*kKestrCompressor.table, &k, 584);
+  EXPECT_FALSE(Checked(k, 583));
+  ClickControl(*kKestrCompressor.table, &k, 546);
+  ClickControl(*kKestrCompressor.table, &k, 514);
+  ClickControl(*kKestrCompressor.table, &k, 513);
+  EXPECT_FALSE(Checked(k, 514));
+  Control(k.controls, 506).text = "300000";
+  Control(k.controls, 585).text = "pal.bmp";
+  ASSERT_EQ(BuildCompressor(kKestrCompressor, &run, &k, &stored), kBuildDone);
+  EXPECT_EQ(stored, " /n300000 /m3.0 /l0 /v8 /p1 /&pal.bmp /d2 /z3");
+  ClickControl(*kKestrCompressor.table, &k, 513);
+  ClickControl(*kKestrCompressor.table, &k, 583);
+  ASSERT_EQ(BuildCompressor(kKestrCompressor, &run, &k, &stored), kBuildDone);
+  EXPECT_EQ(stored, " /n300000 /m3.0 /l0 /v8 /d2 /z3");
 }
 
 TEST(CompDialogs, NoOutputName) {

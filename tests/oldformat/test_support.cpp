@@ -3,6 +3,15 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <filesystem>
+#include <string>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace kt {
 
 Unpacked Unpack(const std::vector<uint8_t>& blob, const uint32_t nodeSizes[4]) {
@@ -29,7 +38,16 @@ std::vector<uint8_t> TreesBlob(const ksx::BigTree trees[4], uint32_t nodeSizes[4
   return w.bytes;
 }
 
-std::string TempPath(const std::string& name) { return ::testing::TempDir() + name; }
+// In the test's own folder of the build and named for this process: the groups of a test program
+// run side by side, and other runs on the same machine share the system's temporary folder.
+std::string TempPath(const std::string& name) {
+#ifdef _WIN32
+  const int pid = _getpid();
+#else
+  const int pid = (int)getpid();
+#endif
+  return (std::filesystem::current_path() / ("ksx-" + std::to_string(pid) + "-" + name)).string();
+}
 
 std::vector<Shot> Play(KestrHandle* h, int count) {
   std::vector<Shot> shots;

@@ -52,6 +52,26 @@ TEST(PlaylistLoops, NamesTimesLoops) {
   // A list with "/L" alone passes endlessly.
   Seq endless = Opens("a b /L", 9);
   EXPECT_EQ(endless, Seq({"a*1", "b*1", "a*1", "b*1", "a*1", "b*1", "a*1", "b*1", "a*1"}));
+  // Counts at the ends of the 32-bit range (the switch's digits wrap in 32 bits, so "/L2147483648"
+  // is the smallest): the largest is a count, the smallest and any negative one loop endlessly
+  // like "/L" alone, without the count running past its range.
+  EXPECT_EQ(Opens("a /L2147483647"), Seq({"a*2147483647"}));
+  EXPECT_EQ(Opens("a b /L2147483647", 4), Seq({"a*1", "b*1", "a*1", "b*1"}));
+  EXPECT_EQ(Opens("a b /L2147483648", 5), Seq({"a*1", "b*1", "a*1", "b*1", "a*1"}));
+  EXPECT_EQ(Opens("a b /L-2147483648", 5), Seq({"a*1", "b*1", "a*1", "b*1", "a*1"}));
+  EXPECT_EQ(Opens("a b /L-7", 5), Seq({"a*1", "b*1", "a*1", "b*1", "a*1"}));
+}
+
+TEST(PlaylistLoops, EndlessCountsStayPut) {
+  PlayerSettings s;
+  InitPlayerSettings(&s, 640, 480);
+  Playlist p;
+  for (int32_t loops : {0, -1, INT32_MIN}) {
+    s.movieLoops = loops;
+    StartPlaylist(&p, "one two", &s);
+    for (int pass = 0; pass < 3; pass++) EXPECT_TRUE(NextPass(&p, &s)) << loops;
+    EXPECT_EQ(s.listLoops, loops);
+  }
 }
 
 TEST(PlaylistLoops, ListRuleMovesTheLoopCount) {

@@ -47,7 +47,10 @@ def model(w, h, planes, scale):
 
 
 def main():
-    screen = io.imread(sys.argv[1])[..., :3].astype(np.uint32)
+    screen = io.imread(sys.argv[1])
+    if screen.ndim == 2:  # ImageMagick writes a crop that holds only greys as a grey PNG
+        screen = np.stack([screen] * 3, axis=-1)
+    screen = screen[..., :3].astype(np.uint32)
     x, y = int(sys.argv[2]), int(sys.argv[3])
     w, h, frames = read_y4m(sys.argv[4])
     scale = int(sys.argv[5]) if len(sys.argv) > 5 else 0

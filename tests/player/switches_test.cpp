@@ -138,6 +138,8 @@ TEST(SwitchesTable, EachSwitchAndItsEffect) {
       {"/A204 a", [](PlayerSettings& s) { s.openFlags = 0x40000000; }},
       {"/A-104 a", [](PlayerSettings&) {}},   // a negative value asks for nothing
       {"/X10 /Y-20 a", [](PlayerSettings& s) { s.x = 10; s.y = -20; }},
+      {"/X99999999999 /Y-2147483648 a", [](PlayerSettings& s) {
+         s.x = kFarthestPosition; s.y = -kFarthestPosition; }},
       {"/W800 /H600 a", [](PlayerSettings& s) {
          s.widthNumerator = 800; s.widthDenominator = 1;
          s.heightNumerator = 600; s.heightDenominator = 1; }},

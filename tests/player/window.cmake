@@ -1,8 +1,11 @@
 # zivoplay.exe under Wine on the test display: one ctest entry per behaviour, all sharing the
 # material that the first one makes. They use the display, the keyboard and the sound capture,
 # so they run alone.
-if(NOT WIN32 OR NOT TARGET zivoplay)
+if(NOT WIN32)
   return()
+endif()
+if(NOT TARGET zivoplay)
+  message(FATAL_ERROR "the player's tests need zivoplay (deliverables/zivoplay)")
 endif()
 set(_work ${CMAKE_CURRENT_BINARY_DIR}/player-wine)
 set(_script ${CMAKE_CURRENT_LIST_DIR}/player-wine)

@@ -41,8 +41,6 @@ TEST(AllocPlayer, GlobalMemoryRoundTrip) {
   GlobalUnlock(g);
   qelfree(p);
 }
-#else
-TEST(AllocPlayer, GlobalMemoryRoundTrip) { GTEST_SKIP() << "global memory is a Win32 service"; }
-#endif
+#endif  // global memory is a Win32 service: the round trip is built where it runs
 
 }  // namespace

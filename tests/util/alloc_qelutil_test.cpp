@@ -24,11 +24,12 @@ TEST(AllocQelutil, ZeroAndAllOnesGiveNone) {
   qelfree(nullptr);  // ignored
 }
 
+// Natively only: on Windows the refusal shows the modal out-of-memory box, which nothing answers
+// here; the harness's message-box test (harness.message_box) answers it and checks the refusal.
+#ifndef _WIN32
 TEST(AllocQelutil, SizesThatWouldWrapGiveNone) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the refusal shows the modal out-of-memory box, which nothing answers here";
-#endif
   for (uint32_t size : {0xFFFFFFE0u, 0xFFFFFFF0u, 0xFFFFFFFEu}) EXPECT_EQ(qelmalloc(size), nullptr) << size;
 }
+#endif
 
 }  // namespace

@@ -2,6 +2,7 @@
 // that end early, the log appender, and the bit order as an independent python3 reader sees it.
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <filesystem>
@@ -37,11 +38,14 @@ class FileSystem : public ::testing::Test {
 };
 
 // Every way the buffer reaches the system: on a device that takes no bytes each of them must
-// leave the sticky error set.
+// leave the sticky error set. Natively that is the full device; under Wine, which cannot open
+// it, a file on a file system with no free block (QEL_FULL_DEVICE, see tests/harness/full-disk).
 TEST_F(FileSystem, AFullDeviceSetsTheWriteError) {
-  const char kFull[] = "Z:\\dev\\full";
+  const char* env = getenv("QEL_FULL_DEVICE");
+  const std::string full = env && *env ? env : "Z:\\dev\\full";
+  const char* kFull = full.c_str();
   QelFileHandle* probe = QelFileCreate(16, kFull);
-  if (!probe) GTEST_SKIP() << "cannot open " << kFull << " here";
+  ASSERT_NE(probe, nullptr) << "cannot open " << kFull;
   QelFileClose(probe);
 
   struct Case {
@@ -165,10 +169,9 @@ TEST_F(FileSystem, LinesEndOnAFileTruncatedUnderTheHandle) {
   QelFileClose(f);
 }
 
+// Named pipes of the POSIX kind: natively only.
+#ifndef _WIN32
 TEST_F(FileSystem, LinesEndOnAPipe) {
-#ifdef _WIN32
-  GTEST_SKIP() << "named pipes of the POSIX kind are tested natively";
-#else
   std::string name = Name("fifo");
   ASSERT_EQ(mkfifo(qeltest::HostPath(name).c_str(), 0600), 0);
   std::thread writer([&] {
@@ -186,8 +189,8 @@ TEST_F(FileSystem, LinesEndOnAPipe) {
   while (!QelFileAtEnd(f) && got.size() < 100) got.push_back(QelFileGetLine(f, line, sizeof line));
   EXPECT_EQ(got, std::vector<std::string>({"ab", "cd"}));
   QelFileClose(f);
-#endif
 }
+#endif
 
 TEST_F(FileSystem, TheLogIsAppendedToAndNeverTruncated) {
   std::string log = Name("run.log");

@@ -2,7 +2,7 @@
 # sanitizer), open modes, allocation failures, timing with the fake sound device, the changed
 # rectangles and the back ends' arithmetic. Movies come from the video and audio writers.
 if(WIN32)
-  include(${CMAKE_CURRENT_LIST_DIR}/runtime_win32.cmake OPTIONAL)
+  include(${CMAKE_CURRENT_LIST_DIR}/runtime_win32.cmake)
   return()
 endif()
 

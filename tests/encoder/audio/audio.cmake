@@ -26,13 +26,12 @@ if(TARGET encoder_audio_roundtrip)  # absent from the thread-sanitizer build
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/audio_snr.py ${CMAKE_CURRENT_BINARY_DIR})
   set_tests_properties(encoder_audio_snr PROPERTIES FIXTURES_REQUIRED audio_roundtrip)
   if(WIN32)
-    # The Windows build must decode what the native build decodes, to within one unit; the native
-    # build's results are compared when it has been built and tested first (skipped otherwise).
+    # The Windows build must decode what the native build decodes, to within one unit: the native
+    # build must have been built and tested first (scripts/test does), or this fails.
     add_test(NAME encoder_audio_cross_build
              COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/audio_snr.py ${CMAKE_CURRENT_BINARY_DIR}
-                     --compare ${PROJECT_SOURCE_DIR}/build/native/tests/encoder)
-    set_tests_properties(encoder_audio_cross_build PROPERTIES
-                         FIXTURES_REQUIRED audio_roundtrip SKIP_RETURN_CODE 77)
+                     --compare ${QEL_NATIVE_BUILD_DIR}/tests/encoder)
+    set_tests_properties(encoder_audio_cross_build PROPERTIES FIXTURES_REQUIRED audio_roundtrip)
   endif()
 endif()
 

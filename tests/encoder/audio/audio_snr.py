@@ -6,7 +6,7 @@ espeak-ng sources, sample i against sample i (the codec must add no delay).
   audio_snr.py DIR --measure  prints the lowest SNR of each group instead
   audio_snr.py DIR --compare OTHER
                               checks that DIR decoded every round trip as OTHER did (another
-                              build), to within one unit; exit status 77 when OTHER has no results
+                              build), to within one unit; a failure when OTHER has no results
 
 The floors were measured once on this material and then fixed here with a margin. The real-FFT
 variant codes a stereo track as one interleaved signal whose channel difference lands near the
@@ -105,8 +105,8 @@ def best_lag(x, y, channels, span=64):
 def compare(root, other):
     theirs = os.path.join(other, "roundtrip", "results.csv")
     if not os.path.exists(theirs):
-        print("no results in", other)
-        return 77
+        print("no results of the native build in", other, "(build and test the native preset first)")
+        return 1
     ours = {r[0] + " " + r[4] + " " + r[5]: r for r in csv.reader(open(os.path.join(root, "roundtrip", "results.csv")))}
     failures = 0
     for r in csv.reader(open(theirs)):

@@ -41,7 +41,7 @@ qel_add_gtest(encoder_video_core_tests
   LIBS test_video_encode_fixture encoder_video codec_video util_alloc_qelutil
   GROUPS "PlaneModel*:ForwardDct*:Quantiser*" "BlockOps*:RunFill*:Candidates*"
          "SlopeQueue*:Allocation*:MotionSearch*" "PipelineRoundTrip.ClipsOfEveryKind"
-         "PipelineRoundTrip.LargeClip" "PipelineForcedTypes.*"
+         "PipelineRoundTrip.LargeClip" "PipelineForcedTypes.*" "PipelineForcedTypesFullSize.*"
          "PipelineSafety*:PipelineProgress*:PipelineCrossBuild*")
 
 # Quality against the source, judged by numpy from the pixels we fed (video_psnr.py).

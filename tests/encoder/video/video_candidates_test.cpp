@@ -171,6 +171,26 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
     uint64_t equal = variants[0]->equalNeighbours(runs);
     ASSERT_EQ(equal >> 63, 0u);
     for (uint32_t v = 1; v < n; v++) ASSERT_EQ(variants[v]->equalNeighbours(runs), equal) << variants[v]->name;
+    // Insertion into a sorted run: any split of up to 16 values, with many ties and the extremes.
+    {
+      uint32_t total = 1 + rng.Below(16), count = rng.Below(total + 1);
+      uint8_t start[16], added[16], whole[16];
+      for (uint32_t i = 0; i < total; i++) {
+        uint32_t r = rng.Below(4);
+        whole[i] = (uint8_t)(trial % 2 ? (r == 0 ? 0 : r == 1 ? 255 : rng.Below(3)) : rng.Next());
+      }
+      memcpy(start, whole, count);
+      std::sort(start, start + count);
+      memcpy(added, whole + count, total - count);
+      std::sort(whole, whole + total);
+      for (uint32_t v = 0; v < n; v++) {
+        uint8_t sorted[16];
+        memset(sorted, 0x5A, sizeof sorted);
+        memcpy(sorted, start, count);
+        variants[v]->insertSorted(sorted, count, added, total - count);
+        ASSERT_EQ(0, memcmp(sorted, whole, total)) << variants[v]->name << " " << count << "+" << total - count;
+      }
+    }
     // The squares of a transform block: magnitudes of every size, -32768 among them, and blocks
     // that are mostly zero.
     int16_t coefficients[64];

@@ -193,7 +193,7 @@ TEST(PipelineForcedTypes, SmallSizes) {
   for (const auto& s : sizes) ForceTypes(s[0], s[1]);
 }
 
-// The same at 640x480: by hand (--gtest_filter=PipelineForcedTypesFullSize.*) or before a release.
+// The same at 640x480, in a ctest entry of its own (about 20 s under the sanitizers).
 TEST(PipelineForcedTypesFullSize, Vga) {
   SetEncoderThreadCount(8);
   ForceTypes(640, 480);

@@ -5,8 +5,13 @@ video_psnr.py DIR: reads DIR/quality/manifest.csv (clip, width, height, frames, 
 luminance width, chroma width, decoded planes file), converts each clip's 32-bit frames into
 Y, Cr and Cb planes by the format's own formulas (integers, signed division truncating toward
 zero, 2x2 chroma sums with the last column and row counted twice at odd edges), and measures the
-PSNR of the decoded planes against them over the picture. Checks that quality never falls as the
-budget rises and that the largest budget is lossless. Prints a table.
+PSNR of the decoded planes against them over the picture. Checks that each clip at each budget
+keeps at least its floor (below), that quality never falls as the budget rises and that the
+largest budget is lossless. Prints a table.
+
+The floors were measured once on this material (the native and the Win32 build decode the same
+planes) and set half a decibel under; EXACT stands for a plane that came out exact (infinite
+PSNR) and must stay within a pixel or two of it.
 """
 import csv
 import math
@@ -14,6 +19,36 @@ import os
 import sys
 
 import numpy as np
+
+EXACT = 99.0
+# (clip, budget): floors of PSNR Y, Cr, Cb in dB.
+FLOORS = {
+    ("pan", 500): (30.8, 34.6, 36.4),
+    ("pan", 1000): (35.0, 37.9, 39.7),
+    ("pan", 2000): (39.7, 41.8, 43.1),
+    ("pan", 4000): (44.9, 45.9, 46.8),
+    ("pan", 8000): (50.8, 50.7, 50.9),
+    ("zoom", 500): (30.8, 40.0, 37.9),
+    ("zoom", 1000): (33.5, 42.0, 40.4),
+    ("zoom", 2000): (36.3, 43.8, 42.1),
+    ("zoom", 4000): (40.5, 45.4, 44.0),
+    ("zoom", 8000): (47.2, 47.9, 47.0),
+    ("cartoon", 500): (58.5, 45.9, 47.5),
+    ("cartoon", 1000): (EXACT, 88.7, 93.4),
+    ("cartoon", 2000): (EXACT, EXACT, EXACT),
+    ("cartoon", 4000): (EXACT, EXACT, EXACT),
+    ("cartoon", 8000): (EXACT, EXACT, EXACT),
+    ("zone-plate", 500): (18.1, EXACT, EXACT),
+    ("zone-plate", 1000): (25.2, EXACT, EXACT),
+    ("zone-plate", 2000): (29.1, EXACT, EXACT),
+    ("zone-plate", 4000): (40.2, EXACT, EXACT),
+    ("zone-plate", 8000): (51.4, EXACT, EXACT),
+    ("ball", 500): (30.6, EXACT, EXACT),
+    ("ball", 1000): (52.3, EXACT, EXACT),
+    ("ball", 2000): (EXACT, EXACT, EXACT),
+    ("ball", 4000): (EXACT, EXACT, EXACT),
+    ("ball", 8000): (EXACT, EXACT, EXACT),
+}
 
 
 def planes(bgra, width, height):
@@ -64,6 +99,15 @@ def main():
             dcb = data[:, pw * ph + cw * ch:].reshape(n, ch, cw)[:, :hh, :hw]
             q = (psnr(dy, y), psnr(dcr, cr), psnr(dcb, cb))
             print("%-12s %9d %9.2f %9.2f %9.2f" % (clip, budget, *q))
+            floor = FLOORS.get((clip, budget))
+            if floor is None and budget < 1 << 20:
+                print("  no floor for %s at %d" % (clip, budget))
+                failures += 1
+            elif floor is not None:
+                for plane, value, least in zip(("Y", "Cr", "Cb"), q, floor):
+                    if value < least:
+                        print("  %s at %d: PSNR %s %.2f is under its floor %.1f" % (clip, budget, plane, value, least))
+                        failures += 1
             # The luminance and the mean of the three never fall as the budget rises.
             score = (q[0], sum(min(v, 99.0) for v in q) / 3)
             if previous and (score[0] < previous[0] or score[1] < previous[1]):

@@ -53,7 +53,7 @@ if(TARGET encoder_writer_tests)  # absent from the thread-sanitizer build
   set_tests_properties(encoder_writer_check PROPERTIES
                        FIXTURES_REQUIRED writer_movies)
   # The tool, through the DLL in the Win32 build; there also against the native tool's bytes
-  # when the native build is there (skipped otherwise).
+  # (the native build comes first; without it the comparison fails).
   add_test(NAME zivoencode_check
            COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/zivoencode_check.py checks
                    $<TARGET_FILE:zivoencode> $<TARGET_FILE:zivodump> ${_writer_wine})
@@ -62,8 +62,7 @@ if(TARGET encoder_writer_tests)  # absent from the thread-sanitizer build
   if(WIN32)
     add_test(NAME zivoencode_same_bytes
              COMMAND /usr/bin/python3 ${CMAKE_CURRENT_LIST_DIR}/zivoencode_check.py same-bytes
-                     $<TARGET_FILE:zivoencode> ${PROJECT_SOURCE_DIR}/build/native/bin/zivoencode
+                     $<TARGET_FILE:zivoencode> ${QEL_NATIVE_BUILD_DIR}/bin/zivoencode
                      ${_writer_wine})
-    set_tests_properties(zivoencode_same_bytes PROPERTIES SKIP_RETURN_CODE 77)
   endif()
 endif()

@@ -5,11 +5,11 @@ zivoencode_check.py checks ZIVOENCODE ZIVODUMP [WINE-RUN]
   lossless encodes (a budget far above the frame's size) decode to exactly the planes numpy
   computes from the input pixels; a movie with two WAV tracks carries their ids, rates, codings
   and lengths, its keyframe schedule and scale mode; bad command lines and inputs give a message
-  and no file; a full disk (a small tmpfs, when mounting is allowed) gives an error and leaves an
+  and no file; a full disk (a small tmpfs: mounting needs root) gives an error and leaves an
   existing output alone.
 zivoencode_check.py same-bytes ZIVOENCODE NATIVE-ZIVOENCODE WINE-RUN
-  the Win32 tool under Wine writes the same bytes as the native tool (exit 77 when the native
-  tool has not been built).
+  the Win32 tool under Wine writes the same bytes as the native tool (a failure when the native
+  tool has not been built: scripts/test builds the native preset first).
 """
 import os
 import shutil
@@ -228,8 +228,9 @@ def full_disk(tool, wine):
     disk = os.path.join(WORK, 'small-disk')
     os.mkdir(disk)
     r = subprocess.run(['mount', '-t', 'tmpfs', '-o', 'size=128k', 'tmpfs', disk], capture_output=True)
+    # Not a skip: a run that cannot mount (not root) has not tested the full disk.
+    check(r.returncode == 0, 'full disk: mounting a tmpfs was refused (%s)' % r.stderr.decode().strip())
     if r.returncode != 0:
-        print('full disk: skipped, mounting a tmpfs was refused (%s)' % r.stderr.decode().strip())
         return
     try:
         raw = gst_frames('snow', 160, 120, 12)
@@ -248,8 +249,8 @@ def full_disk(tool, wine):
 
 def same_bytes(tool, native, wine):
     if not os.path.exists(native):
-        print('same bytes: skipped, the native tool %s has not been built' % native)
-        return 77
+        print('same bytes: the native tool %s has not been built (build the native preset first)' % native)
+        return 1
     zone = gst_frames('zone-plate', 176, 144, 12, ['kx2=20', 'ky2=20', 'kt=2'])
     photo = os.path.join(WORK, 'photo.bgra')
     photo_frames(96, 72, 8, 3).tofile(photo)
