@@ -18,6 +18,21 @@ const ControlValue* FindControl(const ControlState& s, int id) {
   return nullptr;
 }
 
+bool CheckedIn(const ControlState& s, int id) {
+  const ControlValue* v = FindControl(s, id);
+  return v && v->checked;
+}
+
+std::string TextIn(const ControlState& s, int id) {
+  const ControlValue* v = FindControl(s, id);
+  return v ? v->text : std::string();
+}
+
+int ChoiceIn(const ControlState& s, int id) {
+  const ControlValue* v = FindControl(s, id);
+  return v ? v->choice : -1;
+}
+
 std::string DumpControls(const ControlState& s) {
   std::vector<ControlValue> sorted = s.values;
   std::sort(sorted.begin(), sorted.end(),

@@ -22,6 +22,10 @@ struct ControlState {
 // The control's value, added (default values) when it is not there yet.
 ControlValue& Control(ControlState& s, int id);
 const ControlValue* FindControl(const ControlState& s, int id);
+// A control's check, text and selection; a control not named reads as cleared, empty and -1.
+bool CheckedIn(const ControlState& s, int id);
+std::string TextIn(const ControlState& s, int id);
+int ChoiceIn(const ControlState& s, int id);
 // One line per control, in id order: "id text=\"...\" checked=0 choice=-1 enabled=1"; two
 // states are equal when their dumps are.
 std::string DumpControls(const ControlState& s);

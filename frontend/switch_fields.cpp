@@ -62,3 +62,9 @@ bool AppendFieldSwitch(std::string& out, char key, const std::string& field, boo
   if (!value.empty() || always) AppendSwitch(out, key, value);
   return true;
 }
+
+bool AppendQuotedFieldSwitch(std::string& out, char key, const std::string& field, bool always) {
+  std::string value = TrimAsciiBlanks(field);
+  if (HasNameBlank(value)) value = "\"" + value + "\"";
+  return AppendFieldSwitch(out, key, value, always);
+}

@@ -21,5 +21,9 @@ void AppendSwitch(std::string& out, char key, const std::string& value);
 // A text field's switch: its text (at most 255 characters, else nothing and false) trimmed of
 // ASCII blanks; an empty field writes nothing unless `always`.
 bool AppendFieldSwitch(std::string& out, char key, const std::string& field, bool always = false);
+// The same with a value that holds a blank in double quotes, so that the next fill (and the
+// tool) reads it whole: a palette file "my pal.bmp" would otherwise be "/&my" and a stray word.
+bool AppendQuotedFieldSwitch(std::string& out, char key, const std::string& field,
+                             bool always = false);
 
 #endif

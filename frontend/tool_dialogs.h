@@ -1,6 +1,5 @@
 // The tool dialogs that the panel opens, each owned by the frame and given the selection text.
-// They are built on the front end's core by their own pieces; until a dialog is part of the
-// build its entry tells the user so (tool_dialogs_pending.cpp).
+// Each is built on the front end's core by its own piece.
 #ifndef FRONTEND_TOOL_DIALOGS_H
 #define FRONTEND_TOOL_DIALOGS_H
 

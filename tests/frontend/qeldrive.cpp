@@ -23,6 +23,11 @@
 //   qeldrive dset ID TEXT      sets the text of its control ID
 //   qeldrive dtoggle ID        flips the check of box ID and posts its click, as a click does
 //   qeldrive dialog-gone MS    waits until the dialog has closed
+//   qeldrive dpress ID         a button pressed as by the mouse (a check box toggles)
+//   qeldrive dget ID           prints the text of its control ID
+//   qeldrive ditems ID         prints the items of list box ID, one a line
+//   qeldrive dselect ID N      selects item N of list box ID, with the selection notice
+//   qeldrive dhandle           prints the dialog's handle in decimal
 //   qeldrive menu N            waits for a popup menu, moves down N entries and takes the entry
 // Several commands may follow one another on one command line.  Exit status 1 when one fails.
 #include <windows.h>
@@ -232,6 +237,37 @@ int main(int argc, char** argv) {
         return 1;
       }
       i++;
+    } else if (dialog && strcmp(c, "dpress") == 0) {
+      PostMessageA(GetDlgItem(dialog, atoi(arg)), BM_CLICK, 0, 0);
+      Sleep(200);
+      i++;
+    } else if (dialog && strcmp(c, "dget") == 0) {
+      char text[1024] = "";
+      SendMessageA(GetDlgItem(dialog, atoi(arg)), WM_GETTEXT, sizeof text, (LPARAM)text);
+      printf("%s\n", text);
+      i++;
+    } else if (dialog && strcmp(c, "ditems") == 0) {
+      HWND box = GetDlgItem(dialog, atoi(arg));
+      int n = (int)SendMessageA(box, LB_GETCOUNT, 0, 0);
+      for (int k = 0; k < n; k++) {
+        // The wide form: Wine hands an item across processes as UTF-16 whatever the caller's
+        // character set.
+        wchar_t wide[1024] = L"";
+        char text[2048] = "";
+        if (SendMessageW(box, LB_GETTEXTLEN, k, 0) < 1024) SendMessageW(box, LB_GETTEXT, k, (LPARAM)wide);
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
+        printf("%s\n", text);
+      }
+      i++;
+    } else if (dialog && strcmp(c, "dselect") == 0 && i + 2 < argc) {
+      int id = atoi(arg);
+      HWND box = GetDlgItem(dialog, id);
+      SendMessageA(box, LB_SETCURSEL, atoi(argv[i + 2]), 0);
+      PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, LBN_SELCHANGE), (LPARAM)box);
+      Sleep(200);
+      i += 2;
+    } else if (dialog && strcmp(c, "dhandle") == 0) {
+      printf("%d\n", (int)(intptr_t)dialog);
     } else if (strcmp(c, "menu") == 0) {
       HWND menu = nullptr;
       for (int t = 0; t < 5000 && !(menu = FindWindowA("#32768", nullptr)); t += 20) Sleep(20);

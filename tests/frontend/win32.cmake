@@ -28,7 +28,7 @@ if(TARGET qelvideo AND TARGET zivoplay)
   add_test(NAME qelvideo.material COMMAND ${_script} material ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${_work})
   set_tests_properties(qelvideo.material PROPERTIES FIXTURES_SETUP qelvideo_material TIMEOUT 300)
   foreach(c settings placement blank realplay play missing analyze advanced batch help version startup screen
-          zivocomp kestrcomp zivomix kestrmix)
+          zivocomp kestrcomp zivomix kestrmix dialogs realadvanced)
     add_test(NAME qelvideo.${c} COMMAND ${_script} ${c} ${CMAKE_RUNTIME_OUTPUT_DIRECTORY} ${_work})
     set_tests_properties(qelvideo.${c} PROPERTIES FIXTURES_REQUIRED qelvideo_material RUN_SERIAL TRUE
                          RESOURCE_LOCK winini TIMEOUT 300)
