@@ -142,8 +142,21 @@ BOOL CALLBACK PrintControl(HWND w, LPARAM) {
   return TRUE;
 }
 
+// Waits until the program that owns the window has taken every message posted to it so far.
+// Messages sent from here are taken before posted ones, so without this a dtoggle's check could
+// land before a click posted just ahead of it (a Defaults button) and be undone by it.
+void Settle(HWND w) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(w, &process);
+  HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, process);
+  if (!h) return;
+  WaitForInputIdle(h, 5000);
+  CloseHandle(h);
+}
+
 void PostClick(HWND dialog, int id) {
   PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), (LPARAM)GetDlgItem(dialog, id));
+  Settle(dialog);
 }
 
 }  // namespace
@@ -222,6 +235,7 @@ int main(int argc, char** argv) {
       i += 2;
     } else if (dialog && strcmp(c, "dtoggle") == 0) {
       HWND w = GetDlgItem(dialog, atoi(arg));
+      Settle(dialog);
       LRESULT was = SendMessageA(w, BM_GETCHECK, 0, 0);
       SendMessageA(w, BM_SETCHECK, was == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
       PostClick(dialog, atoi(arg));
