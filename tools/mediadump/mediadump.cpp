@@ -2,6 +2,8 @@
 //   mediadump info INPUT [SWITCHES]         the record's fields as "key: value" lines
 //   mediadump frames INPUT OUTDIR [SWITCHES]  every output frame as frame-00001.pam and on
 //   mediadump sound INPUT OUT.wav [SWITCHES]  the sound input's delivery as a PCM WAV
+//   mediadump write INPUT OUTPUT [SWITCHES]   the frames (and, to an AVI, the sound) through
+//                                             the output writer (write.cpp)
 // 32-bit output is written as PAM RGB_ALPHA (the alpha byte as delivered), 8-bit output as PPM
 // through that frame's output palette. Status texts go to standard error. Exit 0 on success.
 #include <stdio.h>
@@ -10,21 +12,25 @@
 
 #include "include/qelutil.h"
 #include "tools/mediadump/switches.h"
-
-namespace {
+#include "tools/mediadump/write.h"
 
 int32_t QELAPI PrintStatus(const char* text, int32_t kind) {
   fprintf(stderr, "[%d] %s\n", (int)kind, text);
   return 0;
 }
 
+namespace {
+
 int Usage() {
   fprintf(stderr,
           "usage: mediadump info INPUT [SWITCHES]\n"
           "       mediadump frames INPUT OUTDIR [SWITCHES]\n"
-          "       mediadump sound INPUT OUT.wav [SWITCHES]\n");
+          "       mediadump sound INPUT OUT.wav [SWITCHES]\n"
+          "       mediadump write INPUT OUTPUT [SWITCHES] [--codec FOURCC]\n");
   return 2;
 }
+
+}  // namespace
 
 // The words after the fixed arguments, joined as one switch text.
 void JoinSwitches(char* out, size_t size, int argc, char** argv, int from) {
@@ -36,13 +42,15 @@ void JoinSwitches(char* out, size_t size, int argc, char** argv, int from) {
   }
 }
 
-GFileRecord* Open(const char* name, const DumpSettings& s) {
+GFileRecord* OpenInput(const char* name, const DumpSettings& s) {
   return GFileOpen(name, s.flags, s.forcedNum, s.forcedDen, s.adjustedNum, s.adjustedDen,
                    s.widthRequest, s.heightRequest, s.clipX, s.clipY, s.outputWidth,
                    s.outputHeight, s.firstFrame, s.lastFrame, s.paletteInterval,
                    s.firstPaletteIndex, s.colourCount, s.rotation, s.systemColours, s.halftone,
                    s.paletteFile[0] ? s.paletteFile : nullptr, nullptr, PrintStatus);
 }
+
+namespace {
 
 void Info(const GFileRecord* r) {
   unsigned long long size = (unsigned long long)r->inputSizeHigh << 32 | r->inputSizeLow;
@@ -153,6 +161,7 @@ int Sound(const char* input, const char* output, char* text) {
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const char* command = argv[1];
+  if (strcmp(command, "write") == 0) return argc < 4 ? Usage() : Write(argc, argv);
   if (strcmp(command, "sound") == 0) {
     if (argc < 4) return Usage();
     static char soundText[4096];
@@ -166,7 +175,7 @@ int main(int argc, char** argv) {
   JoinSwitches(text, sizeof text, argc, argv, frames ? 4 : 3);
   DumpSettings s;
   ReadSwitches(text, &s);
-  GFileRecord* r = Open(argv[2], s);
+  GFileRecord* r = OpenInput(argv[2], s);
   if (!r) return 1;
   int result = 0;
   if (!frames) {

@@ -21,4 +21,8 @@ if(NOT QEL_SANITIZE STREQUAL "thread")
              COMMAND /usr/bin/python3 ${_output_tests}/output_check.py ${g} $<TARGET_FILE:ogfiletool> ${_output_wine})
     set_tests_properties(media_output.${g} PROPERTIES TIMEOUT 600 RESOURCE_LOCK winini)
   endforeach()
+  # mediadump write end to end (zivoencode beside it makes the movie).
+  add_test(NAME media_output.mediadump
+           COMMAND /usr/bin/python3 ${_output_tests}/output_check.py mediadump $<TARGET_FILE:mediadump> ${_output_wine})
+  set_tests_properties(media_output.mediadump PROPERTIES TIMEOUT 600 RESOURCE_LOCK winini)
 endif()

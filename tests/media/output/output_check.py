@@ -9,6 +9,9 @@ usage: output_check.py GROUP OGFILETOOL [WINE-RUN]
           avidemux; the RLE codec, a codec that only decodes, Cancel, a read-only folder
   dialog  (Win32 build, on the test display) the platform's compression dialog driven by xdotool:
           accepting its default writes an AVI that avidemux plays; Escape cancels the creation
+  mediadump  (OGFILETOOL is then mediadump, beside zivoencode) `mediadump write` from a Zivo movie
+          to a flic (flxdec), TGA and PCX stills (netpbm), in the Win32 build to an AVI with the
+          movie's sound (avidemux); a name too long fails with exit 1
 The stills the native build cannot write (the platform imaging component's formats) are checked
 to be refused there, so nothing is skipped in silence.
 """
@@ -363,12 +366,101 @@ def dialog(tool, work):
                   "dialog cancelled: rc %s %s" % (proc.returncode, text))
 
 
+def dump_rgb(path):
+    """A frame of mediadump frames (PAM RGB_ALPHA or PPM) as flat RGB bytes."""
+    data = open(path, "rb").read()
+    if data.startswith(b"P7"):
+        return np.frombuffer(data.split(b"ENDHDR\n", 1)[1], np.uint8).reshape(-1, 4)[:, :3].reshape(-1)
+    return np.frombuffer(data.split(None, 4)[4], np.uint8)
+
+
+def mediadump_write(tool, work):
+    """mediadump write against the frames mediadump itself delivers from the same movie."""
+    bindir = os.path.dirname(tool.tool)
+    exe = ".exe" if tool.wine else ""
+
+    def run(name, *args):
+        cmd = ([tool.wine] if tool.wine else []) + [os.path.join(bindir, name + exe)]
+        cmd += [tool.name(a) if a.startswith("/") and len(a) > 3 else a for a in args]
+        return subprocess.run(cmd, capture_output=True, text=True, timeout=300)
+
+    w, h, n = 70, 50, 5   # rows of 70 pixels: the 8-bit frames are delivered padded to 72
+    bgra = os.path.join(work, "pan.bgra")
+    rgb = photo_pan(n, w, h)
+    with open(bgra, "wb") as f:
+        for fr in rgb:
+            f.write(np.concatenate([fr[..., ::-1], np.zeros((h, w, 1), np.uint8)], axis=2).tobytes())
+    wav = os.path.join(work, "tone.wav")
+    sh(["sox", "-n", "-r", "22050", "-b", "16", "-c", "2", wav, "synth", "0.5", "sine", "440", "sine", "660"])
+    movie = os.path.join(work, "pan.ziv")
+    r = run("zivoencode", "--size", "%dx%d" % (w, h), "--rate", "10/1", "--wav", wav, bgra, movie)
+    check(r.returncode == 0, "zivoencode: %s" % r.stderr[-300:])
+
+    def delivered(*switches):
+        d = tempfile.mkdtemp(dir=work)
+        r = run("mediadump", "frames", movie, d, *switches)
+        check(r.returncode == 0, "mediadump frames: %s" % r.stderr[-300:])
+        names = sorted(os.listdir(d))
+        return [dump_rgb(os.path.join(d, x)) for x in names]
+
+    def write(out, *switches):
+        r = run("mediadump", "write", movie, out, *switches)
+        check(r.returncode == 0, "write %s: rc %d %s" % (os.path.basename(out), r.returncode, r.stderr[-300:]))
+        return r.stdout
+
+    true_colour, palette = delivered(), delivered("/Z2", "/U5")
+    check(len(true_colour) == n and len(palette) == n, "mediadump delivered %d and %d frames"
+          % (len(true_colour), len(palette)))
+    flc = os.path.join(work, "out.flc")
+    text = write(flc, "/Z2", "/U5")
+    check(("written %d" % os.path.getsize(flc)) in text, "flic size: %s" % text)
+    # The flic is 72 wide (the writer keeps flic widths a multiple of 4): the columns beyond
+    # the frame's 70 are index 0 and not compared.
+    got = flxdec(flc)
+    want = np.stack([f.reshape(h, w, 3) for f in palette + palette[:1]])   # and the ring frame
+    fw = (w + 3) & ~3
+    check(got.size == want.size // w * fw, "write flic: %d bytes decoded, %d expected" % (got.size, want.size // w * fw))
+    if got.size == want.size // w * fw:
+        got = got.reshape(n + 1, h, fw, 3)[:, :, :w]
+        check(np.array_equal(got, want), "write flic: frames %s differ" %
+              [i for i in range(n + 1) if not np.array_equal(got[i], want[i])])
+    for name, switches, frames in (("still.tga", (), true_colour), ("still.pcx", ("/Z2", "/U5"), palette)):
+        text = write(os.path.join(work, name), *switches)
+        stem, ext = os.path.splitext(name)
+        files = [os.path.join(work, "%s%d%s" % (stem, i, ext)) for i in range(n)]
+        size = sum(os.path.getsize(f) for f in files if os.path.exists(f))
+        check(("written %d" % size) in text, "%s size %d: %s" % (name, size, text))
+        for i, f in enumerate(files):
+            got = netpbm_rgb(f) if os.path.exists(f) else None
+            check(got is not None and np.array_equal(got, frames[i]), "write %s: frame %d differs" % (name, i))
+    if tool.wine:
+        avi = os.path.join(work, "out.avi")
+        write(avi)
+        video, audio = avidemux(avi, work, "video/x-raw,format=RGB")
+        # GStreamer's RGB rows are 4-byte aligned: 212 bytes for 70 pixels.
+        stride = (w * 3 + 3) & ~3
+        want = np.stack([f.reshape(h, w * 3) for f in true_colour])
+        check(video.size == n * h * stride, "write avi: %d bytes of video, %d expected" % (video.size, n * h * stride))
+        if video.size == n * h * stride:
+            video = video.reshape(n, h, stride)[:, :, :w * 3]
+            check(np.array_equal(video, want), "write avi: frames %s differ" %
+                  [i for i in range(n) if not np.array_equal(video[i], want[i])])
+        pcm = os.path.join(work, "source.wav")
+        r = run("mediadump", "sound", movie, pcm)
+        source = open(pcm, "rb").read()[44:] if r.returncode == 0 else b"?"
+        check(audio == source, "write avi: sound %d bytes, the movie's %d" % (len(audio), len(source)))
+    r = run("mediadump", "write", movie, os.path.join(work, "a" * 300 + ".tga"))
+    check(r.returncode == 1 and "The output file name is too long." in r.stderr and "written" not in r.stdout,
+          "name too long: rc %d %s" % (r.returncode, r.stderr[-200:]))
+
+
 def main():
     group, tool_path = sys.argv[1], sys.argv[2]
     wine = sys.argv[3] if len(sys.argv) > 3 else None
     with tempfile.TemporaryDirectory(prefix="ogfile_") as work:
         tool = Tool(tool_path, wine, work)
-        {"stills": stills, "flic": flic, "avi": avi, "dialog": dialog}[group](tool, work)
+        {"stills": stills, "flic": flic, "avi": avi, "dialog": dialog,
+         "mediadump": mediadump_write}[group](tool, work)
     print("%s: %d failures" % (group, len(failures)))
     return 1 if failures else 0
 
