@@ -3,4 +3,5 @@
 qel_add_fuzzer(fuzz_gfile
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/gfile_fuzz.cpp
   LIBS media_graphics util_alloc_qelutil
-  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/fuzz_gfile)
+  CORPUS ${CMAKE_CURRENT_LIST_DIR}/corpus/fuzz_gfile
+  RUNS 1000)  # an input opened by every kind's probe and its frames delivered: about 80 a second
