@@ -20,9 +20,17 @@ if(NOT QEL_SANITIZE STREQUAL "thread")
     add_test(NAME media_output.${g}
              COMMAND /usr/bin/python3 ${_output_tests}/output_check.py ${g} $<TARGET_FILE:ogfiletool> ${_output_wine})
     set_tests_properties(media_output.${g} PROPERTIES TIMEOUT 600 RESOURCE_LOCK winini)
+    if(WIN32)
+      # They seed WIN.INI (JPEGLevel): alone, since every program that Wine starts beside them
+      # puts the default WIN.INI back.
+      set_tests_properties(media_output.${g} PROPERTIES RUN_SERIAL TRUE)
+    endif()
   endforeach()
   # mediadump write end to end (zivoencode beside it makes the movie).
   add_test(NAME media_output.mediadump
            COMMAND /usr/bin/python3 ${_output_tests}/output_check.py mediadump $<TARGET_FILE:mediadump> ${_output_wine})
   set_tests_properties(media_output.mediadump PROPERTIES TIMEOUT 600 RESOURCE_LOCK winini)
+  if(WIN32)
+    set_tests_properties(media_output.mediadump PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endif()
