@@ -135,3 +135,20 @@ function(qel_add_dll name)
     COMMAND i686-w64-mingw32-dlltool -k -d ${A_DEF} -D ${name}.dll -l $<TARGET_LINKER_FILE:${name}>
     COMMENT "Import library of ${name}.dll with plain export names")
 endfunction()
+
+# qel_include_pieces(): includes the fragment <piece>/<piece>.cmake of every subfolder of the
+# current folder (the media layer and its tests, fuzz targets and benchmarks grow this way); a
+# subfolder without its fragment stops the configure. A macro, so that the fragments run in the
+# folder's own scope, as an include written out there would.
+macro(qel_include_pieces)
+  file(GLOB _qel_pieces LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(_qel_piece_dir ${_qel_pieces})
+    if(IS_DIRECTORY ${_qel_piece_dir})
+      get_filename_component(_qel_piece ${_qel_piece_dir} NAME)
+      if(NOT EXISTS ${_qel_piece_dir}/${_qel_piece}.cmake)
+        message(FATAL_ERROR "${_qel_piece_dir} has no fragment ${_qel_piece}.cmake")
+      endif()
+      include(${_qel_piece_dir}/${_qel_piece}.cmake)
+    endif()
+  endforeach()
+endmacro()
