@@ -5,6 +5,7 @@ raw PCM; refused formats; the tracks of a two-track movie made by zivoencode aga
 lists and numbered sequences of WAVs; QuickTime sound from a movie made by qtmux.
 usage: sound_check.py BIN WORK [WINE-RUN]"""
 import os
+import shutil
 import subprocess
 import sys
 import wave
@@ -12,7 +13,7 @@ import wave
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import sound_model as model  # noqa: E402
 
-BIN, WORK = sys.argv[1], sys.argv[2]
+BIN, WORK = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 WINE = sys.argv[3:4]
 EXE = ".exe" if WINE else ""
 os.makedirs(WORK, exist_ok=True)
@@ -23,9 +24,9 @@ def path(p):
     return "Z:" + p.replace("/", "\\") if WINE else p
 
 
-def run(tool, *args):
+def run(tool, *args, cwd=None):
     return subprocess.run(WINE + [os.path.join(BIN, tool + EXE)] + [str(a) for a in args],
-                          capture_output=True, text=True)
+                          capture_output=True, text=True, cwd=cwd)
 
 
 def sox(*args):
@@ -39,12 +40,12 @@ def wav_pcm(name):
 
 
 def dump(name, rate=0, bits=0, channels=0, start=0, end=0, track=0, raw=0, skip=0, piece=4096,
-         reset=True):
+         reset=True, cwd=None):
     out = os.path.join(WORK, "out.raw")
     if os.path.exists(out):
         os.remove(out)
-    p = run("sfile_dump", path(name), rate, bits, channels, start, end, track, raw, skip, piece,
-            path(out), "reset" if reset else "")
+    p = run("sfile_dump", name if cwd else path(name), rate, bits, channels, start, end, track,
+            raw, skip, piece, path(out), "reset" if reset else "", cwd=cwd)
     data = open(out, "rb").read() if p.returncode == 0 else None
     return p, data
 
@@ -330,7 +331,12 @@ for start, end, rate, bits, ch in [(0, 0, 0, 0, 0), (250, 1000, 0, 0, 0), (300, 
     check("QuickTime %d %d at %d/%d/%d" % (start, end, rate, bits, ch),
           p.returncode == 0 and got == want,
           p.stderr + " %s bytes, model %d" % (None if got is None else len(got), len(want)))
-p, got = dump(os.path.join(WORK, "qtone"))  # no extension: ".mov" is tried last
+# A bare name with no WAV, Kestrix, movie or AVI beside it: ".mov" is the last extension tried.
+# It is given relative to the work folder because the path routines know only the Windows
+# separators: natively a dot in a folder above (a clone in /tmp/tmp.XXXX) would read as the
+# name's extension.
+shutil.copyfile(qmov, os.path.join(WORK, "qtonly.mov"))
+p, got = dump("qtonly", cwd=WORK)
 check("QuickTime found by its extension", p.returncode == 0 and got == le, p.stderr)
 lst = write_list(os.path.join(WORK, "qt.lst"), [path(qmov) + " /s500", path(a)])
 p, got = dump(lst)
