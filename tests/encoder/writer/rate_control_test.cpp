@@ -137,4 +137,45 @@ TEST(RateControl, AKeyframeTakesTheLargerShare) {
   EXPECT_EQ(Budgets(third, 4, true), (std::vector<uint32_t>{4000, 200, 3800, 200}));
 }
 
+// The real plane compressor, with the budget of every frame and the plane bytes it came to kept.
+std::vector<std::pair<uint32_t, uint32_t>> g_real;  // budget, plane bytes
+int RecordingCompress(VideoEncoderState* s, const FramePlanes& source, uint32_t budget,
+                      bool keyframe, uint32_t complexity, FramePlaneResult* result) {
+  int ok = CompressFramePlanes(s, source, budget, keyframe, complexity, result);
+  uint32_t bytes = 0;
+  for (uint32_t p = 0; p < kEncoderPlanes; p++) bytes += result->bytes[p];
+  g_real.push_back({budget, bytes});
+  return ok;
+}
+
+TEST(RateControl, ARealClipsBudgetsStayWithinTheMaximum) {
+  // GStreamer's moving zone plate, hard to compress: with a target near the maximum the cap
+  // decides most budgets. The maximum bounds the budget the planes are given; the planes may
+  // come to a little more (the greedy allocation takes its last step whatever it costs, and the
+  // cost model prices ahead of the real bits), which is why this checks budgets, not packets.
+  BgraClip clip;
+  ASSERT_TRUE(ReadRawClip(MaterialPath("zone-plate_176x144.bgra").c_str(), 176, 144, &clip));
+  const uint32_t target = 1300, maximum = 1500;
+  g_real.clear();
+  std::string name = WorkFolder("rate-real") + "/zone.ziv";
+  CallbackLog log;
+  UseLog(&log);
+  ZivoMakeHandle* h = ZivoMake(name.c_str(), 4 * 176, 176, 144, (uint32_t)clip.frames.size(), 5,
+                               0, 25, 1, 0, nullptr, 4, LogCallback);
+  ASSERT_TRUE(h);
+  ZivoMakeUsePlaneCompressor(h, RecordingCompress);
+  for (const std::vector<uint8_t>& f : clip.frames) ZivoMakePutVideo(h, target, maximum, 0, f.data());
+  EXPECT_GT(ZivoMakeClose(h, 1), 0u);
+  UseLog(nullptr);
+  EXPECT_TRUE(log.errors.empty());
+  ASSERT_EQ(g_real.size(), clip.frames.size());
+  uint32_t capped = 0;
+  for (size_t i = 0; i < g_real.size(); i++) {
+    EXPECT_LE(g_real[i].first, maximum) << "frame " << i;
+    EXPECT_GT(g_real[i].second, 0u) << "frame " << i;
+    capped += g_real[i].first == maximum;
+  }
+  EXPECT_GT(capped, 0u) << "no budget reached the maximum: the case does not test the cap";
+}
+
 }  // namespace
