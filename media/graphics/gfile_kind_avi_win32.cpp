@@ -5,6 +5,7 @@
 #include <vfw.h>
 #include <string.h>
 
+#include "media/avi/avi_library.h"
 #include "media/guard/crash_report.h"
 #include "media/guard/guard.h"
 #include "media/graphics/gfile_fault.h"
@@ -12,25 +13,6 @@
 #include "platform/plat.h"
 
 namespace {
-
-bool g_aviReady = false;
-
-void AviInit() {
-  if (g_aviReady) return;
-  AVIFileInit();
-  g_aviReady = true;
-}
-
-bool IsAviForm(const char* name) {
-  PlatFile f = PlatFileOpen(name, PlatOpenRead);
-  if (f == PLAT_NO_FILE) return false;
-  uint8_t head[12];
-  uint32_t done = 0;
-  bool ok = PlatFileRead(f, head, 12, &done) && done == 12 && memcmp(head, "RIFF", 4) == 0 &&
-            memcmp(head + 8, "AVI ", 4) == 0;
-  PlatFileClose(f);
-  return ok;
-}
 
 // The stream's own picture format; frames deeper than 8 bits other than 24 and 32 are asked for
 // as 24-bit (16-bit frames come with masks of their own).
@@ -142,7 +124,7 @@ void Release(GFileRecord* r) {
 
 GFileProbeResult GFileProbeAvi(GFileRecord* r, const char* name) {
   if (!IsAviForm(name)) return kProbeFailed;
-  AviInit();
+  AviLibraryStart();
   PAVISTREAM stream = nullptr;
   HRESULT opened = E_FAIL;
   if (!QelGuard([&] { opened = AVIStreamOpenFromFileA(&stream, name, streamtypeVIDEO, 0,

@@ -8,7 +8,7 @@ add_library(media_graphics STATIC
   ${_gf}/gfile_kind_raw.cpp ${_gf}/gfile_kind_flic.cpp ${_gf}/gfile_kind_rla.cpp ${_gf}/gfile_kind_still.cpp ${_gf}/gfile_kind_list.cpp ${_gf}/gfile_kind_program.cpp ${_gf}/gfile_kind_sound.cpp)
 if(WIN32)
   target_sources(media_graphics PRIVATE ${_gf}/gfile_kind_avi_win32.cpp)
-  target_link_libraries(media_graphics PUBLIC avifil32)
+  target_link_libraries(media_graphics PUBLIC media_avi)
 else()
   target_sources(media_graphics PRIVATE ${_gf}/gfile_kind_avi_none.cpp)
 endif()

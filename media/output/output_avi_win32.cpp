@@ -12,6 +12,7 @@
 #include <atomic>
 #include <string.h>
 
+#include "media/avi/avi_library.h"
 #include "media/guard/guard.h"
 #include "media/output/output_internal.h"
 
@@ -101,10 +102,7 @@ bool ChooseCodec(OGFileRecord* r, void* owner, AVICOMPRESSOPTIONS* options, bool
 
 }  // namespace
 
-extern "C" void QELAPI QelAVIInit(void) {
-  static std::atomic<bool> done{false};
-  if (!done.exchange(true)) AVIFileInit();
-}
+extern "C" void QELAPI QelAVIInit(void) { AviLibraryStart(); }
 
 bool OutputAviAvailable() { return true; }
 void OutputSetCodecChooser(OutputCodecRoutine chooser) { gChooser = chooser; }

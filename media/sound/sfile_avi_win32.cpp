@@ -8,20 +8,13 @@
 #include <vfw.h>
 #include <string.h>
 
+#include "media/avi/avi_library.h"
 #include "media/guard/crash_report.h"
 #include "media/guard/guard.h"
 #include "media/sound/sfile_internal.h"
 #include "platform/plat.h"
 
 namespace {
-
-bool g_aviReady = false;
-
-void AviLibraryReady() {
-  if (g_aviReady) return;
-  AVIFileInit();
-  g_aviReady = true;
-}
 
 // 100000 x scale / rate of the file's video stream; 0 without one.
 uint32_t VideoPeriod(PAVIFILE file) {
@@ -37,24 +30,13 @@ uint32_t VideoPeriod(PAVIFILE file) {
   return period;
 }
 
-bool IsAviForm(const char* name) {
-  PlatFile f = PlatFileOpen(name, PlatOpenRead);
-  if (f == PLAT_NO_FILE) return false;
-  uint8_t head[12];
-  uint32_t done = 0;
-  bool ok = PlatFileRead(f, head, 12, &done) && done == 12 && memcmp(head, "RIFF", 4) == 0 &&
-            memcmp(head + 8, "AVI ", 4) == 0;
-  PlatFileClose(f);
-  return ok;
-}
-
 }  // namespace
 
 namespace {
 
 bool OpenAviStream(SFileRecord* r, const char* name, int32_t track) {
   SFileTestFault(kGuardAvi);
-  AviLibraryReady();
+  AviLibraryStart();
   PAVIFILE file = nullptr;
   if (track < 0 || AVIFileOpenA(&file, name, OF_READ | OF_SHARE_DENY_WRITE, nullptr) != 0 || !file)
     return false;

@@ -12,7 +12,7 @@ add_library(media_sound STATIC
   ${_d}/sfile_quicktime.cpp)
 if(WIN32)
   target_sources(media_sound PRIVATE ${_d}/sfile_avi_win32.cpp ${_d}/sfile_program_win32.cpp)
-  target_link_libraries(media_sound PUBLIC avifil32)
+  target_link_libraries(media_sound PUBLIC media_avi)
 else()
   target_sources(media_sound PRIVATE ${_d}/sfile_no_windows.cpp)
 endif()
