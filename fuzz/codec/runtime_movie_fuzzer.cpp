@@ -9,7 +9,7 @@
 #include <string>
 
 #include "codec/runtime/movie_runtime.h"
-#include "codec/runtime/movie_timer.h"
+#include "fuzz/scripted_clock.h"
 
 namespace {
 
@@ -39,16 +39,6 @@ int Open(SoundChannel* c, uint32_t rate, uint32_t bits, uint32_t channels, uint3
 }
 SoundChannelOpen Sink(uint32_t) { return Open; }
 
-// A scripted clock, started afresh for every input: the late-frame rule and the reader's timing
-// then take the same paths on every run, so a run of a fixed seed is repeatable (the machine's
-// clock made the coverage, and so the mutations, depend on its load).
-uint32_t g_ms = 0;
-uint64_t NoCounter() { return 0; }
-uint32_t Millis() { return g_ms += 1; }
-void Sleep(uint32_t ms) { g_ms += ms; }
-void Yield() { g_ms += 1; }
-const RuntimeClock kScripted = {NoCounter, NoCounter, Millis, Sleep, Yield};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -56,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (name.empty()) {
     RuntimeUseSoundThread(false);
     SelectSoundSystem(Sink, 0);
-    name = "/tmp/fuzz-runtime-" + std::to_string(getpid()) + ".ziv";
+    name = "fuzz-runtime.ziv";
   }
   // Pictures the format allows can want frame buffers of gigabytes: a budget keeps the run to
   // what a fuzzer can hold (the open itself refuses what cannot be allocated).
@@ -67,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (uint32_t t = 0; t < info.header.trackCount; t++)
       if (MovieWord(data + kMovieHeaderBytes + 4 * (size_t)t) > (16u << 20)) return 0;
   }
-  g_ms = 0;
-  SetRuntimeClock(&kScripted);
+  StartScriptedClock();
   FILE* f = fopen(name.c_str(), "wb");
   if (!f) return 0;
   if (size) fwrite(data, 1, size, f);

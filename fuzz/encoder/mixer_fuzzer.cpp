@@ -41,8 +41,8 @@ bool SoundWithinBudget(const uint8_t* data, size_t size, uint32_t num, uint32_t 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static std::string input, output;
   if (input.empty()) {
-    input = "/tmp/fuzz-mixer-" + std::to_string(getpid()) + ".ziv";
-    output = "/tmp/fuzz-mixer-" + std::to_string(getpid()) + ".out.ziv";
+    input = "fuzz-mixer.ziv";
+    output = "fuzz-mixer.out.ziv";
     ZivoMakeSetMaxCPUs(1);
   }
   uint32_t num = size % 3 == 0 ? 30 : 0, den = num ? 1 : 0;

@@ -60,7 +60,7 @@ void ByNameAndPipe(const uint8_t* data, size_t size, uint8_t mode) {
   static std::string name;
   if (name.empty()) {
     signal(SIGPIPE, SIG_IGN);  // an open that stops reading early leaves the feeder with EPIPE
-    name = "/tmp/fuzz-kestr-" + std::to_string(getpid()) + ".ksx";
+    name = "fuzz-kestr.ksx";
   }
   const uint32_t flags = kLineModes[(mode >> 5) & 3];
   FILE* f = fopen(name.c_str(), "wb");

@@ -18,8 +18,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 12) return 0;
-  std::string in = "/tmp/csfile_fuzz_" + std::to_string((long)getpid()) + ".wav";
-  std::string out = "/tmp/csfile_fuzz_" + std::to_string((long)getpid()) + ".out";
+  std::string in = "csfile_fuzz.wav";
+  std::string out = "csfile_fuzz.out";
   FILE* f = fopen(in.c_str(), "wb");
   if (!f) return 0;
   if (size > 12) fwrite(data + 12, 1, size - 12, f);

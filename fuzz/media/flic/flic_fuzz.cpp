@@ -19,7 +19,7 @@ namespace {
 const uint64_t kMaxBuffer = 1u << 18;
 
 std::string ScratchName(const char* ext) {
-  return "/tmp/qel_flic_fuzz_" + std::to_string(getpid()) + ext;
+  return std::string("flic_fuzz") + ext;
 }
 
 bool WriteAll(const std::string& name, const uint8_t* data, size_t size) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "fuzz/scripted_clock.h"
 #include "include/qelutil.h"
 
 namespace {
@@ -36,7 +37,8 @@ bool HugePicture(const uint8_t* file, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || HugePicture(data + 1, size - 1)) return 0;
-  static std::string base = "/tmp/gfile-fuzz-" + std::to_string(getpid());
+  StartScriptedClock();  // movies among the kinds it opens
+  static std::string base = "gfile-fuzz";
   const char* ext = kExtensions[data[0] % 8];
   std::string name = base + ext;
   FILE* f = fopen(name.c_str(), "wb");

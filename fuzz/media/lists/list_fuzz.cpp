@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t bufferSize = 1 + (data[0] >> 2) * 5u;  // 1 to 316 bytes
   data++;
   size--;
-  static std::string path = "/tmp/media_lists_fuzz." + std::to_string(getpid()) + ".lst";
+  static std::string path = "media_lists_fuzz.lst";
   std::string own;
   QelFileHandle* f = nullptr;
   if (bare) {

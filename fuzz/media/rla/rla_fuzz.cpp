@@ -9,7 +9,7 @@
 #include "include/qelutil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  std::string name = "/tmp/qel_rla_fuzz_" + std::to_string(getpid()) + ".rla";
+  std::string name = "rla_fuzz.rla";
   FILE* f = fopen(name.c_str(), "wb");
   if (!f) return 0;
   bool ok = fwrite(data, 1, size, f) == size;

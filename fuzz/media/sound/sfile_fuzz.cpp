@@ -18,12 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scripted_clock.h"
 #include "include/qelutil.h"
 
 namespace {
 
 std::string FileName(const char* ext) {
-  return "/tmp/sfile_fuzz_" + std::to_string((long)getpid()) + ext;
+  return std::string("sfile_fuzz") + ext;
 }
 
 bool WriteBytes(const std::string& name, const uint8_t* data, size_t size) {
@@ -40,7 +41,7 @@ bool WriteBytes(const std::string& name, const uint8_t* data, size_t size) {
 bool WriteList(const uint8_t* data, size_t size, std::string* name) {
   static std::string dir;
   if (dir.empty()) {
-    dir = "/tmp/sfile_fuzz_" + std::to_string((long)getpid()) + ".d/";
+    dir = "sfile_fuzz.d/";
     mkdir(dir.c_str(), 0700);
   }
   size_t n = size ? data[0] : 0;
@@ -78,6 +79,7 @@ void Drain(SFileRecord* r, uint32_t piece) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 8) return 0;
+  StartScriptedClock();  // movies among the kinds it opens
   const uint32_t kind = data[0] & 3;
   const bool list = (data[0] & 0x80) && kind == 0, movie = (data[0] & 0x80) && kind == 1;
   const char* ext = kind == 3 ? ".ziv" : kind == 2 ? ".pcm" : movie ? ".mov" : ".wav";
