@@ -20,13 +20,16 @@ os.makedirs(WORK, exist_ok=True)
 failures = []
 
 
+# Natively the names are given relative to the work folder, which the tools run in: the input's
+# path routines and list switches follow the Windows rules ('\\' and ':' separate, '/' starts a
+# switch), so a folder above named like "s26a" or "tmp.x" would read as a switch or an extension.
 def path(p):
-    return "Z:" + p.replace("/", "\\") if WINE else p
+    return "Z:" + p.replace("/", "\\") if WINE else os.path.relpath(p, WORK)
 
 
-def run(tool, *args, cwd=None):
+def run(tool, *args):
     return subprocess.run(WINE + [os.path.join(BIN, tool + EXE)] + [str(a) for a in args],
-                          capture_output=True, text=True, cwd=cwd)
+                          capture_output=True, text=True, cwd=WORK)
 
 
 def sox(*args):
@@ -40,12 +43,12 @@ def wav_pcm(name):
 
 
 def dump(name, rate=0, bits=0, channels=0, start=0, end=0, track=0, raw=0, skip=0, piece=4096,
-         reset=True, cwd=None):
+         reset=True):
     out = os.path.join(WORK, "out.raw")
     if os.path.exists(out):
         os.remove(out)
-    p = run("sfile_dump", name if cwd else path(name), rate, bits, channels, start, end, track,
-            raw, skip, piece, path(out), "reset" if reset else "", cwd=cwd)
+    p = run("sfile_dump", path(name), rate, bits, channels, start, end, track, raw, skip, piece,
+            path(out), "reset" if reset else "")
     data = open(out, "rb").read() if p.returncode == 0 else None
     return p, data
 
@@ -332,11 +335,8 @@ for start, end, rate, bits, ch in [(0, 0, 0, 0, 0), (250, 1000, 0, 0, 0), (300, 
           p.returncode == 0 and got == want,
           p.stderr + " %s bytes, model %d" % (None if got is None else len(got), len(want)))
 # A bare name with no WAV, Kestrix, movie or AVI beside it: ".mov" is the last extension tried.
-# It is given relative to the work folder because the path routines know only the Windows
-# separators: natively a dot in a folder above (a clone in /tmp/tmp.XXXX) would read as the
-# name's extension.
 shutil.copyfile(qmov, os.path.join(WORK, "qtonly.mov"))
-p, got = dump("qtonly", cwd=WORK)
+p, got = dump(os.path.join(WORK, "qtonly"))
 check("QuickTime found by its extension", p.returncode == 0 and got == le, p.stderr)
 lst = write_list(os.path.join(WORK, "qt.lst"), [path(qmov) + " /s500", path(a)])
 p, got = dump(lst)
