@@ -72,7 +72,9 @@ namespace {
 
 const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBounded,
                                PlainChooseRunScan, PlainQuantise, PlainSadRow, PlainSadUpscaled,
-                               PlainEqualNeighbours, PlainCoefficientSquares, PlainInsertSorted};
+                               PlainEqualNeighbours, PlainCoefficientSquares, PlainInsertSorted,
+                               // the DCT candidate path
+                               PlainCoefficientBits};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.

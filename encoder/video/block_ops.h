@@ -47,6 +47,10 @@ struct EncoderDsp {
   // Inserts add values into the ascending sorted[0, count) (count + add at most 16), each after
   // those equal to it; sorted[count + add, 16) is left undefined.
   void (*insertSorted)(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add);
+
+  // The DCT candidate path (block_candidates.cpp).
+  // The bits of the coefficient code of a quantised block, as CoefficientBits counts them.
+  uint64_t (*coefficientBits)(const int16_t block[64]);
 };
 
 // The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.
@@ -58,6 +62,9 @@ uint64_t PlainEqualNeighbours(const uint8_t values[64]);
 void PlainInsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add);
 void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32_t count,
                  uint32_t* sums);
+
+// The DCT candidate path's plain kernels.
+uint64_t PlainCoefficientBits(const int16_t block[64]);
 
 // The variant this processor runs, chosen once.
 const EncoderDsp& Dsp();

@@ -231,9 +231,72 @@ void Sse2InsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values,
   _mm_storeu_si128((__m128i*)(void*)sorted, v);
 }
 
+// The DCT candidate path's kernels.
+
+// CoefficientBits without branches. Per pair group, with o its own quad's length, s the largest
+// length in its sixteen and m = max(o, s), the plain count adds w - m + [m != 0], then when
+// m != 0 4m + (o's count) + m - s + [s != 0], then when s != 0 per quad of the sixteen
+// s - L + [L != 0] + 4L + (its count); what its branches skip is 0 there. In all:
+//   4 + 6w + N + sum over the groups of (4m + 3s + [m != 0] + [s != 0])
+//     + sum over the twelve squares of the sixteens of (3L + [L != 0]),
+// N the number of AC values that are not 0. A square's length is that of the OR of its four
+// magnitudes (the OR's top bit is the largest top bit), found through the float exponent as in
+// Sse2CoefficientSquares.
+uint64_t Sse2CoefficientBits(const int16_t block[64]) {
+  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi32(126);
+  const __m128i noDc = _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0);
+  const __m128i low16 = _mm_set1_epi32(0xFFFF);
+  __m128i zeros = zero;  // -1 per value that is 0 (the DC value counts as one)
+  __m128i length[4];     // the squares of rows 2k and 2k + 1, one a 32-bit lane
+  for (int k = 0; k < 4; k++) {
+    __m128i a = Load16((const uint8_t*)(block + 16 * k)), b = Load16((const uint8_t*)(block + 16 * k + 8));
+    if (k == 0) a = _mm_and_si128(a, noDc);
+    zeros = _mm_add_epi16(zeros, _mm_add_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero)));
+    // |v| (-32768 stays 0x8000, of length 16) of both rows, ORed down to one value a square.
+    __m128i m = _mm_or_si128(_mm_max_epi16(a, _mm_sub_epi16(zero, a)), _mm_max_epi16(b, _mm_sub_epi16(zero, b)));
+    m = _mm_and_si128(_mm_or_si128(m, _mm_srli_epi32(m, 16)), low16);
+    __m128i e = _mm_sub_epi32(_mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(m)), 23), bias);
+    length[k] = _mm_max_epi16(e, zero);  // 0 gave -126
+  }
+  // Quadrant maxima: [TL, TL, TR, TR] and [BL, BL, BR, BR]; w the largest.
+  __m128i top = _mm_max_epi16(length[0], length[1]), bottom = _mm_max_epi16(length[2], length[3]);
+  top = _mm_max_epi16(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
+  bottom = _mm_max_epi16(bottom, _mm_shuffle_epi32(bottom, _MM_SHUFFLE(2, 3, 0, 1)));
+  __m128i all = _mm_max_epi16(top, bottom);
+  uint32_t w = (uint32_t)_mm_cvtsi128_si32(_mm_max_epi16(all, _mm_unpackhi_epi64(all, all)));
+  if (w > 15) return 0;
+  // The pair groups, one a lane: sixteens [TR, BR, BL, 0] with their own quads [1, 5, 4, -].
+  const __m128i first = _mm_set_epi32(0, 0, 0, -1), three = _mm_set_epi32(0, -1, -1, -1);
+  __m128i sixteen = _mm_unpacklo_epi64(_mm_unpackhi_epi32(top, bottom), _mm_and_si128(bottom, first));
+  __m128i own = _mm_and_si128(
+      _mm_shuffle_epi32(_mm_unpacklo_epi32(length[0], length[1]), _MM_SHUFFLE(0, 1, 3, 2)), three);
+  __m128i m = _mm_max_epi16(own, sixteen);
+  // 4m + 3s + [m != 0] + [s != 0] = 4m + 3s + 2 + (m == 0 ? -1 : 0) + (s == 0 ? -1 : 0), which
+  // is 0 in the empty lane.
+  __m128i sum = _mm_add_epi32(_mm_slli_epi32(m, 2), _mm_add_epi32(_mm_slli_epi32(sixteen, 1), sixteen));
+  sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_set1_epi32(2), _mm_add_epi32(_mm_cmpeq_epi32(m, zero),
+                                                                          _mm_cmpeq_epi32(sixteen, zero))));
+  // 3L + [L != 0] over the squares outside the top-left quadrant.
+  const __m128i right = _mm_set_epi32(-1, -1, 0, 0), one = _mm_set1_epi32(1);
+  __m128i squares = zero;
+  for (int k = 0; k < 4; k++) {
+    __m128i l = length[k];
+    __m128i s = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(l, 1), l),
+                              _mm_add_epi32(one, _mm_cmpeq_epi32(l, zero)));
+    squares = _mm_add_epi32(squares, k < 2 ? _mm_and_si128(s, right) : s);
+  }
+  sum = _mm_add_epi32(sum, _mm_add_epi32(squares, _mm_madd_epi16(zeros, _mm_set1_epi16(1))));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+  // N = 64 + the zeros' sum.
+  return (uint64_t)(4 + 64 + 6 * w + (uint32_t)_mm_cvtsi128_si32(sum));
+}
+
 }  // namespace
 
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
                                     Sse2ChooseRunScan, Sse2Quantise, Sse2SadRow, Sse2SadUpscaled,
                                     Sse2EqualNeighbours, Sse2CoefficientSquares,
-                                    Sse2InsertSorted};
+                                    Sse2InsertSorted,
+                                    // the DCT candidate path
+                                    Sse2CoefficientBits};

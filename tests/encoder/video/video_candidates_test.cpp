@@ -14,6 +14,7 @@
 #include "codec/video/plane.h"
 #include "codec/video/plane_decoder.h"
 #include "encoder/video/block_ops.h"
+#include "encoder/video/coefficient_writer.h"
 #include "encoder/video/forward_dct.h"
 #include "encoder/video/half_resolution.h"
 #include "encoder/video/plane_encoder.h"
@@ -204,6 +205,39 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
       variants[v]->coefficientSquares(coefficients, otherLargest, otherNonzero);
       ASSERT_EQ(0, memcmp(largest, otherLargest, 16)) << variants[v]->name;
       ASSERT_EQ(0, memcmp(nonzero, otherNonzero, 16)) << variants[v]->name;
+    }
+    // The coefficient code's bits: of that block (its magnitudes pass the code's 15 bits), of
+    // sparse blocks of one size of value, and of real quantised blocks; the plain count is what
+    // the writer writes.
+    for (int kind = 0; kind < 3; kind++) {
+      int16_t block[64];
+      if (kind == 0) {
+        memcpy(block, coefficients, sizeof block);
+      } else if (kind == 1) {
+        memset(block, 0, sizeof block);
+        uint32_t top = rng.Below(17);
+        for (uint32_t k = rng.Below(12); k > 0; k--) {
+          int32_t x = top ? (int32_t)rng.Range(1 << (top - 1), (1 << top) - 1) : 0;
+          block[rng.Below(64)] = (int16_t)(rng.Below(2) ? -x : x);
+        }
+      } else {
+        uint8_t pixels[64];
+        MakeBlock(rng, (uint32_t)trial, pixels, 64);
+        int32_t t[64];
+        ForwardDctPixels(pixels, t);
+        QuantiseIntra((uint32_t)trial % 16, t, block);
+      }
+      uint64_t bits = variants[0]->coefficientBits(block);
+      uint8_t written[1024];
+      BitWriter w;
+      BitWriterInit(&w, written, sizeof written);
+      if (WriteCoefficients(block, w)) {
+        ASSERT_EQ(bits, BitWriterBits(w)) << kind;
+      } else {
+        ASSERT_EQ(bits, 0u) << kind;
+      }
+      for (uint32_t v = 1; v < n; v++)
+        ASSERT_EQ(variants[v]->coefficientBits(block), bits) << variants[v]->name << " " << kind;
     }
   }
 }
