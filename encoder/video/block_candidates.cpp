@@ -101,10 +101,12 @@ uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const Pl
 uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
   int32_t t[64];
   ForwardDctResidue((const int8_t*)in.residue, t);
+  QuantiseInput prepared;
+  QuantiseStart(t, &prepared);
   uint32_t n = 0;
   for (uint32_t q = 0; q < 16; q++) {
     int16_t c[64];
-    QuantiseInter(q, t, c);
+    QuantiseNext(InterReciprocal.r[q], &prepared, c);
     uint8_t pixels[64], rebuilt[64];
     InverseDctPixels(c, InterDequant.d[q], pixels);
     for (int i = 0; i < 64; i++) rebuilt[i] = (uint8_t)(in.prediction[i] + pixels[i]);
@@ -230,10 +232,12 @@ uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const Pl
                          BlockMeasure measure, const void* context) {
   int32_t t[64];
   ForwardDctPixels(block, t);
+  QuantiseInput prepared;
+  QuantiseStart(t, &prepared);
   uint32_t n = 0;
   for (uint32_t q = 0; q < 16; q++) {
     int16_t c[64];
-    QuantiseIntra(q, t, c);
+    QuantiseNext(IntraReciprocal.r[q], &prepared, c);
     if (AcZero(c)) break;
     uint8_t rebuilt[64];
     InverseDctPixels(c, IntraDequant.d[q], rebuilt);

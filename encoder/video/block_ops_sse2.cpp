@@ -292,6 +292,57 @@ uint64_t Sse2CoefficientBits(const int16_t block[64]) {
   return (uint64_t)(4 + 64 + 6 * w + (uint32_t)_mm_cvtsi128_si32(sum));
 }
 
+// Sse2Quantise with what depends only on the values done once: the magnitudes, the rounding
+// terms and the signs. A quotient that is 0 stays 0 when its reciprocal does not grow (the
+// product and with it the quotient can only shrink), so a row found all 0 is not worked out
+// again. Applying the sign to the low 16 bits alone gives the low 16 bits of the signed value.
+void Sse2QuantiseStart(const int32_t t[64], QuantiseInput* in) {
+  const __m128i low32 = _mm_set_epi32(0, -1, 0, -1), rounding = _mm_set1_epi32(536870911);
+  in->t = t;
+  in->zeroRows = 0;
+  __m128i signs[2];
+  for (int g = 0; g < 16; g++) {
+    __m128i v = Load16((const uint8_t*)(t + 4 * g));
+    __m128i sign = _mm_srai_epi32(v, 31);
+    __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
+    __m128i add = _mm_sub_epi32(rounding, sign);
+    __m128i* lanes = (__m128i*)(void*)in->lanes[g];
+    _mm_store_si128(lanes, magnitude);
+    _mm_store_si128(lanes + 1, _mm_srli_epi64(magnitude, 32));
+    _mm_store_si128(lanes + 2, _mm_and_si128(add, low32));
+    _mm_store_si128(lanes + 3, _mm_srli_epi64(add, 32));
+    signs[g & 1] = sign;
+    if (g & 1)
+      _mm_store_si128((__m128i*)(void*)(in->sign + 4 * (g - 1)), _mm_packs_epi32(signs[0], signs[1]));
+  }
+}
+
+void Sse2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int row = 0; row < 8; row++) {
+    __m128i* to = (__m128i*)(void*)(out + 8 * row);
+    if (in->zeroRows >> row & 1) {
+      _mm_storeu_si128(to, zero);
+      continue;
+    }
+    __m128i low[2], any = zero;
+    for (int h = 0; h < 2; h++) {
+      const __m128i* lanes = (const __m128i*)(const void*)in->lanes[2 * row + h];
+      __m128i recip = Load16((const uint8_t*)(r + 8 * row + 4 * h));
+      __m128i even = _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes), recip), _mm_load_si128(lanes + 2)), 30);
+      __m128i odd = _mm_srli_epi64(
+          _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes + 1), _mm_srli_epi64(recip, 32)), _mm_load_si128(lanes + 3)), 30);
+      any = _mm_or_si128(any, _mm_or_si128(even, odd));
+      __m128i q = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                     _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+      low[h] = _mm_srai_epi32(_mm_slli_epi32(q, 16), 16);  // the low 16 bits, sign-extended
+    }
+    __m128i sign = _mm_load_si128((const __m128i*)(const void*)(in->sign + 8 * row));
+    _mm_storeu_si128(to, _mm_sub_epi16(_mm_xor_si128(_mm_packs_epi32(low[0], low[1]), sign), sign));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) in->zeroRows |= 1u << row;
+  }
+}
+
 }  // namespace
 
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
@@ -299,4 +350,4 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     Sse2EqualNeighbours, Sse2CoefficientSquares,
                                     Sse2InsertSorted,
                                     // the DCT candidate path
-                                    Sse2CoefficientBits};
+                                    Sse2CoefficientBits, Sse2QuantiseStart, Sse2QuantiseNext};

@@ -150,6 +150,28 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
       variants[v]->quantise(reciprocals, values, got);
       ASSERT_EQ(0, memcmp(got, want, sizeof want)) << variants[v]->name;
     }
+    // The quantiser in two steps, along a series of reciprocals that never grow: the real
+    // tables from quantiser 0 to 15, or random ones shrinking by random factors (rows fall to
+    // 0 at different steps). Every step gives what the one-step quantiser gives.
+    {
+      if (trial % 3 == 0)
+        for (int i = 0; i < 64; i++) values[i] = (int32_t)rng.Range(-3000, 3000) * (1 << rng.Below(12));
+      uint32_t series[16][64];
+      for (uint32_t q = 0; q < 16; q++)
+        for (int i = 0; i < 64; i++)
+          series[q][i] = trial % 2 ? (trial % 4 == 1 ? IntraReciprocal : InterReciprocal).r[q][i]
+                         : q == 0  ? reciprocals[i]
+                                   : (uint32_t)((uint64_t)series[q - 1][i] * rng.Below(1025) >> 10);
+      for (uint32_t v = 0; v < n; v++) {
+        QuantiseInput prepared;
+        variants[v]->quantiseStart(values, &prepared);
+        for (uint32_t q = 0; q < 16; q++) {
+          variants[0]->quantise(series[q], values, want);
+          variants[v]->quantiseNext(series[q], &prepared, got);
+          ASSERT_EQ(0, memcmp(got, want, sizeof want)) << variants[v]->name << " " << q;
+        }
+      }
+    }
     // A row of sums at neighbouring positions, each what the single sum gives.
     uint32_t count = 1 + rng.Below(31), row[32], rowWant[32];
     const uint8_t* start = plane.data() + rng.Below(8) + rng.Below(24) * pitch;
