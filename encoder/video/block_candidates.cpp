@@ -18,6 +18,9 @@ namespace {
 const int32_t kQuantiserBits = 1024;  // 4 bits
 const int32_t kEventCountBits = 1792;  // 7 bits
 const uint32_t kMaxResidueCandidates = 128;
+// The coefficient code of a block without AC values is its 4-bit plane count; every other block
+// takes more (at least 3 bits a plane), or 0 when it cannot be coded.
+const uint64_t kNoAcBits = 4;
 
 inline BlockCandidate Candidate(uint32_t type, int64_t bits, uint32_t error, uint32_t parameter) {
   return BlockCandidate{(int32_t)bits, error, (int16_t)(uint16_t)parameter, (uint8_t)type};
@@ -107,13 +110,13 @@ uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const Plan
   for (uint32_t q = 0; q < 16; q++) {
     int16_t c[64];
     QuantiseNext(InterReciprocal.r[q], &prepared, c);
-    uint8_t pixels[64], rebuilt[64];
-    InverseDctPixels(c, InterDequant.d[q], pixels);
-    for (int i = 0; i < 64; i++) rebuilt[i] = (uint8_t)(in.prediction[i] + pixels[i]);
-    int64_t bits = (int64_t)m.InterDcCost + 256 * (int64_t)CoefficientBits(c) + m.MotionCost +
+    uint8_t rebuilt[64];
+    InverseDctAdd(c, q, rebuilt, 8, in.prediction, 8);
+    uint64_t coefficientBits = CoefficientBits(c);
+    int64_t bits = (int64_t)m.InterDcCost + 256 * (int64_t)coefficientBits + m.MotionCost +
                    kQuantiserBits;
     list[n++] = Candidate(InterBlock, bits, Sad8x8(rebuilt, in.source), q);
-    if (AcZero(c)) break;
+    if (coefficientBits == kNoAcBits) break;
   }
   return n;
 }
@@ -238,10 +241,11 @@ uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const Pl
   for (uint32_t q = 0; q < 16; q++) {
     int16_t c[64];
     QuantiseNext(IntraReciprocal.r[q], &prepared, c);
-    if (AcZero(c)) break;
+    uint64_t coefficientBits = CoefficientBits(c);
+    if (coefficientBits == kNoAcBits) break;
     uint8_t rebuilt[64];
     InverseDctPixels(c, IntraDequant.d[q], rebuilt);
-    int64_t bits = (int64_t)m.IntraDcCost + 256 * (int64_t)CoefficientBits(c) + kQuantiserBits;
+    int64_t bits = (int64_t)m.IntraDcCost + 256 * (int64_t)coefficientBits + kQuantiserBits;
     list[n++] = Candidate(IntraBlock, bits, measure(rebuilt, context), q);
   }
   return n;

@@ -258,6 +258,7 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
       } else {
         ASSERT_EQ(bits, 0u) << kind;
       }
+      ASSERT_EQ(bits == 4, AcZero(block)) << kind;  // the candidates' end test
       for (uint32_t v = 1; v < n; v++)
         ASSERT_EQ(variants[v]->coefficientBits(block), bits) << variants[v]->name << " " << kind;
     }
