@@ -9,6 +9,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 
+#include "codec/video/transpose_sse2.h"
+
 namespace {
 
 // The low 32 bits of the lane-wise products.
@@ -69,29 +71,6 @@ inline void Transform<1>(__m128i x[8]) {
   for (int i = 1; i < 8; i++) x[i] = x[0];
 }
 
-inline void Transpose4(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
-  __m128i ab0 = _mm_unpacklo_epi32(a, b), cd0 = _mm_unpacklo_epi32(c, d);
-  __m128i ab2 = _mm_unpackhi_epi32(a, b), cd2 = _mm_unpackhi_epi32(c, d);
-  a = _mm_unpacklo_epi64(ab0, cd0);
-  b = _mm_unpackhi_epi64(ab0, cd0);
-  c = _mm_unpacklo_epi64(ab2, cd2);
-  d = _mm_unpackhi_epi64(ab2, cd2);
-}
-
-// The 8x8 matrix held as left[r] (entries 0-3 of row r) and right[r] (entries 4-7) becomes its
-// transpose in the same form.
-inline void Transpose8(__m128i left[8], __m128i right[8]) {
-  Transpose4(left[0], left[1], left[2], left[3]);
-  Transpose4(right[0], right[1], right[2], right[3]);
-  Transpose4(left[4], left[5], left[6], left[7]);
-  Transpose4(right[4], right[5], right[6], right[7]);
-  for (int i = 0; i < 4; i++) {
-    __m128i t = left[4 + i];
-    left[4 + i] = right[i];
-    right[i] = t;
-  }
-}
-
 // The 64 result pixels of a block whose values all lie in its first kRows rows and kColumns
 // columns: rows[i] holds pixel rows 2i (low half) and 2i + 1. The column pass reads only those
 // rows and leaves columns 4-7 out when they are 0 (they stay 0); the row pass then reads only
@@ -112,15 +91,15 @@ void PixelsOf(const int16_t* coefficients, const int32_t* dequant, __m128i rows[
   Transform<kRows>(left);
   if (wide) {
     Transform<kRows>(right);
-    Transpose8(left, right);
+    Transpose8x32(left, right);
   } else {
-    Transpose4(left[0], left[1], left[2], left[3]);
-    Transpose4(left[4], left[5], left[6], left[7]);
+    Transpose4x32(left[0], left[1], left[2], left[3]);
+    Transpose4x32(left[4], left[5], left[6], left[7]);
     for (int i = 0; i < 4; i++) right[i] = left[4 + i];
   }
   Transform<kColumns>(left);
   Transform<kColumns>(right);
-  Transpose8(left, right);
+  Transpose8x32(left, right);
   const __m128i round = _mm_set1_epi32(127), low = _mm_set1_epi32(255);
   __m128i row[8];
   for (int v = 0; v < 8; v++) {

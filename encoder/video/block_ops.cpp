@@ -74,7 +74,8 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                PlainChooseRunScan, PlainQuantise, PlainSadRow, PlainSadUpscaled,
                                PlainEqualNeighbours, PlainCoefficientSquares, PlainInsertSorted,
                                // the DCT candidate path
-                               PlainCoefficientBits, PlainQuantiseStart, PlainQuantiseNext};
+                               PlainCoefficientBits, PlainQuantiseStart, PlainQuantiseNext,
+                               PlainForwardDctPixels, PlainForwardDctResidue};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.

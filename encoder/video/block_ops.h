@@ -68,6 +68,9 @@ struct EncoderDsp {
   // call to the next.
   void (*quantiseStart)(const int32_t t[64], QuantiseInput* in);
   void (*quantiseNext)(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
+  // The forward DCT of a pixel block and of a residue block (see ForwardDctPixels).
+  void (*forwardDctPixels)(const uint8_t pixels[64], int32_t out[64]);
+  void (*forwardDctResidue)(const int8_t residue[64], int32_t out[64]);
 };
 
 // The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.
@@ -84,6 +87,8 @@ void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint3
 uint64_t PlainCoefficientBits(const int16_t block[64]);
 void PlainQuantiseStart(const int32_t t[64], QuantiseInput* in);
 void PlainQuantiseNext(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
+void PlainForwardDctPixels(const uint8_t pixels[64], int32_t out[64]);
+void PlainForwardDctResidue(const int8_t residue[64], int32_t out[64]);
 
 // The variant this processor runs, chosen once.
 const EncoderDsp& Dsp();

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "codec/video/tables.h"
+#include "codec/video/transpose_sse2.h"
 #include "encoder/video/block_ops.h"
 
 namespace {
@@ -343,6 +344,119 @@ void Sse2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
   }
 }
 
+// The forward DCT's products v c >> 11 (c below 2^15 in every 16-bit lane). In the row pass the
+// values are bytes times 256 (at most 65280 in size), so no argument of a product passes 2^19
+// (each is a sum of at most eight of them, with signs) and no product (c at most 2676, and at
+// most 1448 for the sums of eight) passes 2^31: the product's low 32 bits are the product.
+// PMULLW gives lo(lo(v) c) and lo(hi(v) c) in place, PMULHUW hi(lo(v) c), which goes 16 bits up.
+inline __m128i FdctScaleNarrow(__m128i v, __m128i c) {
+  __m128i low = _mm_mullo_epi16(v, c), high = _mm_mulhi_epu16(v, c);
+  return _mm_srai_epi32(_mm_add_epi16(low, _mm_slli_epi32(high, 16)), 11);
+}
+
+// The column pass's products pass 32 bits. With v = 2^16 h + l (h signed, l not), the floored
+// quotient is 32 h c + (l c >> 11) exactly, and both products fit 32 bits: l c from PMULLW and
+// PMULHUW, h c from PMULLW and PMULHW. The sum is taken modulo 2^32, as the plain cast takes it.
+inline __m128i FdctScaleWide(__m128i v, __m128i c) {
+  const __m128i lowHalf = _mm_set1_epi32(0xFFFF);
+  __m128i low = _mm_mullo_epi16(v, c);
+  __m128i highUnsigned = _mm_mulhi_epu16(v, c), highSigned = _mm_mulhi_epi16(v, c);
+  __m128i lc = _mm_or_si128(_mm_and_si128(low, lowHalf), _mm_slli_epi32(highUnsigned, 16));
+  __m128i hc = _mm_or_si128(_mm_srli_epi32(low, 16), _mm_andnot_si128(lowHalf, highSigned));
+  return _mm_add_epi32(_mm_slli_epi32(hc, 5), _mm_srli_epi32(lc, 11));
+}
+
+// forward_dct.cpp's Pass over x[0..7], each lane a line of its own.
+template <bool kWide>
+inline void FdctPass(__m128i x[8]) {
+  auto scale = [](__m128i v, int16_t c) {
+    return kWide ? FdctScaleWide(v, _mm_set1_epi16(c)) : FdctScaleNarrow(v, _mm_set1_epi16(c));
+  };
+  __m128i s07 = _mm_add_epi32(x[0], x[7]), d07 = _mm_sub_epi32(x[0], x[7]);
+  __m128i s16 = _mm_add_epi32(x[1], x[6]), d16 = _mm_sub_epi32(x[1], x[6]);
+  __m128i s25 = _mm_add_epi32(x[2], x[5]), d25 = _mm_sub_epi32(x[2], x[5]);
+  __m128i s34 = _mm_add_epi32(x[3], x[4]), d34 = _mm_sub_epi32(x[3], x[4]);
+  __m128i t10 = _mm_add_epi32(s07, s34), t13 = _mm_sub_epi32(s07, s34);
+  __m128i t11 = _mm_add_epi32(s16, s25), t12 = _mm_sub_epi32(s16, s25);
+  x[0] = _mm_add_epi32(t10, t11);
+  x[4] = _mm_sub_epi32(t10, t11);
+  __m128i z1 = scale(_mm_add_epi32(t12, t13), 1448);
+  x[2] = _mm_add_epi32(t13, z1);
+  x[6] = _mm_sub_epi32(t13, z1);
+  __m128i p10 = _mm_add_epi32(d34, d25), p11 = _mm_add_epi32(d25, d16), p12 = _mm_add_epi32(d16, d07);
+  __m128i z5 = scale(_mm_sub_epi32(p10, p12), 784);
+  __m128i z2 = _mm_add_epi32(scale(p10, 1108), z5);
+  __m128i z4 = _mm_add_epi32(scale(p12, 2676), z5);
+  __m128i z3 = scale(p11, 1448);
+  __m128i z11 = _mm_add_epi32(d07, z3), z13 = _mm_sub_epi32(d07, z3);
+  x[5] = _mm_add_epi32(z13, z2);
+  x[3] = _mm_sub_epi32(z13, z2);
+  x[1] = _mm_add_epi32(z11, z4);
+  x[7] = _mm_sub_epi32(z11, z4);
+}
+
+// rows[v] (eight 16-bit values) becomes column v of the same matrix.
+inline void Transpose8x16(__m128i rows[8]) {
+  __m128i a[8], b[8];
+  for (int i = 0; i < 4; i++) {
+    a[2 * i] = _mm_unpacklo_epi16(rows[2 * i], rows[2 * i + 1]);
+    a[2 * i + 1] = _mm_unpackhi_epi16(rows[2 * i], rows[2 * i + 1]);
+  }
+  for (int i = 0; i < 2; i++)
+    for (int j = 0; j < 2; j++) {
+      b[4 * i + 2 * j] = _mm_unpacklo_epi32(a[4 * i + j], a[4 * i + 2 + j]);
+      b[4 * i + 2 * j + 1] = _mm_unpackhi_epi32(a[4 * i + j], a[4 * i + 2 + j]);
+    }
+  for (int i = 0; i < 4; i++) {
+    rows[2 * i] = _mm_unpacklo_epi64(b[i], b[4 + i]);
+    rows[2 * i + 1] = _mm_unpackhi_epi64(b[i], b[4 + i]);
+  }
+}
+
+// Rows of sixteen-bit values in: the row pass with lanes for rows (after a transpose), the
+// column pass with lanes for columns (after another), stored row by row.
+void ForwardDctRows(__m128i rows[8], int32_t out[64]) {
+  Transpose8x16(rows);  // rows[k] now holds column k
+  __m128i left[8], right[8];
+  for (int k = 0; k < 8; k++) {
+    // v * 256, sign and all: v in the top half, shifted down by 8.
+    left[k] = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_setzero_si128(), rows[k]), 8);
+    right[k] = _mm_srai_epi32(_mm_unpackhi_epi16(_mm_setzero_si128(), rows[k]), 8);
+  }
+  FdctPass<false>(left);  // rows 0-3, entry k in left[k]
+  FdctPass<false>(right);
+  // The 8x8 result, held with left[k] (rows 0-3 of entry k) and right[k] (rows 4-7), transposed
+  // to rows.
+  Transpose8x32(left, right);
+  FdctPass<true>(left);  // columns 0-3, row v in left[v]
+  FdctPass<true>(right);
+  for (int v = 0; v < 8; v++) {
+    _mm_storeu_si128((__m128i*)(void*)(out + 8 * v), left[v]);
+    _mm_storeu_si128((__m128i*)(void*)(out + 8 * v + 4), right[v]);
+  }
+}
+
+void Sse2ForwardDctPixels(const uint8_t pixels[64], int32_t out[64]) {
+  __m128i rows[8];
+  for (int i = 0; i < 4; i++) {
+    __m128i two = Load16(pixels + 16 * i);
+    rows[2 * i] = _mm_unpacklo_epi8(two, _mm_setzero_si128());
+    rows[2 * i + 1] = _mm_unpackhi_epi8(two, _mm_setzero_si128());
+  }
+  ForwardDctRows(rows, out);
+}
+
+void Sse2ForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
+  __m128i rows[8];
+  for (int i = 0; i < 4; i++) {
+    __m128i two = Load16((const uint8_t*)residue + 16 * i);
+    __m128i sign = _mm_cmpgt_epi8(_mm_setzero_si128(), two);
+    rows[2 * i] = _mm_unpacklo_epi8(two, sign);
+    rows[2 * i + 1] = _mm_unpackhi_epi8(two, sign);
+  }
+  ForwardDctRows(rows, out);
+}
+
 }  // namespace
 
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
@@ -350,4 +464,5 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     Sse2EqualNeighbours, Sse2CoefficientSquares,
                                     Sse2InsertSorted,
                                     // the DCT candidate path
-                                    Sse2CoefficientBits, Sse2QuantiseStart, Sse2QuantiseNext};
+                                    Sse2CoefficientBits, Sse2QuantiseStart, Sse2QuantiseNext,
+                                    Sse2ForwardDctPixels, Sse2ForwardDctResidue};

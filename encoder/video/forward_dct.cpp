@@ -65,16 +65,24 @@ QuantReciprocal MakeReciprocal(const uint8_t (&base)[8][8]) {
 const QuantReciprocal IntraReciprocal = MakeReciprocal(IntraBaseMatrix);
 const QuantReciprocal InterReciprocal = MakeReciprocal(InterBaseMatrix);
 
-void ForwardDctPixels(const uint8_t pixels[64], int32_t out[64]) {
+void PlainForwardDctPixels(const uint8_t pixels[64], int32_t out[64]) {
   int32_t in[64];
   for (int i = 0; i < 64; i++) in[i] = (int32_t)pixels[i] * 256;
   Transform(in, out);
 }
 
-void ForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
+void PlainForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
   int32_t in[64];
   for (int i = 0; i < 64; i++) in[i] = (int32_t)residue[i] * 256;
   Transform(in, out);
+}
+
+void ForwardDctPixels(const uint8_t pixels[64], int32_t out[64]) {
+  Dsp().forwardDctPixels(pixels, out);
+}
+
+void ForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
+  Dsp().forwardDctResidue(residue, out);
 }
 
 void PlainQuantise(const uint32_t* r, const int32_t t[64], int16_t out[64]) {

@@ -172,6 +172,36 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
         }
       }
     }
+    // The forward DCT of pixel and residue blocks: noise, the analysis' kinds of block, and the
+    // extremes (rows, columns or a checkerboard of the two end values, which drive the column
+    // pass's products past 32 bits).
+    {
+      uint8_t pixels[64];
+      uint32_t kind = (uint32_t)trial % 8;
+      if (kind < 5) {
+        MakeBlock(rng, kind, pixels, 64);
+      } else {
+        for (int i = 0; i < 64; i++) {
+          int x = i % 8, y = i / 8;
+          bool high = kind == 5 ? y % 2 : kind == 6 ? x % 2 : (x + y) % 2;
+          pixels[i] = rng.Below(8) == 0 ? (uint8_t)rng.Next() : high ? 255 : 0;
+        }
+      }
+      int8_t residue[64];
+      for (int i = 0; i < 64; i++)
+        residue[i] = trial % 4 == 0 ? (int8_t)(pixels[i] ? 127 : -128) : (int8_t)(pixels[i] - 128);
+      int32_t dct[64], otherDct[64];
+      variants[0]->forwardDctPixels(pixels, dct);
+      for (uint32_t v = 1; v < n; v++) {
+        variants[v]->forwardDctPixels(pixels, otherDct);
+        ASSERT_EQ(0, memcmp(dct, otherDct, sizeof dct)) << variants[v]->name << " pixels " << kind;
+      }
+      variants[0]->forwardDctResidue(residue, dct);
+      for (uint32_t v = 1; v < n; v++) {
+        variants[v]->forwardDctResidue(residue, otherDct);
+        ASSERT_EQ(0, memcmp(dct, otherDct, sizeof dct)) << variants[v]->name << " residue " << kind;
+      }
+    }
     // A row of sums at neighbouring positions, each what the single sum gives.
     uint32_t count = 1 + rng.Below(31), row[32], rowWant[32];
     const uint8_t* start = plane.data() + rng.Below(8) + rng.Below(24) * pitch;
