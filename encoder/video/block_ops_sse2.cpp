@@ -301,20 +301,21 @@ void Sse2QuantiseStart(const int32_t t[64], QuantiseInput* in) {
   const __m128i low32 = _mm_set_epi32(0, -1, 0, -1), rounding = _mm_set1_epi32(536870911);
   in->t = t;
   in->zeroRows = 0;
-  __m128i signs[2];
-  for (int g = 0; g < 16; g++) {
-    __m128i v = Load16((const uint8_t*)(t + 4 * g));
-    __m128i sign = _mm_srai_epi32(v, 31);
-    __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
-    __m128i add = _mm_sub_epi32(rounding, sign);
-    __m128i* lanes = (__m128i*)(void*)in->lanes[g];
-    _mm_store_si128(lanes, magnitude);
-    _mm_store_si128(lanes + 1, _mm_srli_epi64(magnitude, 32));
-    _mm_store_si128(lanes + 2, _mm_and_si128(add, low32));
-    _mm_store_si128(lanes + 3, _mm_srli_epi64(add, 32));
-    signs[g & 1] = sign;
-    if (g & 1)
-      _mm_store_si128((__m128i*)(void*)(in->sign + 4 * (g - 1)), _mm_packs_epi32(signs[0], signs[1]));
+  for (int row = 0; row < 8; row++) {
+    __m128i signs[2];
+    for (int h = 0; h < 2; h++) {
+      __m128i v = Load16((const uint8_t*)(t + 8 * row + 4 * h));
+      __m128i sign = _mm_srai_epi32(v, 31);
+      __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
+      __m128i add = _mm_sub_epi32(rounding, sign);
+      __m128i* lanes = (__m128i*)(void*)in->lanes[2 * row + h];
+      _mm_store_si128(lanes, magnitude);
+      _mm_store_si128(lanes + 1, _mm_srli_epi64(magnitude, 32));
+      _mm_store_si128(lanes + 2, _mm_and_si128(add, low32));
+      _mm_store_si128(lanes + 3, _mm_srli_epi64(add, 32));
+      signs[h] = sign;
+    }
+    _mm_store_si128((__m128i*)(void*)(in->sign + 8 * row), _mm_packs_epi32(signs[0], signs[1]));
   }
 }
 
