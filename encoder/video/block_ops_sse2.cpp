@@ -259,38 +259,36 @@ uint64_t Sse2CoefficientBits(const int16_t block[64]) {
     __m128i e = _mm_sub_epi32(_mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(m)), 23), bias);
     length[k] = _mm_max_epi16(e, zero);  // 0 gave -126
   }
-  // Quadrant maxima: [TL, TL, TR, TR] and [BL, BL, BR, BR]; w the largest.
-  __m128i top = _mm_max_epi16(length[0], length[1]), bottom = _mm_max_epi16(length[2], length[3]);
-  top = _mm_max_epi16(top, _mm_shuffle_epi32(top, _MM_SHUFFLE(2, 3, 0, 1)));
-  bottom = _mm_max_epi16(bottom, _mm_shuffle_epi32(bottom, _MM_SHUFFLE(2, 3, 0, 1)));
-  __m128i all = _mm_max_epi16(top, bottom);
-  uint32_t w = (uint32_t)_mm_cvtsi128_si32(_mm_max_epi16(all, _mm_unpackhi_epi64(all, all)));
+  // One byte a square (square k at byte k), then the quadrant maxima at bytes 0 (top left),
+  // 2 (top right), 8 (bottom left) and 10 (bottom right), and w.
+  __m128i l = _mm_packus_epi16(_mm_packs_epi32(length[0], length[1]), _mm_packs_epi32(length[2], length[3]));
+  __m128i rows = _mm_max_epu8(l, _mm_srli_si128(l, 4));
+  __m128i quadrant = _mm_max_epu8(rows, _mm_srli_epi16(rows, 8));
+  __m128i all = _mm_max_epu8(quadrant, _mm_srli_si128(quadrant, 8));
+  uint32_t w = (uint32_t)_mm_cvtsi128_si32(_mm_max_epu8(all, _mm_srli_si128(all, 2))) & 255;
   if (w > 15) return 0;
-  // The pair groups, one a lane: sixteens [TR, BR, BL, 0] with their own quads [1, 5, 4, -].
-  const __m128i first = _mm_set_epi32(0, 0, 0, -1), three = _mm_set_epi32(0, -1, -1, -1);
-  __m128i sixteen = _mm_unpacklo_epi64(_mm_unpackhi_epi32(top, bottom), _mm_and_si128(bottom, first));
-  __m128i own = _mm_and_si128(
-      _mm_shuffle_epi32(_mm_unpacklo_epi32(length[0], length[1]), _MM_SHUFFLE(0, 1, 3, 2)), three);
-  __m128i m = _mm_max_epi16(own, sixteen);
-  // 4m + 3s + [m != 0] + [s != 0] = 4m + 3s + 2 + (m == 0 ? -1 : 0) + (s == 0 ? -1 : 0), which
-  // is 0 in the empty lane.
-  __m128i sum = _mm_add_epi32(_mm_slli_epi32(m, 2), _mm_add_epi32(_mm_slli_epi32(sixteen, 1), sixteen));
-  sum = _mm_add_epi32(sum, _mm_add_epi32(_mm_set1_epi32(2), _mm_add_epi32(_mm_cmpeq_epi32(m, zero),
-                                                                          _mm_cmpeq_epi32(sixteen, zero))));
-  // 3L + [L != 0] over the squares outside the top-left quadrant.
-  const __m128i right = _mm_set_epi32(-1, -1, 0, 0), one = _mm_set1_epi32(1);
-  __m128i squares = zero;
-  for (int k = 0; k < 4; k++) {
-    __m128i l = length[k];
-    __m128i s = _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(l, 1), l),
-                              _mm_add_epi32(one, _mm_cmpeq_epi32(l, zero)));
-    squares = _mm_add_epi32(squares, k < 2 ? _mm_and_si128(s, right) : s);
-  }
-  sum = _mm_add_epi32(sum, _mm_add_epi32(squares, _mm_madd_epi16(zeros, _mm_set1_epi16(1))));
-  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
-  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
-  // N = 64 + the zeros' sum.
-  return (uint64_t)(4 + 64 + 6 * w + (uint32_t)_mm_cvtsi128_si32(sum));
+  // The pair groups at their own quads' squares 1, 4 and 5: the sixteens' maxima s moved there,
+  // and m = max(o, s).
+  const __m128i at1 = _mm_setr_epi8(0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i at4 = _mm_slli_si128(at1, 3), at5 = _mm_slli_si128(at1, 4);
+  __m128i s = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_si128(quadrant, 1), at1),
+                                        _mm_and_si128(_mm_srli_si128(quadrant, 4), at4)),
+                           _mm_and_si128(_mm_srli_si128(quadrant, 5), at5));
+  __m128i m = _mm_max_epu8(_mm_and_si128(l, _mm_or_si128(_mm_or_si128(at1, at4), at5)), s);
+  // The squares outside the top-left quadrant.
+  __m128i outer = _mm_and_si128(l, _mm_setr_epi8(0, 0, -1, -1, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+  // Per byte 4m + 3s + 3L + [m != 0] + [s != 0] + [L != 0] (at most 114, m and s lying
+  // inside the top-left quadrant and L outside it), and N as the count of values that are not
+  // 0 in each 16-bit lane (at most 8, in the low byte): no byte passes 255, PSADBW sums them.
+  const __m128i one = _mm_set1_epi8(1);
+  __m128i m2 = _mm_add_epi8(m, m), s3 = _mm_add_epi8(_mm_add_epi8(s, s), s);
+  __m128i bytes = _mm_add_epi8(_mm_add_epi8(m2, m2), _mm_add_epi8(s3, _mm_add_epi8(_mm_add_epi8(outer, outer), outer)));
+  __m128i nonzero = _mm_add_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(m, zero), one),
+                                 _mm_andnot_si128(_mm_cmpeq_epi8(s, zero), one));
+  nonzero = _mm_add_epi8(nonzero, _mm_andnot_si128(_mm_cmpeq_epi8(outer, zero), one));
+  bytes = _mm_add_epi8(_mm_add_epi8(bytes, nonzero), _mm_add_epi16(_mm_set1_epi16(8), zeros));
+  __m128i sum = _mm_sad_epu8(bytes, zero);
+  return (uint64_t)(4 + 6 * w + Total(sum));
 }
 
 // Sse2Quantise with what depends only on the values done once: the magnitudes, the rounding
