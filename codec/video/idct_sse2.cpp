@@ -196,6 +196,19 @@ void IdctDoubledSse2(const int16_t coefficients[64], const int32_t dequant[64], 
   for (int i = 0; i < 4; i++) StoreDoubled(dst + 4 * i * pitch, pitch, rows[i]);
 }
 
+uint32_t IdctAddSadSse2(const int16_t coefficients[64], const int32_t dequant[64],
+                        const uint8_t prediction[64], const uint8_t target[64]) {
+  __m128i rows[4];
+  Pixels(coefficients, dequant, rows);
+  __m128i sum = _mm_setzero_si128();
+  for (int i = 0; i < 4; i++) {
+    __m128i p = _mm_loadu_si128((const __m128i*)(const void*)(prediction + 16 * i));
+    __m128i t = _mm_loadu_si128((const __m128i*)(const void*)(target + 16 * i));
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_add_epi8(rows[i], p), t));
+  }
+  return (uint32_t)_mm_cvtsi128_si32(sum) + (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
+}
+
 void DoubledSse2(const uint8_t half[64], uint8_t* dst, size_t pitch) {
   for (int i = 0; i < 4; i++)
     StoreDoubled(dst + 4 * i * pitch, pitch,

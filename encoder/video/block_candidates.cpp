@@ -110,12 +110,11 @@ uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const Plan
   for (uint32_t q = 0; q < 16; q++) {
     int16_t c[64];
     QuantiseNext(InterReciprocal.r[q], &prepared, c);
-    uint8_t rebuilt[64];
-    InverseDctAdd(c, q, rebuilt, 8, in.prediction, 8);
     uint64_t coefficientBits = CoefficientBits(c);
+    uint32_t error = InverseDctAddSad(c, InterDequant.d[q], in.prediction, in.source);
     int64_t bits = (int64_t)m.InterDcCost + 256 * (int64_t)coefficientBits + m.MotionCost +
                    kQuantiserBits;
-    list[n++] = Candidate(InterBlock, bits, Sad8x8(rebuilt, in.source), q);
+    list[n++] = Candidate(InterBlock, bits, error, q);
     if (coefficientBits == kNoAcBits) break;
   }
   return n;
@@ -243,10 +242,17 @@ uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const Pl
     QuantiseNext(IntraReciprocal.r[q], &prepared, c);
     uint64_t coefficientBits = CoefficientBits(c);
     if (coefficientBits == kNoAcBits) break;
-    uint8_t rebuilt[64];
-    InverseDctPixels(c, IntraDequant.d[q], rebuilt);
+    uint32_t error;
+    if (measure) {
+      uint8_t rebuilt[64];
+      InverseDctPixels(c, IntraDequant.d[q], rebuilt);
+      error = measure(rebuilt, context);
+    } else {
+      static const uint8_t kNothing[64] = {};
+      error = InverseDctAddSad(c, IntraDequant.d[q], kNothing, block);
+    }
     int64_t bits = (int64_t)m.IntraDcCost + 256 * (int64_t)coefficientBits + kQuantiserBits;
-    list[n++] = Candidate(IntraBlock, bits, measure(rebuilt, context), q);
+    list[n++] = Candidate(IntraBlock, bits, error, q);
   }
   return n;
 }
@@ -271,7 +277,7 @@ uint32_t BuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const
     }
     if (allowed(PatternBlock)) n += PatternCandidate(list + n, s, sorted, m, MeasureAgainst, s);
     if (allowed(RunBlock)) n += RunCandidates(list + n, s, m, nullptr, nullptr);
-    if (allowed(IntraBlock)) n += IntraCandidates(list + n, s, m, MeasureAgainst, s);
+    if (allowed(IntraBlock)) n += IntraCandidates(list + n, s, m, nullptr, nullptr);
     if (!in.keyframe) {
       if (allowed(ResidueBlock)) n += ResidueCandidates(list + n, in, m);
       if (allowed(InterBlock)) n += InterCandidates(list + n, in, m);

@@ -151,6 +151,13 @@ TEST(VideoKernels, EveryVariantMatchesThePlainIdct) {
                    predictionPitch);
         ASSERT_EQ(a.bytes, b.bytes) << "add, variant " << variant << ", trial " << trial;
 
+        uint8_t target[64];
+        for (uint8_t& t : target) t = (uint8_t)rng.Next();
+        const uint8_t* predicted = prediction.bytes.data() + rng.Below(64);
+        ASSERT_EQ(plain.idctAddSad(coefficients, dequant, predicted, target),
+                  k->idctAddSad(coefficients, dequant, predicted, target))
+            << "add and sum, variant " << variant << ", trial " << trial;
+
         plain.idctDoubled(coefficients, dequant, a.Block(), Canvas::kPitch);
         k->idctDoubled(coefficients, dequant, b.Block(), Canvas::kPitch);
         ASSERT_EQ(a.bytes, b.bytes) << "doubled, variant " << variant << ", trial " << trial;
