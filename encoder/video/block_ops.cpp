@@ -154,10 +154,19 @@ void SortBytes(uint8_t* values, uint32_t n) {
   }
 }
 
-const EncoderDsp& Dsp() {
-  static const EncoderDsp* chosen = (PlatCpuFeatures() & PlatCpuSse2) ? &kDspSse2 : &kDspPlain;
-  return *chosen;
+const EncoderDsp* EncoderDspInUse = &kDspPlain;
+
+namespace {
+
+bool ChooseDsp() {
+  if (PlatCpuFeatures() & PlatCpuSse2) EncoderDspInUse = &kDspSse2;
+  return true;
 }
+
+// Start-up's one look at the processor.
+const bool s_chosen = ChooseDsp();
+
+}  // namespace
 
 uint32_t EncoderDspVariants(const EncoderDsp** variants) {
   variants[0] = &kDspPlain;

@@ -90,8 +90,10 @@ void PlainQuantiseNext(const uint32_t* reciprocal, QuantiseInput* in, int16_t ou
 void PlainForwardDctPixels(const uint8_t pixels[64], int32_t out[64]);
 void PlainForwardDctResidue(const int8_t residue[64], int32_t out[64]);
 
-// The variant this processor runs, chosen once.
-const EncoderDsp& Dsp();
+// The variant this processor runs: the plain one until start-up has looked at the processor
+// (every variant gives the same results), read without a call on every use.
+extern const EncoderDsp* EncoderDspInUse;
+inline const EncoderDsp& Dsp() { return *EncoderDspInUse; }
 // Every variant this build holds (for the test that compares them).
 uint32_t EncoderDspVariants(const EncoderDsp** variants);
 

@@ -19,6 +19,7 @@
 #include "encoder/video/half_resolution.h"
 #include "encoder/video/plane_encoder.h"
 #include "encoder/video/run_fill.h"
+#include "platform/plat.h"
 #include "tests/encoder/video/video_fixture.h"
 
 namespace {
@@ -292,6 +293,18 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
       for (uint32_t v = 1; v < n; v++)
         ASSERT_EQ(variants[v]->coefficientBits(block), bits) << variants[v]->name << " " << kind;
     }
+  }
+}
+
+// The table in use is chosen during start-up, before any test runs: the SSE2 variant wherever
+// the processor has it.
+TEST(BlockOps, TheVariantInUseIsChosenAtStartUp) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
+  const EncoderDsp* chosen = &Dsp();
+  EXPECT_TRUE(std::find(variants, variants + n, chosen) != variants + n);
+  if (PlatCpuFeatures() & PlatCpuSse2) {
+    EXPECT_STREQ(chosen->name, "sse2");
   }
 }
 
