@@ -120,20 +120,24 @@ const PixelsShape kShapes[4][4] = {
   {PixelsOf<8, 1>, PixelsOf<8, 2>, PixelsOf<8, 4>, PixelsOf<8, 8>},
 };
 
-// Index of the smallest of 1, 2, 4 and 8 that covers a count from 1 to 8.
-inline int Extent(int count) { return count <= 1 ? 0 : count <= 2 ? 1 : count <= 4 ? 2 : 3; }
+// By a count from 1 to 8, the index of the smallest of 1, 2, 4 and 8 that covers it.
+const uint8_t kExtent[9] = {0, 0, 1, 2, 2, 3, 3, 3, 3};
 
 inline bool AllZero(__m128i v) {
   return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF;
 }
 
+inline __m128i Row(const int16_t* coefficients, int v) {
+  return _mm_loadu_si128((const __m128i*)(const void*)(coefficients + 8 * v));
+}
+
 inline void Pixels(const int16_t* coefficients, const int32_t* dequant, __m128i rows[4]) {
-  __m128i c[8];
-  for (int v = 0; v < 8; v++) c[v] = _mm_loadu_si128((const __m128i*)(const void*)(coefficients + 8 * v));
-  __m128i lower = _mm_or_si128(_mm_or_si128(c[4], c[5]), _mm_or_si128(c[6], c[7]));
-  __m128i middle = _mm_or_si128(c[2], c[3]);
-  __m128i below = _mm_or_si128(_mm_or_si128(c[1], middle), lower);
-  if (AllZero(below) && AllZero(_mm_andnot_si128(_mm_cvtsi32_si128(0xFFFF), c[0]))) {
+  __m128i first = Row(coefficients, 0), second = Row(coefficients, 1);
+  __m128i lower = _mm_or_si128(_mm_or_si128(Row(coefficients, 4), Row(coefficients, 5)),
+                               _mm_or_si128(Row(coefficients, 6), Row(coefficients, 7)));
+  __m128i middle = _mm_or_si128(Row(coefficients, 2), Row(coefficients, 3));
+  __m128i below = _mm_or_si128(_mm_or_si128(second, middle), lower);
+  if (AllZero(below) && AllZero(_mm_andnot_si128(_mm_cvtsi32_si128(0xFFFF), first))) {
     // A block with no AC coefficient is one value everywhere.
     uint32_t x0 = (uint32_t)((int32_t)((uint32_t)coefficients[0] * (uint32_t)dequant[0]) >> 11);
     uint8_t value = (uint8_t)((int32_t)(x0 + 127) >> 8);
@@ -142,10 +146,10 @@ inline void Pixels(const int16_t* coefficients, const int32_t* dequant, __m128i 
     return;
   }
   // Two mask bits a column, set where the column holds a value (some column does).
-  __m128i columns = _mm_or_si128(c[0], below);
+  __m128i columns = _mm_or_si128(first, below);
   uint32_t used = 0xFFFF ^ (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi16(columns, _mm_setzero_si128()));
-  int rowShape = !AllZero(lower) ? 3 : !AllZero(middle) ? 2 : !AllZero(c[1]) ? 1 : 0;
-  kShapes[rowShape][Extent((32 - __builtin_clz(used) + 1) / 2)](coefficients, dequant, rows);
+  int rowShape = !AllZero(lower) ? 3 : !AllZero(middle) ? 2 : !AllZero(second) ? 1 : 0;
+  kShapes[rowShape][kExtent[(32 - __builtin_clz(used) + 1) / 2]](coefficients, dequant, rows);
 }
 
 // Rows 2i and 2i + 1 of an 8x8 block, each pixel as a 2x2 square, four rows of 16 from dst.
