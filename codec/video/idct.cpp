@@ -98,6 +98,23 @@ void IdctDoubledPlain(const int16_t coefficients[64], const int32_t dequant[64],
   DoubledPlain(pixels, dst, pitch);
 }
 
+uint32_t IdctAddSadPlain(const int16_t coefficients[64], const int32_t dequant[64],
+                         const uint8_t prediction[64], const uint8_t target[64]) {
+  uint8_t pixels[64];
+  IdctPixelsPlain(coefficients, dequant, pixels);
+  uint32_t sum = 0;
+  for (int i = 0; i < 64; i++) {
+    int32_t d = (int32_t)(uint8_t)(prediction[i] + pixels[i]) - target[i];
+    sum += (uint32_t)(d < 0 ? -d : d);
+  }
+  return sum;
+}
+
+uint32_t InverseDctAddSad(const int16_t coefficients[64], const int32_t dequant[64],
+                          const uint8_t prediction[64], const uint8_t target[64]) {
+  return VideoKernel.idctAddSad(coefficients, dequant, prediction, target);
+}
+
 void InverseDctPixels(const int16_t coefficients[64], const int32_t dequant[64], uint8_t out[64]) {
   VideoKernel.idctPixels(coefficients, dequant, out);
 }

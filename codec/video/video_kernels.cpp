@@ -8,11 +8,11 @@
 namespace {
 
 const VideoKernels kPlain = {IdctPixelsPlain, IdctWritePlain, IdctAddPlain, IdctDoubledPlain,
-                            DoubledPlain};
+                            DoubledPlain, IdctAddSadPlain};
 
 #if defined(__SSE2__)
 const VideoKernels kSse2 = {IdctPixelsSse2, IdctWriteSse2, IdctAddSse2, IdctDoubledSse2,
-                           DoubledSse2};
+                           DoubledSse2, IdctAddSadSse2};
 #endif
 
 bool ChooseKernels() {

@@ -18,6 +18,10 @@ struct VideoKernels {
                       size_t pitch);
   // An 8x8 block of pixels (rows 8 bytes apart) written with each pixel as a 2x2 square.
   void (*doubled)(const uint8_t half[64], uint8_t* dst, size_t pitch);
+  // The sum of absolute differences of prediction + result (64 bytes each, modulo 256) against
+  // target: the encoder's error of a candidate, without storing the block.
+  uint32_t (*idctAddSad)(const int16_t coefficients[64], const int32_t dequant[64],
+                         const uint8_t prediction[64], const uint8_t target[64]);
 };
 
 enum VideoKernelVariant { VideoKernelsPlain, VideoKernelsSse2, kVideoKernelVariants };
@@ -38,6 +42,8 @@ void IdctDoubledPlain(const int16_t coefficients[64], const int32_t dequant[64],
                       size_t pitch);
 
 void DoubledPlain(const uint8_t half[64], uint8_t* dst, size_t pitch);
+uint32_t IdctAddSadPlain(const int16_t coefficients[64], const int32_t dequant[64],
+                         const uint8_t prediction[64], const uint8_t target[64]);
 
 void IdctPixelsSse2(const int16_t coefficients[64], const int32_t dequant[64], uint8_t out[64]);
 void IdctWriteSse2(const int16_t coefficients[64], const int32_t dequant[64], uint8_t* dst,
@@ -47,3 +53,5 @@ void IdctAddSse2(const int16_t coefficients[64], const int32_t dequant[64], uint
 void IdctDoubledSse2(const int16_t coefficients[64], const int32_t dequant[64], uint8_t* dst,
                      size_t pitch);
 void DoubledSse2(const uint8_t half[64], uint8_t* dst, size_t pitch);
+uint32_t IdctAddSadSse2(const int16_t coefficients[64], const int32_t dequant[64],
+                        const uint8_t prediction[64], const uint8_t target[64]);

@@ -18,6 +18,9 @@ namespace {
 const int32_t kQuantiserBits = 1024;  // 4 bits
 const int32_t kEventCountBits = 1792;  // 7 bits
 const uint32_t kMaxResidueCandidates = 128;
+// The coefficient code of a block without AC values is its 4-bit plane count; every other block
+// takes more (at least 3 bits a plane), or 0 when it cannot be coded.
+const uint64_t kNoAcBits = 4;
 
 inline BlockCandidate Candidate(uint32_t type, int64_t bits, uint32_t error, uint32_t parameter) {
   return BlockCandidate{(int32_t)bits, error, (int16_t)(uint16_t)parameter, (uint8_t)type};
@@ -101,17 +104,18 @@ uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const Pl
 uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
   int32_t t[64];
   ForwardDctResidue((const int8_t*)in.residue, t);
+  QuantiseInput prepared;
+  QuantiseStart(t, &prepared);
   uint32_t n = 0;
   for (uint32_t q = 0; q < 16; q++) {
     int16_t c[64];
-    QuantiseInter(q, t, c);
-    uint8_t pixels[64], rebuilt[64];
-    InverseDctPixels(c, InterDequant.d[q], pixels);
-    for (int i = 0; i < 64; i++) rebuilt[i] = (uint8_t)(in.prediction[i] + pixels[i]);
-    int64_t bits = (int64_t)m.InterDcCost + 256 * (int64_t)CoefficientBits(c) + m.MotionCost +
+    QuantiseNext(InterReciprocal.r[q], &prepared, c);
+    uint64_t coefficientBits = CoefficientBits(c);
+    uint32_t error = InverseDctAddSad(c, InterDequant.d[q], in.prediction, in.source);
+    int64_t bits = (int64_t)m.InterDcCost + 256 * (int64_t)coefficientBits + m.MotionCost +
                    kQuantiserBits;
-    list[n++] = Candidate(InterBlock, bits, Sad8x8(rebuilt, in.source), q);
-    if (AcZero(c)) break;
+    list[n++] = Candidate(InterBlock, bits, error, q);
+    if (coefficientBits == kNoAcBits) break;
   }
   return n;
 }
@@ -230,15 +234,25 @@ uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const Pl
                          BlockMeasure measure, const void* context) {
   int32_t t[64];
   ForwardDctPixels(block, t);
+  QuantiseInput prepared;
+  QuantiseStart(t, &prepared);
   uint32_t n = 0;
   for (uint32_t q = 0; q < 16; q++) {
     int16_t c[64];
-    QuantiseIntra(q, t, c);
-    if (AcZero(c)) break;
-    uint8_t rebuilt[64];
-    InverseDctPixels(c, IntraDequant.d[q], rebuilt);
-    int64_t bits = (int64_t)m.IntraDcCost + 256 * (int64_t)CoefficientBits(c) + kQuantiserBits;
-    list[n++] = Candidate(IntraBlock, bits, measure(rebuilt, context), q);
+    QuantiseNext(IntraReciprocal.r[q], &prepared, c);
+    uint64_t coefficientBits = CoefficientBits(c);
+    if (coefficientBits == kNoAcBits) break;
+    uint32_t error;
+    if (measure) {
+      uint8_t rebuilt[64];
+      InverseDctPixels(c, IntraDequant.d[q], rebuilt);
+      error = measure(rebuilt, context);
+    } else {
+      static const uint8_t kNothing[64] = {};
+      error = InverseDctAddSad(c, IntraDequant.d[q], kNothing, block);
+    }
+    int64_t bits = (int64_t)m.IntraDcCost + 256 * (int64_t)coefficientBits + kQuantiserBits;
+    list[n++] = Candidate(IntraBlock, bits, error, q);
   }
   return n;
 }
@@ -263,7 +277,7 @@ uint32_t BuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const
     }
     if (allowed(PatternBlock)) n += PatternCandidate(list + n, s, sorted, m, MeasureAgainst, s);
     if (allowed(RunBlock)) n += RunCandidates(list + n, s, m, nullptr, nullptr);
-    if (allowed(IntraBlock)) n += IntraCandidates(list + n, s, m, MeasureAgainst, s);
+    if (allowed(IntraBlock)) n += IntraCandidates(list + n, s, m, nullptr, nullptr);
     if (!in.keyframe) {
       if (allowed(ResidueBlock)) n += ResidueCandidates(list + n, in, m);
       if (allowed(InterBlock)) n += InterCandidates(list + n, in, m);

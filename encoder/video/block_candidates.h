@@ -81,7 +81,8 @@ uint32_t PatternCandidate(BlockCandidate* list, const uint8_t block[64], const u
 // null measure measures against the block itself.
 uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
                        BlockMeasure measure, const void* context);
-// Intra DCT: quantisers 0 to 15 while some AC value survives.
+// Intra DCT: quantisers 0 to 15 while some AC value survives. A null measure measures against
+// the block itself.
 uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
                          BlockMeasure measure, const void* context);
 

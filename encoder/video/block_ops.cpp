@@ -72,7 +72,10 @@ namespace {
 
 const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBounded,
                                PlainChooseRunScan, PlainQuantise, PlainSadRow, PlainSadUpscaled,
-                               PlainEqualNeighbours, PlainCoefficientSquares, PlainInsertSorted};
+                               PlainEqualNeighbours, PlainCoefficientSquares, PlainInsertSorted,
+                               // the DCT candidate path
+                               PlainCoefficientBits, PlainQuantiseStart, PlainQuantiseNext,
+                               PlainForwardDctPixels, PlainForwardDctResidue};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.
@@ -151,10 +154,19 @@ void SortBytes(uint8_t* values, uint32_t n) {
   }
 }
 
-const EncoderDsp& Dsp() {
-  static const EncoderDsp* chosen = (PlatCpuFeatures() & PlatCpuSse2) ? &kDspSse2 : &kDspPlain;
-  return *chosen;
+const EncoderDsp* EncoderDspInUse = &kDspPlain;
+
+namespace {
+
+bool ChooseDsp() {
+  if (PlatCpuFeatures() & PlatCpuSse2) EncoderDspInUse = &kDspSse2;
+  return true;
 }
+
+// Start-up's one look at the processor.
+const bool s_chosen = ChooseDsp();
+
+}  // namespace
 
 uint32_t EncoderDspVariants(const EncoderDsp** variants) {
   variants[0] = &kDspPlain;

@@ -18,6 +18,18 @@ uint32_t SadConstant(const uint8_t block[64], uint32_t value);
 // Ascending sort of a short array.
 void SortBytes(uint8_t* values, uint32_t n);
 
+// A block's transform values laid out once for the quantiser, which then runs on them at the
+// quantisers in increasing order (see QuantiseStart).
+struct QuantiseInput {
+  const int32_t* t;
+  // Rows whose quotients were all 0 at the last call (they stay 0 at every coarser quantiser).
+  uint32_t zeroRows;
+  // Per four values: |t|, |t| of the odd ones moved to the even 32-bit lanes, and the rounding
+  // terms (2^29 - 1, plus 1 for a negative t) of the even and of the odd ones as 64-bit lanes.
+  alignas(16) uint32_t lanes[16][4][4];
+  alignas(16) int16_t sign[64];  // -1 for a negative t
+};
+
 struct EncoderDsp {
   const char* name;
   // Of two 64-byte blocks.
@@ -47,6 +59,18 @@ struct EncoderDsp {
   // Inserts add values into the ascending sorted[0, count) (count + add at most 16), each after
   // those equal to it; sorted[count + add, 16) is left undefined.
   void (*insertSorted)(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add);
+
+  // The DCT candidate path (block_candidates.cpp).
+  // The bits of the coefficient code of a quantised block, as CoefficientBits counts them.
+  uint64_t (*coefficientBits)(const int16_t block[64]);
+  // The quantiser in two steps: quantiseStart lays out a block's values, then each
+  // quantiseNext gives what quantise gives for them, as long as no reciprocal grows from one
+  // call to the next.
+  void (*quantiseStart)(const int32_t t[64], QuantiseInput* in);
+  void (*quantiseNext)(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
+  // The forward DCT of a pixel block and of a residue block (see ForwardDctPixels).
+  void (*forwardDctPixels)(const uint8_t pixels[64], int32_t out[64]);
+  void (*forwardDctResidue)(const int8_t residue[64], int32_t out[64]);
 };
 
 // The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.
@@ -59,8 +83,17 @@ void PlainInsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values
 void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32_t count,
                  uint32_t* sums);
 
-// The variant this processor runs, chosen once.
-const EncoderDsp& Dsp();
+// The DCT candidate path's plain kernels.
+uint64_t PlainCoefficientBits(const int16_t block[64]);
+void PlainQuantiseStart(const int32_t t[64], QuantiseInput* in);
+void PlainQuantiseNext(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
+void PlainForwardDctPixels(const uint8_t pixels[64], int32_t out[64]);
+void PlainForwardDctResidue(const int8_t residue[64], int32_t out[64]);
+
+// The variant this processor runs: the plain one until start-up has looked at the processor
+// (every variant gives the same results), read without a call on every use.
+extern const EncoderDsp* EncoderDspInUse;
+inline const EncoderDsp& Dsp() { return *EncoderDspInUse; }
 // Every variant this build holds (for the test that compares them).
 uint32_t EncoderDspVariants(const EncoderDsp** variants);
 

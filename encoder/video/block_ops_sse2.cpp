@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "codec/video/tables.h"
+#include "codec/video/transpose_sse2.h"
 #include "encoder/video/block_ops.h"
 
 namespace {
@@ -231,9 +232,236 @@ void Sse2InsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values,
   _mm_storeu_si128((__m128i*)(void*)sorted, v);
 }
 
+// The DCT candidate path's kernels.
+
+// CoefficientBits without branches. Per pair group, with o its own quad's length, s the largest
+// length in its sixteen and m = max(o, s), the plain count adds w - m + [m != 0], then when
+// m != 0 4m + (o's count) + m - s + [s != 0], then when s != 0 per quad of the sixteen
+// s - L + [L != 0] + 4L + (its count); what its branches skip is 0 there. In all:
+//   4 + 6w + N + sum over the groups of (4m + 3s + [m != 0] + [s != 0])
+//     + sum over the twelve squares of the sixteens of (3L + [L != 0]),
+// N the number of AC values that are not 0. A square's length is that of the OR of its four
+// magnitudes (the OR's top bit is the largest top bit), found through the float exponent as in
+// Sse2CoefficientSquares.
+uint64_t Sse2CoefficientBits(const int16_t block[64]) {
+  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi32(126);
+  const __m128i noDc = _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0);
+  const __m128i low16 = _mm_set1_epi32(0xFFFF);
+  __m128i zeros = zero;  // -1 per value that is 0 (the DC value counts as one)
+  __m128i length[4];     // the squares of rows 2k and 2k + 1, one a 32-bit lane
+  for (int k = 0; k < 4; k++) {
+    __m128i a = Load16((const uint8_t*)(block + 16 * k)), b = Load16((const uint8_t*)(block + 16 * k + 8));
+    if (k == 0) a = _mm_and_si128(a, noDc);
+    zeros = _mm_add_epi16(zeros, _mm_add_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero)));
+    // |v| (-32768 stays 0x8000, of length 16) of both rows, ORed down to one value a square.
+    __m128i m = _mm_or_si128(_mm_max_epi16(a, _mm_sub_epi16(zero, a)), _mm_max_epi16(b, _mm_sub_epi16(zero, b)));
+    m = _mm_and_si128(_mm_or_si128(m, _mm_srli_epi32(m, 16)), low16);
+    __m128i e = _mm_sub_epi32(_mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(m)), 23), bias);
+    length[k] = _mm_max_epi16(e, zero);  // 0 gave -126
+  }
+  // One byte a square (square k at byte k), then the quadrant maxima at bytes 0 (top left),
+  // 2 (top right), 8 (bottom left) and 10 (bottom right), and w.
+  __m128i l = _mm_packus_epi16(_mm_packs_epi32(length[0], length[1]), _mm_packs_epi32(length[2], length[3]));
+  __m128i rows = _mm_max_epu8(l, _mm_srli_si128(l, 4));
+  __m128i quadrant = _mm_max_epu8(rows, _mm_srli_epi16(rows, 8));
+  __m128i all = _mm_max_epu8(quadrant, _mm_srli_si128(quadrant, 8));
+  uint32_t w = (uint32_t)_mm_cvtsi128_si32(_mm_max_epu8(all, _mm_srli_si128(all, 2))) & 255;
+  if (w > 15) return 0;
+  // The pair groups at their own quads' squares 1, 4 and 5: the sixteens' maxima s moved there,
+  // and m = max(o, s).
+  const __m128i at1 = _mm_setr_epi8(0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i at4 = _mm_slli_si128(at1, 3), at5 = _mm_slli_si128(at1, 4);
+  __m128i s = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_si128(quadrant, 1), at1),
+                                        _mm_and_si128(_mm_srli_si128(quadrant, 4), at4)),
+                           _mm_and_si128(_mm_srli_si128(quadrant, 5), at5));
+  __m128i m = _mm_max_epu8(_mm_and_si128(l, _mm_or_si128(_mm_or_si128(at1, at4), at5)), s);
+  // The squares outside the top-left quadrant.
+  __m128i outer = _mm_and_si128(l, _mm_setr_epi8(0, 0, -1, -1, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+  // Per byte 4m + 3s + 3L + [m != 0] + [s != 0] + [L != 0] (at most 114, m and s lying
+  // inside the top-left quadrant and L outside it), and N as the count of values that are not
+  // 0 in each 16-bit lane (at most 8, in the low byte): no byte passes 255, PSADBW sums them.
+  const __m128i one = _mm_set1_epi8(1);
+  __m128i m2 = _mm_add_epi8(m, m), s3 = _mm_add_epi8(_mm_add_epi8(s, s), s);
+  __m128i bytes = _mm_add_epi8(_mm_add_epi8(m2, m2), _mm_add_epi8(s3, _mm_add_epi8(_mm_add_epi8(outer, outer), outer)));
+  __m128i nonzero = _mm_add_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(m, zero), one),
+                                 _mm_andnot_si128(_mm_cmpeq_epi8(s, zero), one));
+  nonzero = _mm_add_epi8(nonzero, _mm_andnot_si128(_mm_cmpeq_epi8(outer, zero), one));
+  bytes = _mm_add_epi8(_mm_add_epi8(bytes, nonzero), _mm_add_epi16(_mm_set1_epi16(8), zeros));
+  __m128i sum = _mm_sad_epu8(bytes, zero);
+  return (uint64_t)(4 + 6 * w + Total(sum));
+}
+
+// Sse2Quantise with what depends only on the values done once: the magnitudes, the rounding
+// terms and the signs. A quotient that is 0 stays 0 when its reciprocal does not grow (the
+// product and with it the quotient can only shrink), so a row found all 0 is not worked out
+// again. Applying the sign to the low 16 bits alone gives the low 16 bits of the signed value.
+void Sse2QuantiseStart(const int32_t t[64], QuantiseInput* in) {
+  const __m128i low32 = _mm_set_epi32(0, -1, 0, -1), rounding = _mm_set1_epi32(536870911);
+  in->t = t;
+  in->zeroRows = 0;
+  for (int row = 0; row < 8; row++) {
+    __m128i signs[2];
+    for (int h = 0; h < 2; h++) {
+      __m128i v = Load16((const uint8_t*)(t + 8 * row + 4 * h));
+      __m128i sign = _mm_srai_epi32(v, 31);
+      __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
+      __m128i add = _mm_sub_epi32(rounding, sign);
+      __m128i* lanes = (__m128i*)(void*)in->lanes[2 * row + h];
+      _mm_store_si128(lanes, magnitude);
+      _mm_store_si128(lanes + 1, _mm_srli_epi64(magnitude, 32));
+      _mm_store_si128(lanes + 2, _mm_and_si128(add, low32));
+      _mm_store_si128(lanes + 3, _mm_srli_epi64(add, 32));
+      signs[h] = sign;
+    }
+    _mm_store_si128((__m128i*)(void*)(in->sign + 8 * row), _mm_packs_epi32(signs[0], signs[1]));
+  }
+}
+
+void Sse2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int row = 0; row < 8; row++) {
+    __m128i* to = (__m128i*)(void*)(out + 8 * row);
+    if (in->zeroRows >> row & 1) {
+      _mm_storeu_si128(to, zero);
+      continue;
+    }
+    __m128i low[2], any = zero;
+    for (int h = 0; h < 2; h++) {
+      const __m128i* lanes = (const __m128i*)(const void*)in->lanes[2 * row + h];
+      __m128i recip = Load16((const uint8_t*)(r + 8 * row + 4 * h));
+      __m128i even = _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes), recip), _mm_load_si128(lanes + 2)), 30);
+      __m128i odd = _mm_srli_epi64(
+          _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes + 1), _mm_srli_epi64(recip, 32)), _mm_load_si128(lanes + 3)), 30);
+      any = _mm_or_si128(any, _mm_or_si128(even, odd));
+      __m128i q = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                     _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+      low[h] = _mm_srai_epi32(_mm_slli_epi32(q, 16), 16);  // the low 16 bits, sign-extended
+    }
+    __m128i sign = _mm_load_si128((const __m128i*)(const void*)(in->sign + 8 * row));
+    _mm_storeu_si128(to, _mm_sub_epi16(_mm_xor_si128(_mm_packs_epi32(low[0], low[1]), sign), sign));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) in->zeroRows |= 1u << row;
+  }
+}
+
+// The forward DCT's products v c >> 11 (c below 2^15 in every 16-bit lane). In the row pass the
+// values are bytes times 256 (at most 65280 in size), so no argument of a product passes 2^19
+// (each is a sum of at most eight of them, with signs) and no product (c at most 2676, and at
+// most 1448 for the sums of eight) passes 2^31: the product's low 32 bits are the product.
+// PMULLW gives lo(lo(v) c) and lo(hi(v) c) in place, PMULHUW hi(lo(v) c), which goes 16 bits up.
+inline __m128i FdctScaleNarrow(__m128i v, __m128i c) {
+  __m128i low = _mm_mullo_epi16(v, c), high = _mm_mulhi_epu16(v, c);
+  return _mm_srai_epi32(_mm_add_epi16(low, _mm_slli_epi32(high, 16)), 11);
+}
+
+// The column pass's products pass 32 bits. With v = 2^16 h + l (h signed, l not), the floored
+// quotient is 32 h c + (l c >> 11) exactly, and both products fit 32 bits: l c from PMULLW and
+// PMULHUW, h c from PMULLW and PMULHW. The sum is taken modulo 2^32, as the plain cast takes it.
+inline __m128i FdctScaleWide(__m128i v, __m128i c) {
+  const __m128i lowHalf = _mm_set1_epi32(0xFFFF);
+  __m128i low = _mm_mullo_epi16(v, c);
+  __m128i highUnsigned = _mm_mulhi_epu16(v, c), highSigned = _mm_mulhi_epi16(v, c);
+  __m128i lc = _mm_or_si128(_mm_and_si128(low, lowHalf), _mm_slli_epi32(highUnsigned, 16));
+  __m128i hc = _mm_or_si128(_mm_srli_epi32(low, 16), _mm_andnot_si128(lowHalf, highSigned));
+  return _mm_add_epi32(_mm_slli_epi32(hc, 5), _mm_srli_epi32(lc, 11));
+}
+
+// forward_dct.cpp's Pass over x[0..7], each lane a line of its own.
+template <bool kWide>
+inline void FdctPass(__m128i x[8]) {
+  auto scale = [](__m128i v, int16_t c) {
+    return kWide ? FdctScaleWide(v, _mm_set1_epi16(c)) : FdctScaleNarrow(v, _mm_set1_epi16(c));
+  };
+  __m128i s07 = _mm_add_epi32(x[0], x[7]), d07 = _mm_sub_epi32(x[0], x[7]);
+  __m128i s16 = _mm_add_epi32(x[1], x[6]), d16 = _mm_sub_epi32(x[1], x[6]);
+  __m128i s25 = _mm_add_epi32(x[2], x[5]), d25 = _mm_sub_epi32(x[2], x[5]);
+  __m128i s34 = _mm_add_epi32(x[3], x[4]), d34 = _mm_sub_epi32(x[3], x[4]);
+  __m128i t10 = _mm_add_epi32(s07, s34), t13 = _mm_sub_epi32(s07, s34);
+  __m128i t11 = _mm_add_epi32(s16, s25), t12 = _mm_sub_epi32(s16, s25);
+  x[0] = _mm_add_epi32(t10, t11);
+  x[4] = _mm_sub_epi32(t10, t11);
+  __m128i z1 = scale(_mm_add_epi32(t12, t13), 1448);
+  x[2] = _mm_add_epi32(t13, z1);
+  x[6] = _mm_sub_epi32(t13, z1);
+  __m128i p10 = _mm_add_epi32(d34, d25), p11 = _mm_add_epi32(d25, d16), p12 = _mm_add_epi32(d16, d07);
+  __m128i z5 = scale(_mm_sub_epi32(p10, p12), 784);
+  __m128i z2 = _mm_add_epi32(scale(p10, 1108), z5);
+  __m128i z4 = _mm_add_epi32(scale(p12, 2676), z5);
+  __m128i z3 = scale(p11, 1448);
+  __m128i z11 = _mm_add_epi32(d07, z3), z13 = _mm_sub_epi32(d07, z3);
+  x[5] = _mm_add_epi32(z13, z2);
+  x[3] = _mm_sub_epi32(z13, z2);
+  x[1] = _mm_add_epi32(z11, z4);
+  x[7] = _mm_sub_epi32(z11, z4);
+}
+
+// rows[v] (eight 16-bit values) becomes column v of the same matrix.
+inline void Transpose8x16(__m128i rows[8]) {
+  __m128i a[8], b[8];
+  for (int i = 0; i < 4; i++) {
+    a[2 * i] = _mm_unpacklo_epi16(rows[2 * i], rows[2 * i + 1]);
+    a[2 * i + 1] = _mm_unpackhi_epi16(rows[2 * i], rows[2 * i + 1]);
+  }
+  for (int i = 0; i < 2; i++)
+    for (int j = 0; j < 2; j++) {
+      b[4 * i + 2 * j] = _mm_unpacklo_epi32(a[4 * i + j], a[4 * i + 2 + j]);
+      b[4 * i + 2 * j + 1] = _mm_unpackhi_epi32(a[4 * i + j], a[4 * i + 2 + j]);
+    }
+  for (int i = 0; i < 4; i++) {
+    rows[2 * i] = _mm_unpacklo_epi64(b[i], b[4 + i]);
+    rows[2 * i + 1] = _mm_unpackhi_epi64(b[i], b[4 + i]);
+  }
+}
+
+// Rows of sixteen-bit values in: the row pass with lanes for rows (after a transpose), the
+// column pass with lanes for columns (after another), stored row by row.
+void ForwardDctRows(__m128i rows[8], int32_t out[64]) {
+  Transpose8x16(rows);  // rows[k] now holds column k
+  __m128i left[8], right[8];
+  for (int k = 0; k < 8; k++) {
+    // v * 256, sign and all: v in the top half, shifted down by 8.
+    left[k] = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_setzero_si128(), rows[k]), 8);
+    right[k] = _mm_srai_epi32(_mm_unpackhi_epi16(_mm_setzero_si128(), rows[k]), 8);
+  }
+  FdctPass<false>(left);  // rows 0-3, entry k in left[k]
+  FdctPass<false>(right);
+  // The 8x8 result, held with left[k] (rows 0-3 of entry k) and right[k] (rows 4-7), transposed
+  // to rows.
+  Transpose8x32(left, right);
+  FdctPass<true>(left);  // columns 0-3, row v in left[v]
+  FdctPass<true>(right);
+  for (int v = 0; v < 8; v++) {
+    _mm_storeu_si128((__m128i*)(void*)(out + 8 * v), left[v]);
+    _mm_storeu_si128((__m128i*)(void*)(out + 8 * v + 4), right[v]);
+  }
+}
+
+void Sse2ForwardDctPixels(const uint8_t pixels[64], int32_t out[64]) {
+  __m128i rows[8];
+  for (int i = 0; i < 4; i++) {
+    __m128i two = Load16(pixels + 16 * i);
+    rows[2 * i] = _mm_unpacklo_epi8(two, _mm_setzero_si128());
+    rows[2 * i + 1] = _mm_unpackhi_epi8(two, _mm_setzero_si128());
+  }
+  ForwardDctRows(rows, out);
+}
+
+void Sse2ForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
+  __m128i rows[8];
+  for (int i = 0; i < 4; i++) {
+    __m128i two = Load16((const uint8_t*)residue + 16 * i);
+    __m128i sign = _mm_cmpgt_epi8(_mm_setzero_si128(), two);
+    rows[2 * i] = _mm_unpacklo_epi8(two, sign);
+    rows[2 * i + 1] = _mm_unpackhi_epi8(two, sign);
+  }
+  ForwardDctRows(rows, out);
+}
+
 }  // namespace
 
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
                                     Sse2ChooseRunScan, Sse2Quantise, Sse2SadRow, Sse2SadUpscaled,
                                     Sse2EqualNeighbours, Sse2CoefficientSquares,
-                                    Sse2InsertSorted};
+                                    Sse2InsertSorted,
+                                    // the DCT candidate path
+                                    Sse2CoefficientBits, Sse2QuantiseStart, Sse2QuantiseNext,
+                                    Sse2ForwardDctPixels, Sse2ForwardDctResidue};

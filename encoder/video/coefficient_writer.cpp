@@ -137,10 +137,10 @@ void PlainCoefficientSquares(const int16_t block[64], uint8_t largest[16], uint8
 // Counted in bit lengths (a top bit plus one, 0 for a zero). Every quad of code positions is a
 // 2x2 square of the block, so the largest length of each quad and its count of values that are
 // not 0 come per square, and the code's order only picks the squares.
-uint64_t CoefficientBits(const int16_t block[64]) {
+uint64_t PlainCoefficientBits(const int16_t block[64]) {
   static const QuadSquares squares = MakeQuadSquares();
   alignas(16) uint8_t largest[16], count[16];
-  Dsp().coefficientSquares(block, largest, count);
+  PlainCoefficientSquares(block, largest, count);
   uint32_t w = 0;
   for (uint32_t q = 0; q < 16; q++) w = largest[q] > w ? largest[q] : w;
   if (w > 15) return 0;
@@ -172,6 +172,8 @@ uint64_t CoefficientBits(const int16_t block[64]) {
   }
   return bits;
 }
+
+uint64_t CoefficientBits(const int16_t block[64]) { return Dsp().coefficientBits(block); }
 
 int WriteResidue(const int8_t residue[64], BitWriter& w) {
   int32_t values[64];

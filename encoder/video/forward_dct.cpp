@@ -65,21 +65,41 @@ QuantReciprocal MakeReciprocal(const uint8_t (&base)[8][8]) {
 const QuantReciprocal IntraReciprocal = MakeReciprocal(IntraBaseMatrix);
 const QuantReciprocal InterReciprocal = MakeReciprocal(InterBaseMatrix);
 
-void ForwardDctPixels(const uint8_t pixels[64], int32_t out[64]) {
+void PlainForwardDctPixels(const uint8_t pixels[64], int32_t out[64]) {
   int32_t in[64];
   for (int i = 0; i < 64; i++) in[i] = (int32_t)pixels[i] * 256;
   Transform(in, out);
 }
 
-void ForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
+void PlainForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
   int32_t in[64];
   for (int i = 0; i < 64; i++) in[i] = (int32_t)residue[i] * 256;
   Transform(in, out);
 }
 
+void ForwardDctPixels(const uint8_t pixels[64], int32_t out[64]) {
+  Dsp().forwardDctPixels(pixels, out);
+}
+
+void ForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
+  Dsp().forwardDctResidue(residue, out);
+}
+
 void PlainQuantise(const uint32_t* r, const int32_t t[64], int16_t out[64]) {
   for (int i = 0; i < 64; i++)
     out[i] = (int16_t)(((int64_t)t[i] * r[i] + 536870911) >> 30);
+}
+
+void PlainQuantiseStart(const int32_t t[64], QuantiseInput* in) { in->t = t; }
+
+void PlainQuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
+  PlainQuantise(r, in->t, out);
+}
+
+void QuantiseStart(const int32_t t[64], QuantiseInput* in) { Dsp().quantiseStart(t, in); }
+
+void QuantiseNext(const uint32_t reciprocal[64], QuantiseInput* in, int16_t out[64]) {
+  Dsp().quantiseNext(reciprocal, in, out);
 }
 
 void QuantiseIntra(uint32_t q, const int32_t t[64], int16_t out[64]) {

@@ -13,7 +13,9 @@
 namespace {
 
 // How a case draws its coefficients and its dequantiser table.
-enum class Coefficients { Zero, DcOnly, Sparse, LowFrequencies, LowExtreme, Small, Full, Extreme };
+enum class Coefficients {
+  Zero, DcOnly, Sparse, LowFrequencies, LowExtreme, Small, Full, Extreme, Corner, CornerExtreme
+};
 enum class Dequant { Intra, Inter, Random };
 
 struct IdctCase {
@@ -37,6 +39,11 @@ const IdctCase kIdctCases[] = {
   {"any 16-bit values, random multipliers", Coefficients::Full, Dequant::Random},
   {"only -32768, 32767, -1, 0 and 1, random multipliers", Coefficients::Extreme, Dequant::Random},
   {"only -32768, 32767, -1, 0 and 1, intra tables", Coefficients::Extreme, Dequant::Intra},
+  // The transform leaves out the rows and columns past the last that holds a value.
+  {"values up to row r and column c, both 1 to 8, inter tables", Coefficients::Corner,
+   Dequant::Inter},
+  {"extremes up to row r and column c, both 1 to 8, random multipliers",
+   Coefficients::CornerExtreme, Dequant::Random},
 };
 
 void Draw(FixtureRng& rng, const IdctCase& c, int16_t coefficients[64], int32_t dequant[64]) {
@@ -71,6 +78,19 @@ void Draw(FixtureRng& rng, const IdctCase& c, int16_t coefficients[64], int32_t 
     case Coefficients::Extreme:
       for (int i = 0; i < 64; i++) coefficients[i] = kExtremes[rng.Below(5)];
       break;
+    case Coefficients::Corner:
+    case Coefficients::CornerExtreme: {
+      // Row r - 1 and column c - 1 each hold a value that is not 0.
+      uint32_t rows = 1 + rng.Below(8), columns = 1 + rng.Below(8);
+      for (uint32_t v = 0; v < rows; v++)
+        for (uint32_t u = 0; u < columns; u++)
+          coefficients[8 * v + u] = c.coefficients == Coefficients::Corner
+                                        ? (int16_t)rng.Range(-200, 200)
+                                        : kExtremes[rng.Below(5)];
+      coefficients[8 * (rows - 1) + rng.Below(columns)] = c.coefficients == Coefficients::Corner ? 7 : -32768;
+      coefficients[8 * rng.Below(rows) + columns - 1] = c.coefficients == Coefficients::Corner ? -5 : 32767;
+      break;
+    }
   }
   uint32_t q = rng.Below(16);
   for (int i = 0; i < 64; i++) {
@@ -130,6 +150,13 @@ TEST(VideoKernels, EveryVariantMatchesThePlainIdct) {
         k->idctAdd(coefficients, dequant, b.Block(), Canvas::kPitch, prediction.bytes.data(),
                    predictionPitch);
         ASSERT_EQ(a.bytes, b.bytes) << "add, variant " << variant << ", trial " << trial;
+
+        uint8_t target[64];
+        for (uint8_t& t : target) t = (uint8_t)rng.Next();
+        const uint8_t* predicted = prediction.bytes.data() + rng.Below(64);
+        ASSERT_EQ(plain.idctAddSad(coefficients, dequant, predicted, target),
+                  k->idctAddSad(coefficients, dequant, predicted, target))
+            << "add and sum, variant " << variant << ", trial " << trial;
 
         plain.idctDoubled(coefficients, dequant, a.Block(), Canvas::kPitch);
         k->idctDoubled(coefficients, dequant, b.Block(), Canvas::kPitch);

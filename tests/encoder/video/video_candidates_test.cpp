@@ -14,10 +14,12 @@
 #include "codec/video/plane.h"
 #include "codec/video/plane_decoder.h"
 #include "encoder/video/block_ops.h"
+#include "encoder/video/coefficient_writer.h"
 #include "encoder/video/forward_dct.h"
 #include "encoder/video/half_resolution.h"
 #include "encoder/video/plane_encoder.h"
 #include "encoder/video/run_fill.h"
+#include "platform/plat.h"
 #include "tests/encoder/video/video_fixture.h"
 
 namespace {
@@ -149,6 +151,58 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
       variants[v]->quantise(reciprocals, values, got);
       ASSERT_EQ(0, memcmp(got, want, sizeof want)) << variants[v]->name;
     }
+    // The quantiser in two steps, along a series of reciprocals that never grow: the real
+    // tables from quantiser 0 to 15, or random ones shrinking by random factors (rows fall to
+    // 0 at different steps). Every step gives what the one-step quantiser gives.
+    {
+      if (trial % 3 == 0)
+        for (int i = 0; i < 64; i++) values[i] = (int32_t)rng.Range(-3000, 3000) * (1 << rng.Below(12));
+      uint32_t series[16][64];
+      for (uint32_t q = 0; q < 16; q++)
+        for (int i = 0; i < 64; i++)
+          series[q][i] = trial % 2 ? (trial % 4 == 1 ? IntraReciprocal : InterReciprocal).r[q][i]
+                         : q == 0  ? reciprocals[i]
+                                   : (uint32_t)((uint64_t)series[q - 1][i] * rng.Below(1025) >> 10);
+      for (uint32_t v = 0; v < n; v++) {
+        QuantiseInput prepared;
+        variants[v]->quantiseStart(values, &prepared);
+        for (uint32_t q = 0; q < 16; q++) {
+          variants[0]->quantise(series[q], values, want);
+          variants[v]->quantiseNext(series[q], &prepared, got);
+          ASSERT_EQ(0, memcmp(got, want, sizeof want)) << variants[v]->name << " " << q;
+        }
+      }
+    }
+    // The forward DCT of pixel and residue blocks: noise, the analysis' kinds of block, and the
+    // extremes (rows, columns or a checkerboard of the two end values, which drive the column
+    // pass's products past 32 bits).
+    {
+      uint8_t pixels[64];
+      uint32_t kind = (uint32_t)trial % 8;
+      if (kind < 5) {
+        MakeBlock(rng, kind, pixels, 64);
+      } else {
+        for (int i = 0; i < 64; i++) {
+          int x = i % 8, y = i / 8;
+          bool high = kind == 5 ? y % 2 : kind == 6 ? x % 2 : (x + y) % 2;
+          pixels[i] = rng.Below(8) == 0 ? (uint8_t)rng.Next() : high ? 255 : 0;
+        }
+      }
+      int8_t residue[64];
+      for (int i = 0; i < 64; i++)
+        residue[i] = trial % 4 == 0 ? (int8_t)(pixels[i] ? 127 : -128) : (int8_t)(pixels[i] - 128);
+      int32_t dct[64], otherDct[64];
+      variants[0]->forwardDctPixels(pixels, dct);
+      for (uint32_t v = 1; v < n; v++) {
+        variants[v]->forwardDctPixels(pixels, otherDct);
+        ASSERT_EQ(0, memcmp(dct, otherDct, sizeof dct)) << variants[v]->name << " pixels " << kind;
+      }
+      variants[0]->forwardDctResidue(residue, dct);
+      for (uint32_t v = 1; v < n; v++) {
+        variants[v]->forwardDctResidue(residue, otherDct);
+        ASSERT_EQ(0, memcmp(dct, otherDct, sizeof dct)) << variants[v]->name << " residue " << kind;
+      }
+    }
     // A row of sums at neighbouring positions, each what the single sum gives.
     uint32_t count = 1 + rng.Below(31), row[32], rowWant[32];
     const uint8_t* start = plane.data() + rng.Below(8) + rng.Below(24) * pitch;
@@ -205,6 +259,52 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
       ASSERT_EQ(0, memcmp(largest, otherLargest, 16)) << variants[v]->name;
       ASSERT_EQ(0, memcmp(nonzero, otherNonzero, 16)) << variants[v]->name;
     }
+    // The coefficient code's bits: of that block (its magnitudes pass the code's 15 bits), of
+    // sparse blocks of one size of value, and of real quantised blocks; the plain count is what
+    // the writer writes.
+    for (int kind = 0; kind < 3; kind++) {
+      int16_t block[64];
+      if (kind == 0) {
+        memcpy(block, coefficients, sizeof block);
+      } else if (kind == 1) {
+        memset(block, 0, sizeof block);
+        uint32_t top = rng.Below(17);
+        for (uint32_t k = rng.Below(12); k > 0; k--) {
+          int32_t x = top ? (int32_t)rng.Range(1 << (top - 1), (1 << top) - 1) : 0;
+          block[rng.Below(64)] = (int16_t)(rng.Below(2) ? -x : x);
+        }
+      } else {
+        uint8_t pixels[64];
+        MakeBlock(rng, (uint32_t)trial, pixels, 64);
+        int32_t t[64];
+        ForwardDctPixels(pixels, t);
+        QuantiseIntra((uint32_t)trial % 16, t, block);
+      }
+      uint64_t bits = variants[0]->coefficientBits(block);
+      uint8_t written[1024];
+      BitWriter w;
+      BitWriterInit(&w, written, sizeof written);
+      if (WriteCoefficients(block, w)) {
+        ASSERT_EQ(bits, BitWriterBits(w)) << kind;
+      } else {
+        ASSERT_EQ(bits, 0u) << kind;
+      }
+      ASSERT_EQ(bits == 4, AcZero(block)) << kind;  // the candidates' end test
+      for (uint32_t v = 1; v < n; v++)
+        ASSERT_EQ(variants[v]->coefficientBits(block), bits) << variants[v]->name << " " << kind;
+    }
+  }
+}
+
+// The table in use is chosen during start-up, before any test runs: the SSE2 variant wherever
+// the processor has it.
+TEST(BlockOps, TheVariantInUseIsChosenAtStartUp) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
+  const EncoderDsp* chosen = &Dsp();
+  EXPECT_TRUE(std::find(variants, variants + n, chosen) != variants + n);
+  if (PlatCpuFeatures() & PlatCpuSse2) {
+    EXPECT_STREQ(chosen->name, "sse2");
   }
 }
 

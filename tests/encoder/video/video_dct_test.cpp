@@ -108,6 +108,16 @@ TEST(Quantiser, ReciprocalsOfTheDequantisers) {
     }
 }
 
+// The candidates quantise a block at quantisers 0 to 15 in turn and take a quotient that was 0
+// to stay 0, which holds because no reciprocal grows from one quantiser to the next.
+TEST(Quantiser, ReciprocalsNeverGrowWithTheQuantiser) {
+  for (int q = 1; q < 16; q++)
+    for (int i = 0; i < 64; i++) {
+      EXPECT_LE(IntraReciprocal.r[q][i], IntraReciprocal.r[q - 1][i]) << q << " " << i;
+      EXPECT_LE(InterReciprocal.r[q][i], InterReciprocal.r[q - 1][i]) << q << " " << i;
+    }
+}
+
 TEST(Quantiser, ExactHalvesGoDownward) {
   int32_t t[64] = {};
   int16_t q[64];
