@@ -205,27 +205,36 @@ void RunCandidateBlock(const uint8_t block[64], uint32_t parameter, uint8_t out[
   UnscanBlock(filled, scan, out);
 }
 
+// An area's error is the sum over the block's values of their differences with the four pixels
+// each is doubled onto: with those four put beside each value's place in the scan, each fill is
+// measured in scan order, the same sum in another order.
 uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
-                       BlockMeasure measure, const void* context) {
+                       const uint8_t* area) {
   uint32_t scan = ChooseRunScan(block);
   uint8_t scanned[64];
   ScanBlock(block, scan, scanned);
-  RunFillCache cache;
-  RunFillCacheStart(&cache, scanned);
-  uint32_t n = 0;
-  for (uint32_t t = 0; t < 256;) {
-    uint8_t filled[64], raster[64];
-    uint32_t next = MedianRunFill(scanned, t, filled, &cache);
-    uint32_t error;
-    if (measure) {
-      UnscanBlock(filled, scan, raster);
-      error = measure(raster, context);
-    } else {
-      error = Sad8x8(filled, scanned);  // the block itself: the same sum in scan order
+  alignas(16) uint8_t quads[256];
+  if (area) {
+    const uint8_t* order = RunBlockScans[scan];
+    for (uint32_t p = 0; p < 64; p++) {
+      const uint8_t* at = area + 32 * (order[p] / 8) + 2 * (order[p] % 8);
+      quads[4 * p] = at[0];
+      quads[4 * p + 1] = at[1];
+      quads[4 * p + 2] = at[16];
+      quads[4 * p + 3] = at[17];
     }
+  }
+  const EncoderDsp& dsp = Dsp();
+  RunFillSeries series;
+  uint32_t n = 0, t = 0, next = RunFillSeriesStart(&series, scanned);
+  for (;;) {
+    const uint8_t* filled = series.filled;
+    uint32_t error = area ? dsp.sadQuads(filled, quads) : dsp.sad8x8(filled, scanned);
     int64_t bits = (int64_t)RunBlockCost(m.ColourCost, filled, m.RunCost) + kQuantiserBits;
     list[n++] = Candidate(RunBlock, bits, error, scan * 256 + t);
+    if (next >= 256) break;
     t = next;
+    next = RunFillSeriesNext(&series);
   }
   return KeepParetoFront(list, n);
 }
@@ -276,7 +285,7 @@ uint32_t BuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const
       if (list[n - 1].error == 0) break;
     }
     if (allowed(PatternBlock)) n += PatternCandidate(list + n, s, sorted, m, MeasureAgainst, s);
-    if (allowed(RunBlock)) n += RunCandidates(list + n, s, m, nullptr, nullptr);
+    if (allowed(RunBlock)) n += RunCandidates(list + n, s, m, nullptr);
     if (allowed(IntraBlock)) n += IntraCandidates(list + n, s, m, nullptr, nullptr);
     if (!in.keyframe) {
       if (allowed(ResidueBlock)) n += ResidueCandidates(list + n, in, m);

@@ -77,10 +77,11 @@ typedef uint32_t (*BlockMeasure)(const uint8_t block[64], const void* context);
 // Pattern: at most one, from the block's 64 values sorted.
 uint32_t PatternCandidate(BlockCandidate* list, const uint8_t block[64], const uint8_t sorted[64],
                           const PlaneModel& m, BlockMeasure measure, const void* context);
-// Run: the chosen scan, every tolerance that changes the fill, reduced to the Pareto front. A
-// null measure measures against the block itself.
+// Run: the chosen scan, every tolerance that changes the fill, reduced to the Pareto front,
+// measured against the block itself, or with an area against the 16x16 pixels (256 bytes) the
+// block is doubled onto.
 uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
-                       BlockMeasure measure, const void* context);
+                       const uint8_t* area);
 // Intra DCT: quantisers 0 to 15 while some AC value survives. A null measure measures against
 // the block itself.
 uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,

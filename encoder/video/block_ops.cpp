@@ -68,6 +68,74 @@ void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint3
   }
 }
 
+void PlainRowSums8(const uint8_t* p, uint16_t out[32]) {
+  for (uint32_t i = 0; i < 32; i++) {
+    uint32_t sum = 0;
+    for (uint32_t k = 0; k < 8; k++) sum += p[i + k];
+    out[i] = (uint16_t)sum;
+  }
+}
+
+void PlainMotionBounds(const uint16_t (*sums)[32], const uint16_t rows[8], uint32_t count,
+                       uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
+  for (uint32_t y = 0; y < lines; y++) {
+    least[y] = UINT32_MAX;
+    for (uint32_t i = 0; i < 32; i++) {
+      uint32_t bound = 0;
+      for (uint32_t r = 0; r < 8; r++) bound += Abs((int32_t)sums[y + r][i] - rows[r]);
+      bounds[y][i] = (uint16_t)bound;
+      if (i < count && bound < least[y]) least[y] = bound;
+    }
+  }
+}
+
+uint32_t PlainBoundsBelow(const uint16_t bounds[32], uint32_t limit) {
+  uint32_t mask = 0;
+  for (uint32_t i = 0; i < 32; i++) mask |= (uint32_t)(bounds[i] < limit) << i;
+  return mask;
+}
+
+uint32_t PlainSadOpen(const uint8_t* row, size_t pitch, const uint8_t* block,
+                      const uint16_t bounds[32], uint32_t open, uint32_t best, uint32_t* at) {
+  for (; open && best != 0; open &= open - 1) {
+    uint32_t i = (uint32_t)__builtin_ctz(open);
+    if (bounds[i] >= best) continue;
+    uint32_t sum = 0;
+    for (int r = 0; r < 8; r++) sum += Sad8(row + i + r * pitch, block + 8 * r);
+    if (sum < best) {
+      best = sum;
+      *at = i;
+    }
+  }
+  return best;
+}
+
+uint64_t PlainLeastBytes(const uint8_t v[64], uint32_t* least) {
+  uint32_t m = 255;
+  for (uint32_t i = 0; i < 64; i++) m = v[i] < m ? v[i] : m;
+  uint64_t mask = 0;
+  for (uint32_t i = 0; i < 64; i++) mask |= (uint64_t)(v[i] == m) << i;
+  *least = m;
+  return mask;
+}
+
+void PlainRangeLayers(const uint8_t v[80], uint8_t out[16][64]) {
+  for (uint32_t s = 0; s < 64; s++) {
+    uint32_t low = v[s], high = v[s];
+    for (uint32_t k = 0; k < 16; k++) {
+      low = v[s + k] < low ? v[s + k] : low;
+      high = v[s + k] > high ? v[s + k] : high;
+      out[k][s] = (uint8_t)(high - low);
+    }
+  }
+}
+
+uint32_t PlainSadQuads(const uint8_t values[64], const uint8_t quads[256]) {
+  uint32_t sum = 0;
+  for (uint32_t i = 0; i < 256; i++) sum += Abs((int32_t)values[i / 4] - quads[i]);
+  return sum;
+}
+
 namespace {
 
 const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBounded,
@@ -75,7 +143,11 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                PlainEqualNeighbours, PlainCoefficientSquares, PlainInsertSorted,
                                // the DCT candidate path
                                PlainCoefficientBits, PlainQuantiseStart, PlainQuantiseNext,
-                               PlainForwardDctPixels, PlainForwardDctResidue};
+                               PlainForwardDctPixels, PlainForwardDctResidue,
+                               // the motion search's bounds and the run fills
+                               PlainRowSums8, PlainMotionBounds, PlainBoundsBelow,
+                               PlainSadOpen, PlainLeastBytes, PlainRangeLayers, PlainSadQuads,
+                               PlainSort64};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.
@@ -144,8 +216,12 @@ uint32_t SadConstant(const uint8_t block[64], uint32_t value) {
   return sum;
 }
 
+void PlainSort64(uint8_t values[64]) { RadixSort(values, 64); }
+
 void SortBytes(uint8_t* values, uint32_t n) {
-  if (n <= 24) {
+  if (n == 64) {
+    Dsp().sort64(values);
+  } else if (n <= 24) {
     InsertionSort(values, n);
   } else if (n <= 256) {
     RadixSort(values, n);

@@ -71,6 +71,29 @@ struct EncoderDsp {
   // The forward DCT of a pixel block and of a residue block (see ForwardDctPixels).
   void (*forwardDctPixels)(const uint8_t pixels[64], int32_t out[64]);
   void (*forwardDctResidue)(const int8_t residue[64], int32_t out[64]);
+  // The motion search's lower bounds. rowSums8: out[i] = p[i] + ... + p[i + 7] for i < 32 (p
+  // holds 40 bytes). motionBounds, for each y < lines: bounds[y][i] = the sum over r < 8 of
+  // |sums[y + r][i] - rows[r]| for i < 32 (sums of at most 2040 each), least[y] the smallest of
+  // the first count (1 to 32). boundsBelow: bit i set where bounds[i] < limit, for i < 32
+  // (bounds of at most 16320, as motionBounds makes them).
+  void (*rowSums8)(const uint8_t* p, uint16_t out[32]);
+  void (*motionBounds)(const uint16_t (*sums)[32], const uint16_t rows[8], uint32_t count,
+                       uint32_t lines, uint16_t (*bounds)[32], uint32_t* least);
+  uint32_t (*boundsBelow)(const uint16_t bounds[32], uint32_t limit);
+  // The offsets i of a row (bit i of open, in rising order) whose bound is below the best sum so
+  // far are summed (the 8x8 block of the plane at row + i against block); each sum below it
+  // becomes the best, with *at = i, and a sum of 0 ends the walk. Returns the best sum.
+  uint32_t (*sadOpen)(const uint8_t* row, size_t pitch, const uint8_t* block,
+                      const uint16_t bounds[32], uint32_t open, uint32_t best, uint32_t* at);
+  // The least of 64 bytes, and bit i set where v[i] is that least (the run fills' next cut).
+  uint64_t (*leastBytes)(const uint8_t v[64], uint32_t* least);
+  // out[k][s] = the largest less the smallest of v[s] to v[s + k], for k < 16 and s < 64 (v
+  // holds 80 bytes).
+  void (*rangeLayers)(const uint8_t v[80], uint8_t out[16][64]);
+  // The sum over i < 64 of |values[i] - quads[4 i + k]| for k < 4.
+  uint32_t (*sadQuads)(const uint8_t values[64], const uint8_t quads[256]);
+  // Ascending sort of 64 values (a block's).
+  void (*sort64)(uint8_t values[64]);
 };
 
 // The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.
@@ -82,6 +105,16 @@ uint64_t PlainEqualNeighbours(const uint8_t values[64]);
 void PlainInsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add);
 void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32_t count,
                  uint32_t* sums);
+void PlainRowSums8(const uint8_t* p, uint16_t out[32]);
+void PlainMotionBounds(const uint16_t (*sums)[32], const uint16_t rows[8], uint32_t count,
+                       uint32_t lines, uint16_t (*bounds)[32], uint32_t* least);
+uint32_t PlainBoundsBelow(const uint16_t bounds[32], uint32_t limit);
+uint32_t PlainSadOpen(const uint8_t* row, size_t pitch, const uint8_t* block,
+                      const uint16_t bounds[32], uint32_t open, uint32_t best, uint32_t* at);
+uint64_t PlainLeastBytes(const uint8_t v[64], uint32_t* least);
+void PlainRangeLayers(const uint8_t v[80], uint8_t out[16][64]);
+uint32_t PlainSadQuads(const uint8_t values[64], const uint8_t quads[256]);
+void PlainSort64(uint8_t values[64]);
 
 // The DCT candidate path's plain kernels.
 uint64_t PlainCoefficientBits(const int16_t block[64]);

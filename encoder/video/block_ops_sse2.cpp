@@ -81,24 +81,33 @@ uint32_t Sse2ChooseRunScan(const uint8_t block[64]) {
   static const ScanMasks masks = MakeScanMasks();
   alignas(16) uint8_t padded[80] = {};
   memcpy(padded, block, 64);
-  // Per distance and sixteen-byte piece: |x[i + d] - x[i]| and (the difference is not 0).
-  __m128i diff[4][4], step[4][4];
-  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1);
+  // Per distance and sixteen-byte piece: a pair's score |x[i + d] - x[i]| + (the difference is
+  // not 0), which fits a byte unless the difference is 255; then the two parts are summed apart.
+  __m128i diff[4][4], step[4][4], both[4][4];
+  const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), top = _mm_set1_epi8(-1);
+  __m128i extreme = zero;
   for (uint32_t d = 0; d < 4; d++)
     for (uint32_t k = 0; k < 4; k++) {
       __m128i a = Load16a(padded + 16 * k), b = Load16(padded + 16 * k + kScanDistances[d]);
       __m128i ad = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
       diff[d][k] = ad;
       step[d][k] = _mm_andnot_si128(_mm_cmpeq_epi8(ad, zero), one);
+      both[d][k] = _mm_adds_epu8(ad, step[d][k]);
+      extreme = _mm_or_si128(extreme, _mm_cmpeq_epi8(ad, top));
     }
+  bool split = _mm_movemask_epi8(extreme) != 0;
   uint32_t best = 0, bestScore = UINT32_MAX;
   for (uint32_t s = 0; s < 16; s++) {
     __m128i sum = zero;
     for (uint32_t d = 0; d < 4; d++)
       for (uint32_t k = 0; k < 4; k++) {
         __m128i m = Load16a(masks.mask[s][d] + 16 * k);
-        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(diff[d][k], m), zero));
-        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(step[d][k], m), zero));
+        if (split) {
+          sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(diff[d][k], m), zero));
+          sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(step[d][k], m), zero));
+        } else {
+          sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(both[d][k], m), zero));
+        }
       }
     uint32_t score = 1 + Total(sum);
     for (uint32_t i = 0; i < masks.otherCount[s]; i++) {
@@ -456,6 +465,217 @@ void Sse2ForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
   ForwardDctRows(rows, out);
 }
 
+// PSADBW against zero sums the eight bytes from p + k in its lane 0 and those from p + k + 8 in
+// its lane 4 (16-bit lanes, the others 0): eight of them, shifted into place, give sixteen sums.
+void Sse2RowSums8(const uint8_t* p, uint16_t out[32]) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int g = 0; g < 32; g += 16) {
+    __m128i s[8];
+    for (int k = 0; k < 8; k++) s[k] = _mm_sad_epu8(Load16(p + g + k), zero);
+    __m128i a = _mm_or_si128(_mm_or_si128(s[0], _mm_slli_si128(s[1], 2)),
+                             _mm_or_si128(_mm_slli_si128(s[2], 4), _mm_slli_si128(s[3], 6)));
+    __m128i b = _mm_or_si128(_mm_or_si128(s[4], _mm_slli_si128(s[5], 2)),
+                             _mm_or_si128(_mm_slli_si128(s[6], 4), _mm_slli_si128(s[7], 6)));
+    // a: the sums from g to g + 3 and g + 8 to g + 11; b: g + 4 to g + 7 and g + 12 to g + 15.
+    _mm_storeu_si128((__m128i*)(void*)(out + g), _mm_unpacklo_epi64(a, b));
+    _mm_storeu_si128((__m128i*)(void*)(out + g + 8), _mm_unpackhi_epi64(a, b));
+  }
+}
+
+// The bounds stay below 2^15 (8 x 2040), so 16-bit lanes hold them, and signed comparisons and
+// minima (with the limit held to 32767) decide as the plain ones do. |h - s| = h + s - 2 min(h, s),
+// so each row costs a minimum and two additions: the bound is the window's sum plus the block's
+// less twice the sum of the minima (every partial sum stays below 2^15).
+void Sse2MotionBounds(const uint16_t (*sums)[32], const uint16_t rows[8], uint32_t count,
+                      uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
+  __m128i s[8];
+  uint32_t blockSum = 0;
+  for (int r = 0; r < 8; r++) {
+    s[r] = _mm_set1_epi16((short)rows[r]);
+    blockSum += rows[r];
+  }
+  const __m128i block = _mm_set1_epi16((short)blockSum), top = _mm_set1_epi16(32767);
+  const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), n = _mm_set1_epi16((short)count);
+  __m128i outside[4];  // lanes from count on, left out of the minimum
+  for (int q = 0; q < 4; q++)
+    outside[q] = _mm_andnot_si128(_mm_cmplt_epi16(_mm_add_epi16(lanes, _mm_set1_epi16((short)(8 * q))), n), top);
+  for (uint32_t y = 0; y < lines; y++) {
+    __m128i smallest = top;
+    for (int q = 0; q < 4; q++) {
+      __m128i window = block, minima = _mm_setzero_si128();
+      for (int r = 0; r < 8; r++) {
+        __m128i v = Load16((const uint8_t*)(sums[y + r] + 8 * q));
+        window = _mm_add_epi16(window, v);
+        minima = _mm_add_epi16(minima, _mm_min_epi16(v, s[r]));
+      }
+      __m128i acc = _mm_sub_epi16(window, _mm_add_epi16(minima, minima));
+      _mm_storeu_si128((__m128i*)(void*)(bounds[y] + 8 * q), acc);
+      smallest = _mm_min_epi16(smallest, _mm_or_si128(acc, outside[q]));
+    }
+    smallest = _mm_min_epi16(smallest, _mm_srli_si128(smallest, 8));
+    smallest = _mm_min_epi16(smallest, _mm_srli_si128(smallest, 4));
+    smallest = _mm_min_epi16(smallest, _mm_srli_si128(smallest, 2));
+    least[y] = (uint32_t)_mm_cvtsi128_si32(smallest) & 0xFFFF;
+  }
+}
+
+uint32_t Sse2BoundsBelow(const uint16_t bounds[32], uint32_t limit) {
+  __m128i c = _mm_set1_epi16((short)(limit > 32767 ? 32767 : limit));
+  const uint8_t* b = (const uint8_t*)bounds;
+  uint32_t low = (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(
+      _mm_cmplt_epi16(Load16(b), c), _mm_cmplt_epi16(Load16(b + 16), c)));
+  uint32_t high = (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(
+      _mm_cmplt_epi16(Load16(b + 32), c), _mm_cmplt_epi16(Load16(b + 48), c)));
+  return low | high << 16;
+}
+
+// The block's rows stay in registers across the offsets of the row.
+uint32_t Sse2SadOpen(const uint8_t* row, size_t pitch, const uint8_t* block,
+                     const uint16_t bounds[32], uint32_t open, uint32_t best, uint32_t* at) {
+  const __m128i b0 = Load16(block), b1 = Load16(block + 16), b2 = Load16(block + 32),
+                b3 = Load16(block + 48);
+  for (; open && best != 0; open &= open - 1) {
+    uint32_t i = (uint32_t)__builtin_ctz(open);
+    if (bounds[i] >= best) continue;
+    const uint8_t* p = row + i;
+    __m128i s = _mm_sad_epu8(LoadRows(p, pitch), b0);
+    s = _mm_add_epi64(s, _mm_sad_epu8(LoadRows(p + 2 * pitch, pitch), b1));
+    s = _mm_add_epi64(s, _mm_sad_epu8(LoadRows(p + 4 * pitch, pitch), b2));
+    s = _mm_add_epi64(s, _mm_sad_epu8(LoadRows(p + 6 * pitch, pitch), b3));
+    uint32_t sum = Total(s);
+    if (sum < best) {
+      best = sum;
+      *at = i;
+    }
+  }
+  return best;
+}
+
+uint64_t Sse2LeastBytes(const uint8_t v[64], uint32_t* least) {
+  __m128i a = Load16(v), b = Load16(v + 16), c = Load16(v + 32), d = Load16(v + 48);
+  __m128i m = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+  m = _mm_min_epu8(m, _mm_srli_si128(m, 8));
+  m = _mm_min_epu8(m, _mm_srli_si128(m, 4));
+  m = _mm_min_epu8(m, _mm_srli_si128(m, 2));
+  m = _mm_min_epu8(m, _mm_srli_si128(m, 1));
+  uint32_t x = (uint32_t)_mm_cvtsi128_si32(m) & 255;
+  *least = x;
+  __m128i all = _mm_set1_epi8((char)x);
+  uint64_t low = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(a, all)) |
+                 (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(b, all)) << 16;
+  uint64_t high = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(c, all)) |
+                  (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(d, all)) << 16;
+  return low | high << 32;
+}
+
+// Layer k from layer k - 1: the minimum and maximum of each start take the value k places on.
+void Sse2RangeLayers(const uint8_t v[80], uint8_t out[16][64]) {
+  for (int g = 0; g < 64; g += 16) {
+    __m128i low = Load16(v + g), high = low;
+    _mm_storeu_si128((__m128i*)(void*)(out[0] + g), _mm_setzero_si128());
+    for (int k = 1; k < 16; k++) {
+      __m128i x = Load16(v + g + k);
+      low = _mm_min_epu8(low, x);
+      high = _mm_max_epu8(high, x);
+      _mm_storeu_si128((__m128i*)(void*)(out[k] + g), _mm_subs_epu8(high, low));
+    }
+  }
+}
+
+// Each value repeated four times by unpacking sixteen of them with themselves twice.
+uint32_t Sse2SadQuads(const uint8_t values[64], const uint8_t quads[256]) {
+  __m128i s = _mm_setzero_si128();
+  for (int k = 0; k < 64; k += 16) {
+    __m128i v = Load16(values + k);
+    __m128i pairs[2] = {_mm_unpacklo_epi8(v, v), _mm_unpackhi_epi8(v, v)};
+    const uint8_t* q = quads + 4 * k;
+    for (int h = 0; h < 2; h++) {
+      s = _mm_add_epi64(s, _mm_sad_epu8(_mm_unpacklo_epi16(pairs[h], pairs[h]), Load16(q + 32 * h)));
+      s = _mm_add_epi64(s, _mm_sad_epu8(_mm_unpackhi_epi16(pairs[h], pairs[h]), Load16(q + 32 * h + 16)));
+    }
+  }
+  return Total(s);
+}
+
+// A bitonic sorting network over the four registers: at each stage value i meets value i ^ j
+// and takes the smaller where (i & j) == 0 and (i & k) == 0 agree, else the larger. Partners in
+// other registers are whole registers; within a register they come from swapping halves, 32-bit
+// lanes, 16-bit lanes or bytes, and a mask per stage and register chooses the smaller or larger.
+struct SortMasks {
+  alignas(16) uint8_t mask[6][4][4][16];  // [log2 k - 1][log2 j][register][lane]
+};
+
+SortMasks MakeSortMasks() {
+  SortMasks m;
+  for (uint32_t kk = 0; kk < 6; kk++)
+    for (uint32_t jj = 0; jj < 4; jj++)
+      for (uint32_t r = 0; r < 4; r++)
+        for (uint32_t lane = 0; lane < 16; lane++) {
+          uint32_t i = 16 * r + lane, k = 2u << kk, j = 1u << jj;
+          m.mask[kk][jj][r][lane] = ((i & j) == 0) == ((i & k) == 0) ? 0xFF : 0;
+        }
+  return m;
+}
+
+template <uint32_t jj>
+inline __m128i Partner(__m128i v) {
+  if constexpr (jj == 0) return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+  if constexpr (jj == 1) return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+  if constexpr (jj == 2) return _mm_shuffle_epi32(v, 0xB1);
+  if constexpr (jj == 3) return _mm_shuffle_epi32(v, 0x4E);
+}
+
+// A stage whose partners (j = 2^jj, below 16) lie in the same register.
+template <uint32_t kk, uint32_t jj>
+inline void Within(__m128i* x, const SortMasks& masks) {
+  for (uint32_t r = 0; r < 4; r++) {
+    __m128i p = Partner<jj>(x[r]);
+    __m128i low = _mm_min_epu8(x[r], p), high = _mm_max_epu8(x[r], p);
+    __m128i m = Load16a(masks.mask[kk][jj][r]);
+    x[r] = _mm_or_si128(_mm_and_si128(m, low), _mm_andnot_si128(m, high));
+  }
+}
+
+// A stage whose partners lie d registers on (j = 16 d).
+template <uint32_t k, uint32_t d>
+inline void Across(__m128i* x) {
+  for (uint32_t r = 0; r < 4; r++) {
+    if (r & d) continue;
+    __m128i low = _mm_min_epu8(x[r], x[r | d]), high = _mm_max_epu8(x[r], x[r | d]);
+    bool ascending = ((16 * r) & k) == 0;
+    x[r] = ascending ? low : high;
+    x[r | d] = ascending ? high : low;
+  }
+}
+
+void Sse2Sort64(uint8_t values[64]) {
+  static const SortMasks masks = MakeSortMasks();
+  __m128i x[4];
+  for (int r = 0; r < 4; r++) x[r] = Load16(values + 16 * r);
+  Within<0, 0>(x, masks);
+  Within<1, 1>(x, masks);
+  Within<1, 0>(x, masks);
+  Within<2, 2>(x, masks);
+  Within<2, 1>(x, masks);
+  Within<2, 0>(x, masks);
+  Within<3, 3>(x, masks);
+  Within<3, 2>(x, masks);
+  Within<3, 1>(x, masks);
+  Within<3, 0>(x, masks);
+  Across<32, 1>(x);
+  Within<4, 3>(x, masks);
+  Within<4, 2>(x, masks);
+  Within<4, 1>(x, masks);
+  Within<4, 0>(x, masks);
+  Across<64, 2>(x);
+  Across<64, 1>(x);
+  Within<5, 3>(x, masks);
+  Within<5, 2>(x, masks);
+  Within<5, 1>(x, masks);
+  Within<5, 0>(x, masks);
+  for (int r = 0; r < 4; r++) _mm_storeu_si128((__m128i*)(void*)(values + 16 * r), x[r]);
+}
+
 }  // namespace
 
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
@@ -464,4 +684,7 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     Sse2InsertSorted,
                                     // the DCT candidate path
                                     Sse2CoefficientBits, Sse2QuantiseStart, Sse2QuantiseNext,
-                                    Sse2ForwardDctPixels, Sse2ForwardDctResidue};
+                                    Sse2ForwardDctPixels, Sse2ForwardDctResidue,
+                                    // the motion search's bounds and the run fills
+                                    Sse2RowSums8, Sse2MotionBounds, Sse2BoundsBelow, Sse2SadOpen,
+                                    Sse2LeastBytes, Sse2RangeLayers, Sse2SadQuads, Sse2Sort64};

@@ -1,5 +1,7 @@
 #include "encoder/video/candidate_hull.h"
 
+#include <algorithm>
+
 namespace {
 
 const uint32_t kNone = UINT32_MAX;
@@ -17,7 +19,7 @@ inline bool Cheaper(const BlockCandidate& a, const BlockCandidate& b) {
 
 }  // namespace
 
-uint32_t KeepParetoFront(BlockCandidate* list, uint32_t n) {
+uint32_t PlainKeepParetoFront(BlockCandidate* list, uint32_t n) {
   if (n == 0) return 0;
   // The cheapest point must undercut the bound (1048576 bits, error 134217727) to be taken.
   BlockCandidate bound = {1048576, 134217727, 0, 0};
@@ -47,7 +49,7 @@ uint32_t KeepParetoFront(BlockCandidate* list, uint32_t n) {
   return placed;
 }
 
-uint32_t KeepLowerHull(BlockCandidate* list, uint32_t n) {
+uint32_t PlainKeepLowerHull(BlockCandidate* list, uint32_t n) {
   if (n == 0) return 0;
   uint32_t best = 0;
   uint32_t lowest = list[0].error;
@@ -83,6 +85,94 @@ uint32_t KeepLowerHull(BlockCandidate* list, uint32_t n) {
     placed++;
   }
   return placed;
+}
+
+namespace {
+
+// The points sorted by bits, then error, then place in the list, each as one 64-bit key: bits
+// (offset to unsigned) above error above the place. Returns the count, or UINT32_MAX when an
+// error or the count does not fit the key (the plain walks take those lists).
+const uint32_t kPlaceBits = 10, kErrorLimit = 1u << 22;
+static_assert(kCandidateListSize <= 1u << kPlaceBits, "a list place fits its key field");
+
+uint32_t SortedKeys(const BlockCandidate* list, uint32_t n, uint64_t* keys) {
+  if (n > kCandidateListSize) return UINT32_MAX;
+  for (uint32_t i = 0; i < n; i++) {
+    if (list[i].error >= kErrorLimit) return UINT32_MAX;
+    keys[i] = (uint64_t)((uint32_t)list[i].bits ^ 0x80000000u) << 32 |
+              (uint64_t)list[i].error << kPlaceBits | i;
+  }
+  std::sort(keys, keys + n);
+  return n;
+}
+
+inline int64_t KeyBits(uint64_t k) { return (int32_t)((uint32_t)(k >> 32) ^ 0x80000000u); }
+inline int64_t KeyError(uint64_t k) { return (int64_t)((uint32_t)k >> kPlaceBits); }
+inline uint32_t KeyPlace(uint64_t k) { return (uint32_t)k & ((1u << kPlaceBits) - 1); }
+// Another point of the same bits and error follows the key at j.
+inline bool Repeated(const uint64_t* keys, uint32_t n, uint32_t j) {
+  return j + 1 < n && keys[j] >> kPlaceBits == keys[j + 1] >> kPlaceBits;
+}
+
+// Puts the points at the given sorted places at the front of the list, in that order.
+uint32_t PlaceChosen(BlockCandidate* list, const uint64_t* keys, const uint32_t* chosen,
+                     uint32_t count) {
+  BlockCandidate kept[kCandidateListSize];
+  for (uint32_t c = 0; c < count; c++) kept[c] = list[KeyPlace(keys[chosen[c]])];
+  for (uint32_t c = 0; c < count; c++) list[c] = kept[c];
+  return count;
+}
+
+}  // namespace
+
+// The walks above choose, each time, among the points left the cheapest one that lowers the
+// error (the front) or the steepest fall of error per extra bit and of those the nearest (the
+// hull); only where two points have the same bits and error does the order their deletions left
+// decide which is placed. So the same points follow from the points sorted by bits and error:
+// the front is every point whose error is below that of all cheaper points (the first of each
+// bits value, up to error 0), and the hull is the lower convex chain of that front, collinear
+// points kept (a point goes only when it lies strictly above the line from the one before it to
+// the next). Where a placed point has a twin of the same bits and error, the plain walk decides.
+uint32_t KeepParetoFront(BlockCandidate* list, uint32_t n) {
+  uint64_t keys[kCandidateListSize];
+  uint32_t all = n;
+  if (n == 0 || (n = SortedKeys(list, n, keys)) == UINT32_MAX) return PlainKeepParetoFront(list, all);
+  // The cheapest point must undercut the bound (1048576 bits, error 134217727) to be taken.
+  if (KeyBits(keys[0]) > 1048576 || (KeyBits(keys[0]) == 1048576 && KeyError(keys[0]) >= 134217727))
+    return 0;
+  uint32_t chosen[kCandidateListSize], count = 0;
+  int64_t lastError = INT64_MAX;
+  for (uint32_t j = 0; j < n && lastError != 0; j++) {
+    if (KeyError(keys[j]) >= lastError) continue;
+    if (Repeated(keys, n, j)) return PlainKeepParetoFront(list, all);
+    chosen[count++] = j;
+    lastError = KeyError(keys[j]);
+  }
+  return PlaceChosen(list, keys, chosen, count);
+}
+
+uint32_t KeepLowerHull(BlockCandidate* list, uint32_t n) {
+  uint64_t keys[kCandidateListSize];
+  uint32_t all = n;
+  if (n == 0 || (n = SortedKeys(list, n, keys)) == UINT32_MAX) return PlainKeepLowerHull(list, all);
+  uint32_t chosen[kCandidateListSize], count = 0;
+  int64_t lastError = INT64_MAX;
+  for (uint32_t j = 0; j < n; j++) {
+    int64_t b = KeyBits(keys[j]), e = KeyError(keys[j]);
+    if (e >= lastError) continue;
+    lastError = e;
+    while (count >= 2) {
+      uint64_t a = keys[chosen[count - 2]], m = keys[chosen[count - 1]];
+      int64_t fallToNew = KeyError(a) - e, fallToMiddle = KeyError(a) - KeyError(m);
+      uint64_t bitsToNew = (uint64_t)(b - KeyBits(a)), bitsToMiddle = (uint64_t)(KeyBits(m) - KeyBits(a));
+      if (!SlopeGreater(fallToNew, bitsToNew, fallToMiddle, bitsToMiddle)) break;
+      count--;
+    }
+    chosen[count++] = j;
+  }
+  for (uint32_t c = 0; c < count; c++)
+    if (Repeated(keys, n, chosen[c])) return PlainKeepLowerHull(list, all);
+  return PlaceChosen(list, keys, chosen, count);
 }
 
 uint32_t ThinCandidates(uint32_t n, BlockCandidate* list, uint32_t m) {

@@ -22,5 +22,8 @@ inline bool SlopeGreater(int64_t n1, uint64_t d1, int64_t n2, uint64_t d2) {
 // Each returns the number of points placed at the front of the list, cheapest first.
 uint32_t KeepParetoFront(BlockCandidate* list, uint32_t n);
 uint32_t KeepLowerHull(BlockCandidate* list, uint32_t n);
+// The same by repeated walks over the list, the plain twins the sorted versions are held to.
+uint32_t PlainKeepParetoFront(BlockCandidate* list, uint32_t n);
+uint32_t PlainKeepLowerHull(BlockCandidate* list, uint32_t n);
 // Keeps m points evenly spread over the first n (the first and the last among them).
 uint32_t ThinCandidates(uint32_t n, BlockCandidate* list, uint32_t m);

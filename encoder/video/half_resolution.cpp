@@ -53,16 +53,14 @@ void HighPlaneWorker(const void* params, uint32_t k) {
   }
   BlockCandidate list[kCandidateListSize];
   uint32_t n = 0;
-  uint8_t sorted[256];
-  memcpy(sorted, area, 256);
-  SortBytes(sorted, 256);
-  uint32_t fill = ((uint32_t)sorted[127] + sorted[128]) >> 1;
+  uint8_t sorted[64];
+  uint32_t fill = AreaMedian(area);
   if (allowed(FillBlock)) list[n++] = Candidate(FillBlock, m.ColourCost, SadConstant16(area, fill), fill);
   if (n == 0 || list[0].error != 0) {
     memcpy(sorted, half, 64);
     SortBytes(sorted, 64);
     if (allowed(PatternBlock)) n += PatternCandidate(list + n, half, sorted, m, MeasureUpscaled, area);
-    if (allowed(RunBlock)) n += RunCandidates(list + n, half, m, MeasureUpscaled, area);
+    if (allowed(RunBlock)) n += RunCandidates(list + n, half, m, area);
     if (allowed(IntraBlock)) n += IntraCandidates(list + n, half, m, MeasureUpscaled, area);
     if (allowed(RawBlock))
       list[n++] = Candidate(RawBlock, 64 * (int64_t)m.ColourCost, UpscaledSad(half, area), 0);
@@ -98,6 +96,21 @@ void Upscale2x(const uint8_t half[64], uint8_t area[256]) {
 
 uint32_t UpscaledSad(const uint8_t half[64], const uint8_t area[256]) {
   return Dsp().sadUpscaled(half, area);
+}
+
+// The area's values of rank 127 and 128 from a count of each value, which is all the fill
+// needs of the values sorted.
+uint32_t AreaMedian(const uint8_t area[256]) {
+  uint16_t counts[256] = {};
+  for (uint32_t i = 0; i < 256; i++) counts[area[i]]++;
+  uint32_t below = 0, v = 0;  // below: the values smaller than v
+  while (below + counts[v] <= 127) below += counts[v++];
+  uint32_t low = v;
+  if (below + counts[v] <= 128) {  // rank 128 is the next value present
+    v++;
+    while (counts[v] == 0) v++;
+  }
+  return (low + v) >> 1;
 }
 
 uint32_t SadConstant16(const uint8_t area[256], uint32_t value) {

@@ -8,6 +8,10 @@
 
 namespace {
 
+// Rows of the search window the bounds hold: 8 + 2 x 16 (a range of up to 16 pixels).
+const uint32_t kWindowRows = 40;
+const uint8_t kZeros[8] = {};
+
 struct PlaneStage {
   const uint8_t* reference;
   const uint8_t* source;
@@ -49,8 +53,8 @@ void BlockAnalysisWorker(const void* params, uint32_t k) {
 
 }  // namespace
 
-void MotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t width,
-                       uint32_t height, uint32_t k, int32_t range, int8_t* mx, int8_t* my) {
+void FullMotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t width,
+                           uint32_t height, uint32_t k, int32_t range, int8_t* mx, int8_t* my) {
   uint32_t columns = width / 8;
   int32_t x0 = (int32_t)(k % columns) * 8, y0 = (int32_t)(k / columns) * 8;
   if (range > 127) range = 127;  // the offsets are bytes
@@ -86,6 +90,84 @@ void MotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t
       }
     }
   }
+  *mx = (int8_t)bestX;
+  *my = (int8_t)bestY;
+}
+
+// The same choice, with offsets that cannot be it left out. The sum of the differences of a row's
+// eight values is at most the sum of their absolute differences, so an offset's bound (those row
+// sums' differences added over the eight rows) never exceeds its sum. The offset chosen is the
+// first in the order with the smallest sum, so an offset can be passed over when its bound is not
+// below the best sum found before it in the order, or when it is above any sum found at all: a
+// first sum is taken where the bound is least. The offsets still visited are visited in the
+// order, and the chosen one is among them. Nothing after a sum of 0 can beat it, so the search
+// ends there (the long way ends there too, or keeps its first 0 to the end).
+void MotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t width,
+                       uint32_t height, uint32_t k, int32_t range, int8_t* mx, int8_t* my) {
+  uint32_t columns = width / 8;
+  int32_t x0 = (int32_t)(k % columns) * 8, y0 = (int32_t)(k / columns) * 8;
+  if (range > 127) range = 127;
+  int32_t ymin = -y0 > -range ? -y0 : -range;
+  int32_t ymax = (int32_t)height - y0 - 8 < range ? (int32_t)height - y0 - 8 : range;
+  int32_t xmin = -x0 > -range ? -x0 : -range;
+  int32_t xmax = (int32_t)width - x0 - 8 < range ? (int32_t)width - x0 - 8 : range;
+  if (xmax < xmin || ymax < ymin || xmax - xmin + 1 > 32 || ymax - ymin + 8 > (int32_t)kWindowRows) {
+    FullMotionSearchBlock(reference, source, width, height, k, range, mx, my);
+    return;
+  }
+  uint32_t span = (uint32_t)(xmax - xmin + 1), offsetRows = (uint32_t)(ymax - ymin + 1);
+  const EncoderDsp& dsp = Dsp();
+  uint8_t block[64];
+  GetBlock8x8(source + (size_t)y0 * width + x0, width, block);
+  uint16_t blockRows[8];
+  for (uint32_t r = 0; r < 8; r++) blockRows[r] = (uint16_t)Sad8(block + 8 * r, kZeros);
+  // The window's rows of eight-value sums, one per offset on the x axis. The row sums read 40
+  // bytes: near the plane's right edge each row is first copied where there is room behind it.
+  alignas(16) uint16_t sums[kWindowRows][32];
+  alignas(16) uint16_t bounds[kWindowRows][32];
+  uint32_t rowLeast[kWindowRows];
+  const uint8_t* corner = reference + (size_t)(y0 + ymin) * width + x0 + xmin;
+  if ((uint32_t)(x0 + xmin) + 40 <= width) {
+    for (uint32_t r = 0; r < offsetRows + 7; r++) dsp.rowSums8(corner + (size_t)r * width, sums[r]);
+  } else {
+    alignas(16) uint8_t copy[40] = {};
+    for (uint32_t r = 0; r < offsetRows + 7; r++) {
+      memcpy(copy, corner + (size_t)r * width, span + 7);
+      dsp.rowSums8(copy, sums[r]);
+    }
+  }
+  dsp.motionBounds(sums, blockRows, span, offsetRows, bounds, rowLeast);
+  uint32_t seedRow = 0;
+  for (uint32_t r = 1; r < offsetRows; r++)
+    if (rowLeast[r] < rowLeast[seedRow]) seedRow = r;
+  uint32_t seedColumn = 0;
+  while (bounds[seedRow][seedColumn] != rowLeast[seedRow]) seedColumn++;
+  uint32_t seed = dsp.sadBounded(corner + (size_t)seedRow * width + seedColumn, width, block,
+                                 UINT32_MAX - 1);
+  uint32_t best = UINT32_MAX;
+  int32_t bestX = 0, bestY = 0;
+  uint32_t inSpan = span == 32 ? UINT32_MAX : (1u << span) - 1;
+  uint32_t fromZero = (uint32_t)-xmin;  // the place of x = 0: 0 to xmax first, then xmin to -1
+  for (int32_t iy = 0; iy <= ymax - ymin; iy++) {
+    int32_t y = iy <= ymax ? iy : ymin + (iy - ymax - 1);
+    uint32_t r = (uint32_t)(y - ymin);
+    uint32_t limit = best < seed + 1 ? best : seed + 1;
+    if (rowLeast[r] >= limit) continue;
+    uint32_t open = dsp.boundsBelow(bounds[r], limit) & inSpan;
+    uint32_t low = open & ((1u << fromZero) - 1);
+    uint32_t parts[2] = {open & ~low, low};
+    const uint8_t* row = corner + (size_t)r * width;
+    for (uint32_t part : parts) {
+      uint32_t at = 0, sum = dsp.sadOpen(row, width, block, bounds[r], part, best, &at);
+      if (sum < best) {
+        best = sum;
+        bestX = xmin + (int32_t)at;
+        bestY = y;
+        if (best == 0) goto done;
+      }
+    }
+  }
+done:
   *mx = (int8_t)bestX;
   *my = (int8_t)bestY;
 }

@@ -13,6 +13,10 @@ enum { kMotionRange = 15 };
 // (0, 0) outwards so that ties keep the nearer position.
 void MotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t width,
                        uint32_t height, uint32_t k, int32_t range, int8_t* mx, int8_t* my);
+// The same search summing every offset, the plain twin the fast search is held to (and taken for
+// ranges above 15).
+void FullMotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t width,
+                           uint32_t height, uint32_t k, int32_t range, int8_t* mx, int8_t* my);
 
 // Both stages over the plane; on a keyframe (reference null) every vector is (0, 0).
 void AnalyzePlane(const uint8_t* reference, uint32_t height, uint32_t width, BlockRecord* records,

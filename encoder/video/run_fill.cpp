@@ -177,6 +177,105 @@ uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t fil
   return next;
 }
 
+namespace {
+
+// The run from s at the series' tolerance: the values while their range stays within it (the
+// ranges rise with the length, so a binary search over the sixteen lengths finds it), filled
+// with its median. Returns its length.
+uint32_t SeriesRun(RunFillSeries* f, uint32_t s) {
+  const uint8_t* values = f->values;
+  uint32_t tolerance = f->tolerance;
+  const uint8_t* ranges = &f->ranges[0][s];  // the range of length k + 1 at ranges[64 k]
+  uint32_t k = 0;  // the longest length within the tolerance, less one
+  for (uint32_t step = 8; step; step >>= 1)
+    if (ranges[64 * (k + step)] <= tolerance) k += step;
+  uint32_t limit = 64 - s < 16 ? 64 - s : 16, n = k + 1 < limit ? k + 1 : limit;
+  f->cuts[s] = n < limit ? (uint8_t)(ranges[64 * n] - 1) : 255;
+  uint32_t median;
+  bool flat = ranges[64 * (n - 1)] == 0;
+  if (n <= 3 || flat) {
+    uint32_t a = values[s], b = values[s + 1], c = values[s + 2];
+    median = n == 1 || flat ? a
+             : n == 2                     ? (a + b) >> 1
+                                          : (a > b ? (b > c ? b : a > c ? c : a) : (a > c ? a : b > c ? c : b));
+  } else {
+    uint8_t* sorted = f->sorted[s];
+    uint32_t kept = f->known >> s & 1 ? f->sortedLength[s] : 0;
+    if (kept < n) {
+      f->dsp->insertSorted(sorted, kept, values + s + kept, n - kept);
+      f->sortedLength[s] = (uint8_t)n;
+      f->known |= 1ull << s;
+    }
+    median = Median(sorted, n);
+  }
+  Fill(f->filled + s, median, n);
+  return n;
+}
+
+inline uint32_t NextTolerance(RunFillSeries* f) {
+  uint32_t least;
+  f->due = f->dsp->leastBytes(f->cuts, &least);
+  f->next = least == 255 ? 256 : least + 1;
+  return f->next;
+}
+
+// Redoes the runs from each due start on until a run ends where a run of the last fill starts
+// that the tolerance leaves alone (from there on the fill is the last one's), then finds the
+// next tolerance: the least cut of the fill's runs.
+uint32_t Refill(RunFillSeries* f, uint64_t due) {
+  while (due) {
+    uint32_t s = (uint32_t)__builtin_ctzll(due);
+    for (;;) {
+      uint32_t n = SeriesRun(f, s);
+      uint32_t end = s + n;
+      // Starts of the last fill inside the new run are starts no more.
+      uint64_t inside = (~0ull >> (64 - end)) & (~1ull << s);
+      for (uint64_t gone = f->starts & inside; gone; gone &= gone - 1)
+        f->cuts[__builtin_ctzll(gone)] = 255;
+      f->starts = (f->starts & ~inside) | 1ull << s;
+      due &= ~(inside | 1ull << s);
+      if (end >= 64) {
+        due = 0;
+        break;
+      }
+      if ((f->starts >> end & 1) && !(due >> end & 1)) break;
+      s = end;
+    }
+  }
+  return NextTolerance(f);
+}
+
+}  // namespace
+
+// At tolerance 0 the runs are the stretches of equal values (16 at most), and the fill is the
+// values themselves.
+uint32_t RunFillSeriesStart(RunFillSeries* f, const uint8_t values[64]) {
+  f->dsp = &Dsp();
+  memcpy(f->values, values, 64);
+  memset(f->values + 64, 0, 16);
+  memcpy(f->filled, values, 64);
+  memset(f->cuts, 255, sizeof f->cuts);
+  f->tolerance = 0;
+  f->dsp->rangeLayers(f->values, f->ranges);
+  uint64_t equal = f->dsp->equalNeighbours(values), starts = 0;
+  for (uint32_t s = 0; s < 64;) {
+    uint32_t limit = 64 - s < 16 ? 64 - s : 16;
+    uint32_t n = (uint32_t)__builtin_ctzll(~(equal >> s)) + 1;  // bit 63 is clear
+    n = n < limit ? n : limit;
+    starts |= 1ull << s;
+    if (n < limit) f->cuts[s] = (uint8_t)(f->ranges[1][s + n - 1] - 1);  // the step after the run
+    s += n;
+  }
+  f->starts = starts;
+  f->known = 0;
+  return NextTolerance(f);
+}
+
+uint32_t RunFillSeriesNext(RunFillSeries* f) {
+  f->tolerance = f->next;
+  return Refill(f, f->due);
+}
+
 void SplitRuns(const uint8_t v[64], RunSplit* split) {
   split->count = 0;
   split->lastSingle = false;
@@ -201,10 +300,11 @@ void SplitRuns(const uint8_t v[64], RunSplit* split) {
   split->lastSingle = i == 63;
 }
 
-// The split of SplitRuns, counted as it goes (this runs for every tolerance of every block): a
-// run at a time from the mask of equal neighbours, its length from the count of like bits.
-uint32_t RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
-  uint64_t equal = Dsp().equalNeighbours(v);
+namespace {
+
+// The split of SplitRuns, counted as it goes: a run at a time from the mask of equal neighbours,
+// its length from the count of like bits.
+uint32_t WalkRunCost(uint32_t colourCost, uint64_t equal, uint32_t runCost) {
   uint32_t colours = 0, runs = 0, i = 0;
   while (i < 63) {
     uint32_t n;
@@ -224,5 +324,43 @@ uint32_t RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost
     i += n;
   }
   if (i == 63) colours++;
+  return colours * colourCost + runs * (runCost + 256);
+}
+
+inline uint32_t Ones(uint64_t x) {
+  x = x - (x >> 1 & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + (x >> 2 & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return (uint32_t)((x * 0x0101010101010101ull) >> 56);
+}
+
+// Bit i set where bits i to i + 15 of x are all set.
+inline uint64_t SixteenSet(uint64_t x) {
+  x &= x >> 1;
+  x &= x >> 2;
+  x &= x >> 4;
+  return x & x >> 8;
+}
+
+}  // namespace
+
+uint32_t PlainRunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
+  return WalkRunCost(colourCost, Dsp().equalNeighbours(v), runCost);
+}
+
+// The values fall into groups of equal neighbours and single values. While no group passes 16
+// values and no stretch of singles passes 16, the split is one repeat run per group (one colour)
+// and one literal run per stretch of singles (a colour each), except that a single value 63
+// after a group is coded alone (a colour, no run). Longer ones are split by the walk.
+uint32_t RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
+  uint64_t equal = Dsp().equalNeighbours(v);  // bit 63 clear
+  uint64_t singles = ~(equal | equal << 1);   // values equal to neither neighbour
+  // A group of 17 has 16 equal bits in a row; 17 singles in a row have 17 bits.
+  if (SixteenSet(equal) | (SixteenSet(singles) & singles >> 16))
+    return WalkRunCost(colourCost, equal, runCost);
+  uint32_t groups = Ones(equal & ~(equal << 1)), singleCount = Ones(singles);
+  uint32_t stretches = Ones(singles & ~(singles << 1));
+  bool lone = (singles >> 63 & 1) && !(singles >> 62 & 1);
+  uint32_t colours = groups + singleCount, runs = groups + stretches - (lone ? 1 : 0);
   return colours * colourCost + runs * (runCost + 256);
 }

@@ -39,6 +39,31 @@ void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]);
 uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64],
                        RunFillCache* cache);
 
+// The fills the run candidates make: one block's values at every tolerance that changes the
+// fill, in rising order (0 first, then each tolerance the last fill returned), each what
+// MedianRunFill gives. A step redoes only the runs the new tolerance lengthens and those after
+// them up to the first start of the last fill that stays a start.
+struct RunFillSeries {
+  alignas(16) uint8_t values[80];  // the block's, and 16 behind them for whole loads
+  alignas(16) uint8_t filled[64];  // the fill at tolerance
+  alignas(16) uint8_t cuts[64];    // per start of the fill: its cut less 1 (255: none); 255 elsewhere
+  uint32_t tolerance;     // of the fill
+  uint32_t next;          // the next tolerance that changes it (256: none)
+  uint64_t starts;        // bit s: a run of the fill starts at s
+  uint64_t due;           // the starts whose runs the next tolerance lengthens
+  uint64_t known;         // the starts whose sorted length below is set
+  const struct EncoderDsp* dsp;
+  // ranges[k][s], the range of the values s to s + k; per start s, its values sorted as far as
+  // a median needed them.
+  alignas(16) uint8_t ranges[16][64];
+  uint8_t sortedLength[64];
+  uint8_t sorted[64][16];
+};
+// The fill at tolerance 0; returns the next tolerance.
+uint32_t RunFillSeriesStart(RunFillSeries* series, const uint8_t values[64]);
+// The fill at the tolerance the last call returned (below 256); returns the next one.
+uint32_t RunFillSeriesNext(RunFillSeries* series);
+
 // The runs of 64 values as a RunBlock codes them: repeat runs (one colour) and literal runs, each
 // 1 to 16 long, the runs ending at position 63 or 64; a value left at 63 is coded on its own.
 struct RunSplit {
@@ -52,3 +77,5 @@ void SplitRuns(const uint8_t values[64], RunSplit* split);
 // Bits (1/256 bit) of the runs' colours and run lengths: colourCost per colour, runCost plus one
 // run bit per run.
 uint32_t RunBlockCost(uint32_t colourCost, const uint8_t values[64], uint32_t runCost);
+// The same, counted run by run: the plain twin.
+uint32_t PlainRunBlockCost(uint32_t colourCost, const uint8_t values[64], uint32_t runCost);

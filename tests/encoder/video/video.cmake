@@ -38,6 +38,7 @@ qel_add_gtest(encoder_video_core_tests
     ${CMAKE_CURRENT_LIST_DIR}/video_allocation_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/video_motion_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/video_pipeline_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/video_shortcuts_test.cpp
   LIBS test_video_encode_fixture encoder_video codec_video util_alloc_qelutil
   GROUPS "PlaneModel*:ForwardDct*:Quantiser*" "BlockOps*:RunFill*:Candidates*"
          "SlopeQueue*:Allocation*:MotionSearch*" "PipelineRoundTrip.ClipsOfEveryKind"

@@ -1,0 +1,455 @@
+// The analysis's shortcuts against the long ways they replace: each must give the same result for
+// every input (the output bytes depend on it), so each is run beside its plain twin on random
+// inputs and on the structured ones where ties and edges are common.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "codec/video/plane_decoder.h"
+#include "encoder/video/block_candidates.h"
+#include "encoder/video/block_ops.h"
+#include "encoder/video/half_resolution.h"
+#include "encoder/video/motion_search.h"
+#include "encoder/video/run_fill.h"
+#include "tests/encoder/video/video_encode_fixture.h"
+
+namespace {
+
+// Planes the search meets: noise, a smooth ramp with a little noise, a few flat levels (ties
+// everywhere), a shifted copy of a noisy plane (exact matches), and a photograph's shift.
+std::vector<uint8_t> MakePlane(FixtureRng& rng, uint32_t kind, uint32_t w, uint32_t h) {
+  std::vector<uint8_t> p((size_t)w * h);
+  uint32_t base = rng.Below(256), level = 1 + rng.Below(60);
+  for (uint32_t y = 0; y < h; y++)
+    for (uint32_t x = 0; x < w; x++) {
+      uint8_t& v = p[(size_t)y * w + x];
+      switch (kind % 4) {
+        case 0: v = (uint8_t)rng.Next(); break;
+        case 1: v = (uint8_t)(base + x + 2 * y + rng.Below(3)); break;
+        case 2: v = (uint8_t)(base + level * ((x / 5 + y / 7) % 3)); break;
+        default: v = (uint8_t)(base + rng.Below(2)); break;
+      }
+    }
+  return p;
+}
+
+PlaneModel LumaModel() {
+  PlaneModel m;
+  PlaneModelDefaults(&m, ModelLuma);
+  UpdatePlaneModel(&m);
+  return m;
+}
+
+}  // namespace
+
+// The bound kernels of every variant give what the plain ones give, and the plain bound never
+// exceeds the sum of absolute differences it stands for.
+TEST(BlockOps, EveryVariantGivesTheSameBounds) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
+  ASSERT_GE(n, 2u);
+  FixtureRng rng{31};
+  std::vector<uint8_t> plane(48 * 48);
+  for (int trial = 0; trial < 2000; trial++) {
+    for (auto& v : plane) v = (uint8_t)(trial % 3 == 0 ? rng.Next() : trial % 3 == 1 ? 255 * rng.Below(2) : rng.Below(4));
+    alignas(16) uint16_t sums[8][32];
+    for (uint32_t r = 0; r < 8; r++) {
+      const uint8_t* p = &plane[48 * r];
+      variants[0]->rowSums8(p, sums[r]);
+      for (uint32_t i = 0; i < 32; i++) {
+        uint32_t sum = 0;
+        for (uint32_t c = 0; c < 8; c++) sum += p[i + c];
+        ASSERT_EQ(sums[r][i], sum);
+      }
+      for (uint32_t v = 1; v < n; v++) {
+        alignas(16) uint16_t other[32];
+        variants[v]->rowSums8(p, other);
+        ASSERT_EQ(0, memcmp(other, sums[r], sizeof other)) << variants[v]->name;
+      }
+    }
+    uint8_t block[64];
+    for (int i = 0; i < 64; i++) block[i] = trial % 2 ? plane[48 * 10 + i] : (uint8_t)rng.Next();
+    uint16_t rows[8];
+    for (uint32_t r = 0; r < 8; r++) {
+      uint32_t sum = 0;
+      for (uint32_t c = 0; c < 8; c++) sum += block[8 * r + c];
+      rows[r] = (uint16_t)sum;
+    }
+    uint32_t count = 1 + rng.Below(32);
+    alignas(16) uint16_t want[1][32], got[1][32];
+    uint32_t least, leastWant = UINT32_MAX;
+    variants[0]->motionBounds(sums, rows, count, 1, want, &least);
+    for (uint32_t i = 0; i < count; i++) {
+      uint32_t sad = 0;
+      for (uint32_t r = 0; r < 8; r++)
+        for (uint32_t c = 0; c < 8; c++) sad += (uint32_t)abs(plane[48 * r + i + c] - block[8 * r + c]);
+      ASSERT_LE(want[0][i], sad);
+      leastWant = want[0][i] < leastWant ? want[0][i] : leastWant;
+    }
+    ASSERT_EQ(least, leastWant);
+    // Limits below, at and above the bounds, and past the 16-bit range.
+    uint32_t limits[5] = {0, want[0][rng.Below(count)], want[0][rng.Below(count)] + 1u, 40000u, UINT32_MAX};
+    for (uint32_t v = 1; v < n; v++) {
+      uint32_t other;
+      variants[v]->motionBounds(sums, rows, count, 1, got, &other);
+      ASSERT_EQ(other, least) << variants[v]->name;
+      ASSERT_EQ(0, memcmp(got, want, sizeof got)) << variants[v]->name;
+    }
+    for (uint32_t limit : limits) {
+      uint32_t mask = variants[0]->boundsBelow(want[0], limit);
+      for (uint32_t i = 0; i < 32; i++) ASSERT_EQ(mask >> i & 1, want[0][i] < limit ? 1u : 0u);
+      for (uint32_t v = 1; v < n; v++) ASSERT_EQ(variants[v]->boundsBelow(want[0], limit), mask) << variants[v]->name;
+    }
+    // The walk over the open offsets of a row: in rising order, each sum below the best taken,
+    // ending at a sum of 0 (the block is copied into the row at some offset now and then).
+    {
+      uint32_t open = rng.Next() ^ rng.Next() << 16, start = trial % 2 ? UINT32_MAX : rng.Below(3000);
+      if (trial % 5 == 0)
+        for (uint32_t r = 0; r < 8; r++) memcpy(&plane[48 * (20 + r) + 3 + trial % 29], block + 8 * r, 8);
+      const uint8_t* row = &plane[48 * 20 + 3];
+      uint32_t wantAt = 99, wantBest = start;
+      for (uint32_t i = 0; i < 32 && wantBest != 0; i++) {
+        if (!(open >> i & 1) || want[0][i] >= wantBest) continue;
+        uint32_t sad = variants[0]->sadBounded(row + i, 48, block, 134217727);
+        if (sad < wantBest) {
+          wantBest = sad;
+          wantAt = i;
+        }
+      }
+      for (uint32_t v = 0; v < n; v++) {
+        uint32_t at = 99;
+        ASSERT_EQ(variants[v]->sadOpen(row, 48, block, want[0], open, start, &at), wantBest) << variants[v]->name;
+        ASSERT_EQ(at, wantAt) << variants[v]->name;
+      }
+    }
+    // Several lines at once: each line's bounds are those of its own eight rows.
+    {
+      alignas(16) uint16_t many[8 + 5][32];
+      for (auto& line : many)
+        for (auto& x : line) x = (uint16_t)rng.Below(2041);
+      alignas(16) uint16_t lines[6][32], other[6][32];
+      uint32_t leastLines[6], leastOther[6];
+      variants[0]->motionBounds(many, rows, count, 6, lines, leastLines);
+      for (uint32_t y = 0; y < 6; y++) {
+        uint32_t one;
+        alignas(16) uint16_t alone[1][32];
+        variants[0]->motionBounds(many + y, rows, count, 1, alone, &one);
+        ASSERT_EQ(0, memcmp(alone[0], lines[y], sizeof alone));
+        ASSERT_EQ(one, leastLines[y]);
+      }
+      for (uint32_t v = 1; v < n; v++) {
+        variants[v]->motionBounds(many, rows, count, 6, other, leastOther);
+        ASSERT_EQ(0, memcmp(other, lines, sizeof other)) << variants[v]->name;
+        ASSERT_EQ(0, memcmp(leastOther, leastLines, sizeof leastOther)) << variants[v]->name;
+      }
+    }
+  }
+}
+
+// The pruned search finds what the search over every offset finds, for every block of planes
+// of every kind and size (the window cut by every edge), with references that are shifted or
+// disturbed copies of the source.
+TEST(MotionSearch, PrunedSearchAgreesWithTheFullSearch) {
+  FixtureRng rng{32};
+  const uint32_t sizes[][2] = {{8, 8}, {16, 8}, {8, 40}, {48, 48}, {64, 40}, {104, 72}};
+  for (int trial = 0; trial < 60; trial++) {
+    uint32_t w = sizes[trial % 6][0], h = sizes[trial % 6][1];
+    std::vector<uint8_t> src = MakePlane(rng, (uint32_t)trial, w, h), ref(src.size());
+    int32_t dx = rng.Range(-17, 17), dy = rng.Range(-17, 17);
+    for (uint32_t y = 0; y < h; y++)
+      for (uint32_t x = 0; x < w; x++) {
+        uint32_t sx = (uint32_t)((int32_t)x + dx + 64 * (int32_t)w) % w;
+        uint32_t sy = (uint32_t)((int32_t)y + dy + 64 * (int32_t)h) % h;
+        uint8_t v = src[(size_t)sy * w + sx];
+        ref[(size_t)y * w + x] = trial % 5 == 4 ? (uint8_t)rng.Next()
+                                 : trial % 5 == 3 ? (uint8_t)(v + rng.Below(3))
+                                                  : v;
+      }
+    for (uint32_t k = 0; k < (w / 8) * (h / 8); k++) {
+      for (int32_t range : {(int32_t)kMotionRange, 3, 16, 20}) {
+        int8_t fx, fy, px, py;
+        FullMotionSearchBlock(ref.data(), src.data(), w, h, k, range, &fx, &fy);
+        MotionSearchBlock(ref.data(), src.data(), w, h, k, range, &px, &py);
+        ASSERT_EQ(px, fx) << "trial " << trial << " block " << k << " range " << range;
+        ASSERT_EQ(py, fy) << "trial " << trial << " block " << k << " range " << range;
+      }
+    }
+  }
+  // A photograph panned by a fraction of a pixel, as the encoder meets it.
+  Photo photo;
+  ASSERT_TRUE(ReadPpm(MaterialPath("astronaut.ppm").c_str(), &photo));
+  const uint32_t w = 176, h = 144;
+  std::vector<uint8_t> src(w * h), ref(w * h);
+  for (uint32_t y = 0; y < h; y++)
+    for (uint32_t x = 0; x < w; x++) {
+      const uint8_t* a = &photo.rgb[((size_t)(y + 60) * photo.width + x + 80) * 3];
+      const uint8_t* b = &photo.rgb[((size_t)(y + 61) * photo.width + x + 82) * 3];
+      src[y * w + x] = a[1];
+      ref[y * w + x] = (uint8_t)((a[1] + b[1] + 1) / 2);
+    }
+  for (uint32_t k = 0; k < (w / 8) * (h / 8); k++) {
+    int8_t fx, fy, px, py;
+    FullMotionSearchBlock(ref.data(), src.data(), w, h, k, kMotionRange, &fx, &fy);
+    MotionSearchBlock(ref.data(), src.data(), w, h, k, kMotionRange, &px, &py);
+    ASSERT_EQ(px, fx) << k;
+    ASSERT_EQ(py, fy) << k;
+  }
+}
+
+namespace {
+
+// Both reductions of a list, sorted and plain, place the same points (every field) in the same
+// order.
+void ExpectSameReductions(const std::vector<BlockCandidate>& points, const char* what) {
+  for (int hull = 0; hull < 2; hull++) {
+    std::vector<BlockCandidate> a = points, b = points;
+    uint32_t n = (uint32_t)points.size();
+    uint32_t got = hull ? KeepLowerHull(a.data(), n) : KeepParetoFront(a.data(), n);
+    uint32_t want = hull ? PlainKeepLowerHull(b.data(), n) : PlainKeepParetoFront(b.data(), n);
+    ASSERT_EQ(got, want) << what << (hull ? " hull" : " front");
+    for (uint32_t i = 0; i < want; i++) {
+      ASSERT_EQ(a[i].bits, b[i].bits) << what << " point " << i;
+      ASSERT_EQ(a[i].error, b[i].error) << what << " point " << i;
+      ASSERT_EQ(a[i].parameter, b[i].parameter) << what << " point " << i;
+      ASSERT_EQ(a[i].type, b[i].type) << what << " point " << i;
+    }
+  }
+}
+
+}  // namespace
+
+// Random lists: wide and narrow ranges (narrow ones are full of collinear points and of twins
+// with the same bits and error, which only the plain walk's order tells apart), negative bits,
+// errors past what the sorted keys hold, and the front's bound.
+TEST(Candidates, SortedHullAndFrontAgreeWithThePlainWalks) {
+  FixtureRng rng{33};
+  for (int trial = 0; trial < 20000; trial++) {
+    uint32_t n = 1 + rng.Below(trial % 7 == 0 ? 300 : 70);
+    uint32_t bitsRange = trial % 3 == 0 ? 8 : trial % 3 == 1 ? 60 : 200000;
+    uint32_t errorRange = trial % 4 == 0 ? 6 : trial % 4 == 1 ? 40 : 70000;
+    std::vector<BlockCandidate> points(n);
+    for (uint32_t i = 0; i < n; i++) {
+      int32_t bits = (int32_t)rng.Below(bitsRange) - (trial % 11 == 0 ? (int32_t)bitsRange / 2 : 0);
+      uint32_t error = rng.Below(errorRange);
+      if (trial % 13 == 0 && rng.Below(20) == 0) error = (1u << 22) + rng.Below(1u << 24);
+      if (trial % 17 == 0 && rng.Below(4) == 0) {  // at and around the front's bound
+        bits = 1048576 + rng.Range(-1, 1);
+        error = 134217727 + rng.Range(-1, 1);
+      }
+      if (i > 0 && rng.Below(6) == 0) {  // a twin of an earlier point
+        const BlockCandidate& o = points[rng.Below(i)];
+        bits = o.bits;
+        error = o.error;
+      }
+      points[i] = BlockCandidate{bits, error, (int16_t)i, (uint8_t)rng.Below(10)};
+    }
+    ExpectSameReductions(points, ("trial " + std::to_string(trial)).c_str());
+  }
+}
+
+// The lists the analysis makes: the families of a block's candidates, with the model's costs.
+TEST(Candidates, SortedHullAndFrontAgreeOnBlockCandidates) {
+  PlaneModel m = LumaModel();
+  FixtureRng rng{34};
+  for (int trial = 0; trial < 3000; trial++) {
+    std::vector<uint8_t> plane = MakePlane(rng, (uint32_t)trial, 8, 8);
+    uint8_t block[64], sorted[64];
+    memcpy(block, plane.data(), 64);
+    memcpy(sorted, block, 64);
+    std::sort(sorted, sorted + 64);
+    m.ColourCost = 200 + rng.Below(3000);
+    BlockCandidate list[kCandidateListSize];
+    uint32_t n = PatternCandidate(list, block, sorted, m, [](const uint8_t* b, const void* s) {
+      return Sad8x8(b, (const uint8_t*)s);
+    }, block);
+    n += RunCandidates(list + n, block, m, nullptr);
+    n += IntraCandidates(list + n, block, m, [](const uint8_t* b, const void* s) {
+      return Sad8x8(b, (const uint8_t*)s);
+    }, block);
+    list[n++] = BlockCandidate{64 * (int32_t)m.ColourCost, 0, 0, RawBlock};
+    std::vector<BlockCandidate> points(list, list + n);
+    ExpectSameReductions(points, ("block " + std::to_string(trial)).c_str());
+  }
+}
+
+// The series of fills the run candidates make, step by step, against the fill made alone at each
+// tolerance: blocks of noise, ramps, few levels, long flat stretches and steps (runs that reach
+// 16 values, and runs cut at the block's end).
+TEST(RunFill, SeriesAgreesWithEachFillAlone) {
+  FixtureRng rng{35};
+  for (int trial = 0; trial < 20000; trial++) {
+    uint8_t values[64];
+    uint32_t base = rng.Below(256), step = 1 + rng.Below(trial % 2 ? 4 : 40);
+    for (uint32_t i = 0; i < 64; i++) {
+      switch (trial % 6) {
+        case 0: values[i] = (uint8_t)rng.Next(); break;
+        case 1: values[i] = (uint8_t)(base + i * step / 8 + rng.Below(4)); break;
+        case 2: values[i] = (uint8_t)(base + step * rng.Below(3)); break;
+        case 3: values[i] = (uint8_t)(i / (1 + trial % 23) % 2 ? base : base + step); break;
+        case 4: values[i] = (uint8_t)(rng.Below(8) ? base : rng.Next()); break;
+        default: values[i] = (uint8_t)(trial % 12 == 5 ? (i < 63 ? 0 : 255) : base + rng.Below(step)); break;
+      }
+    }
+    RunFillSeries series;
+    uint32_t t = 0, next = RunFillSeriesStart(&series, values), fills = 0;
+    for (;;) {
+      uint8_t alone[64];
+      ASSERT_EQ(MedianRunFill(values, t, alone, nullptr), next) << "trial " << trial << " tolerance " << t;
+      ASSERT_EQ(0, memcmp(series.filled, alone, 64)) << "trial " << trial << " tolerance " << t;
+      ASSERT_GT(next, t);
+      fills++;
+      if (next >= 256) break;
+      t = next;
+      next = RunFillSeriesNext(&series);
+    }
+    ASSERT_LE(fills, 256u);
+  }
+}
+
+// The run fills' kernels of every variant against the plain ones.
+TEST(BlockOps, EveryVariantGivesTheSameRunRanges) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
+  ASSERT_GE(n, 2u);
+  FixtureRng rng{36};
+  for (int trial = 0; trial < 5000; trial++) {
+    uint8_t v[64];
+    for (auto& x : v) {
+      uint32_t r = rng.Below(5);
+      x = (uint8_t)(trial % 2 ? rng.Next() : r == 0 ? 0 : r == 1 ? 255 : 100 + rng.Below(3));
+    }
+    uint32_t least;
+    uint64_t mask = variants[0]->leastBytes(v, &least);
+    uint32_t want = *std::min_element(v, v + 64);
+    ASSERT_EQ(least, want);
+    for (uint32_t i = 0; i < 64; i++) ASSERT_EQ(mask >> i & 1, v[i] == want ? 1u : 0u);
+    uint8_t padded[80], layers[16][64];
+    memcpy(padded, v, 64);
+    for (uint32_t i = 64; i < 80; i++) padded[i] = (uint8_t)rng.Next();
+    variants[0]->rangeLayers(padded, layers);
+    for (uint32_t s = 0; s < 64; s++)
+      for (uint32_t k = 0; k < 16; k++) {
+        const uint8_t* p = padded + s;
+        ASSERT_EQ(layers[k][s], *std::max_element(p, p + k + 1) - *std::min_element(p, p + k + 1));
+      }
+    uint8_t quads[256];
+    for (auto& x : quads) x = (uint8_t)(trial % 3 ? rng.Next() : v[rng.Below(64)] + rng.Below(3));
+    uint32_t quadSum = variants[0]->sadQuads(v, quads), quadWant = 0;
+    for (uint32_t i = 0; i < 256; i++) quadWant += (uint32_t)abs(v[i / 4] - quads[i]);
+    ASSERT_EQ(quadSum, quadWant);
+    // The scan choice where neighbours differ by 255 (a pair's score then passes a byte) and
+    // by less, with ties between scans everywhere.
+    uint8_t extremes[64];
+    for (uint32_t i = 0; i < 64; i++) {
+      uint32_t r = rng.Below(trial % 4 + 2);
+      extremes[i] = (uint8_t)(r == 0 ? 0 : r == 1 ? 255 : r == 2 ? 1 : r == 3 ? 254 : rng.Next());
+    }
+    // The 64-value sort against std::sort: noise, few values, 0 and 255, sorted and reversed.
+    uint8_t want64[64];
+    memcpy(want64, trial % 3 ? v : extremes, 64);
+    if (trial % 5 == 0) std::sort(want64, want64 + 64, [&](uint8_t a, uint8_t b) { return trial % 2 ? a < b : a > b; });
+    uint8_t input64[64];
+    memcpy(input64, want64, 64);
+    std::sort(want64, want64 + 64);
+    for (uint32_t j = 0; j < n; j++) {
+      uint8_t got64[64];
+      memcpy(got64, input64, 64);
+      variants[j]->sort64(got64);
+      ASSERT_EQ(0, memcmp(got64, want64, 64)) << variants[j]->name;
+    }
+    uint32_t scan = variants[0]->chooseRunScan(extremes);
+    for (uint32_t j = 1; j < n; j++) {
+      uint32_t other;
+      ASSERT_EQ(variants[j]->chooseRunScan(extremes), scan) << variants[j]->name;
+      ASSERT_EQ(variants[j]->sadQuads(v, quads), quadSum) << variants[j]->name;
+      ASSERT_EQ(variants[j]->leastBytes(v, &other), mask) << variants[j]->name;
+      ASSERT_EQ(other, least) << variants[j]->name;
+      uint8_t got[16][64];
+      variants[j]->rangeLayers(padded, got);
+      ASSERT_EQ(0, memcmp(got, layers, sizeof got)) << variants[j]->name;
+    }
+  }
+}
+
+// Run candidates of a half-resolution block claim the error of their fill doubled onto the area,
+// as the plain measure of the raster block gives it.
+TEST(RunFill, AreaErrorsInScanOrder) {
+  PlaneModel m = LumaModel();
+  FixtureRng rng{37};
+  for (int trial = 0; trial < 2000; trial++) {
+    std::vector<uint8_t> plane = MakePlane(rng, (uint32_t)trial, 16, 16);
+    uint8_t area[256], half[64];
+    memcpy(area, plane.data(), 256);
+    Downscale2x(area, half);
+    BlockCandidate list[kCandidateListSize];
+    uint32_t n = RunCandidates(list, half, m, area);
+    ASSERT_GE(n, 1u);
+    for (uint32_t i = 0; i < n; i++) {
+      uint8_t filled[64];
+      RunCandidateBlock(half, (uint16_t)list[i].parameter, filled);
+      ASSERT_EQ(list[i].error, UpscaledSad(filled, area)) << "trial " << trial << " point " << i;
+    }
+  }
+}
+
+// The run cost from the counts of groups and singles against the walk over the runs: blocks of
+// few values in runs of every length (groups and stretches of singles past 16, ending at 62 and
+// 63), and the fills the run candidates make.
+TEST(RunFill, CostFromCountsAgreesWithTheWalk) {
+  FixtureRng rng{38};
+  for (int trial = 0; trial < 50000; trial++) {
+    uint8_t v[64];
+    uint32_t i = 0;
+    while (i < 64) {
+      uint32_t length = 1 + rng.Below(trial % 3 == 0 ? 40 : trial % 3 == 1 ? 20 : 4);
+      bool singles = rng.Below(2) != 0;
+      for (uint32_t j = 0; j < length && i < 64; j++, i++)
+        v[i] = singles ? (uint8_t)(i & 1 ? 7 : 9 + i % 3) : (uint8_t)(i == 0 ? 1 : v[i - 1]);
+      if (i < 64) {  // the next stretch starts with a new value
+        v[i] = (uint8_t)(v[i - 1] + 100);
+        i++;
+      }
+    }
+    if (trial % 7 == 0) v[63] = (uint8_t)(v[62] + rng.Below(2));
+    if (trial % 11 == 0) v[62] = (uint8_t)(v[61] + rng.Below(2));
+    uint32_t colourCost = rng.Below(4000), runCost = rng.Below(2000);
+    ASSERT_EQ(RunBlockCost(colourCost, v, runCost), PlainRunBlockCost(colourCost, v, runCost)) << trial;
+  }
+  PlaneModel m = LumaModel();
+  for (int trial = 0; trial < 3000; trial++) {
+    std::vector<uint8_t> block = MakePlane(rng, (uint32_t)trial, 8, 8);
+    RunFillSeries series;
+    uint32_t next = RunFillSeriesStart(&series, block.data());
+    for (;;) {
+      ASSERT_EQ(RunBlockCost(m.ColourCost, series.filled, m.RunCost),
+                PlainRunBlockCost(m.ColourCost, series.filled, m.RunCost));
+      if (next >= 256) break;
+      next = RunFillSeriesNext(&series);
+    }
+  }
+}
+
+// The area's fill from counts against the middle of its values sorted: noise, few values, one
+// value, values piled at the middle ranks and at the ends of the range.
+TEST(Candidates, AreaMedianFromCounts) {
+  FixtureRng rng{39};
+  for (int trial = 0; trial < 20000; trial++) {
+    uint8_t area[256];
+    uint32_t kinds = 1 + trial % 5, base = rng.Below(256);
+    for (uint32_t i = 0; i < 256; i++) {
+      uint32_t r = rng.Below(kinds + 1);
+      area[i] = (uint8_t)(trial % 4 == 0 ? rng.Next() : r == 0 ? 0 : r == 1 ? 255 : base + r);
+    }
+    if (trial % 7 == 0)
+      for (uint32_t i = 0; i < 128; i++) area[i] = (uint8_t)base;
+    uint8_t sorted[256];
+    memcpy(sorted, area, 256);
+    std::sort(sorted, sorted + 256);
+    ASSERT_EQ(AreaMedian(area), ((uint32_t)sorted[127] + sorted[128]) >> 1) << trial;
+  }
+}
