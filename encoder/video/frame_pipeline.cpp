@@ -12,6 +12,7 @@
 #include "encoder/video/half_resolution.h"
 #include "encoder/video/motion_search.h"
 #include "encoder/video/plane_encoder.h"
+#include "encoder/video/worker_stage.h"
 #include "include/qelutil.h"
 
 namespace {
@@ -30,6 +31,32 @@ size_t Align32(size_t v) { return (v + 31) & ~(size_t)31; }
 bool Report(VideoEncoderState* s, const char* text) {
   if (s->progress && s->progress(s->progressContext, text) != 0) s->cancel.store(1);
   return s->cancel.load() != 2;
+}
+
+// The colour cost's count runs over stretches of rows, so many a plane side by side; the
+// stretches' histograms are then added up in order (integer sums, the same whatever ran where).
+const uint32_t kColourBands = 16;
+
+struct ColourBand {
+  uint32_t histogram[256];
+  uint32_t counted;
+};
+
+struct ColourStage {
+  const uint8_t* plane[kEncoderPlanes];
+  const uint8_t* reference[kEncoderPlanes];
+  uint32_t width[kEncoderPlanes], height[kEncoderPlanes];
+  ColourBand* bands;  // kColourBands per plane, in plan order
+};
+
+void ColourWorker(const void* params, uint32_t k) {
+  const ColourStage& s = *(const ColourStage*)params;
+  uint32_t i = k / kColourBands, band = k % kColourBands, h = s.height[i];
+  size_t from = (size_t)s.width[i] * (h * band / kColourBands);
+  size_t to = (size_t)s.width[i] * (h * (band + 1) / kColourBands);
+  ColourBand& b = s.bands[k];
+  memset(b.histogram, 0, sizeof b.histogram);
+  b.counted = CountCostedColours(s.plane[i], s.reference[i], from, to, b.histogram);
 }
 
 struct FramePlan {
@@ -119,13 +146,15 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
   for (uint64_t n : needs) workBytes = n > workBytes ? n : workBytes;
   workBytes = (workBytes + 31) & ~(uint64_t)31;
   uint64_t nodeBytes = (uint64_t)SlopeQueueNodes((uint32_t)records) * sizeof(SlopeNode);
-  uint64_t total = recordBytes + workBytes + nodeBytes;
+  uint64_t bandBytes = (uint64_t)kEncoderPlanes * kColourBands * sizeof(ColourBand);
+  uint64_t total = recordBytes + workBytes + nodeBytes + bandBytes;
   if (total > kMaxAllocation) return 0;
   uint8_t* memory = (uint8_t*)qelmalloc((uint32_t)total);
   if (!memory) return 0;
   BlockRecord* blocks = (BlockRecord*)(void*)memory;
   uint8_t* work = memory + recordBytes;
   SlopeNode* nodes = (SlopeNode*)(void*)(work + workBytes);
+  ColourBand* bands = (ColourBand*)(void*)(work + workBytes + nodeBytes);
 
   // Records back to back in the order Y, Cr, Cb, alpha, for the planes present.
   FramePlan plan = {};
@@ -150,10 +179,24 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
   bool ok = true;
 
   // 2. The colour cost of each plane for this frame.
+  ColourStage colours = {};
+  colours.bands = bands;
   for (uint32_t i = 0; i < plan.count; i++) {
     uint32_t p = plan.planes[i];
-    EstimateColourCost(source.plane[p], &s->model[p], reference(p), EncoderPlaneWidth(g, p),
-                       EncoderPlaneHeight(g, p));
+    colours.plane[i] = source.plane[p];
+    colours.reference[i] = reference(p);
+    colours.width[i] = EncoderPlaneWidth(g, p);
+    colours.height[i] = EncoderPlaneHeight(g, p);
+  }
+  RunStage(ColourWorker, &colours, plan.count * kColourBands);
+  for (uint32_t i = 0; i < plan.count; i++) {
+    uint32_t histogram[256] = {}, counted = 0;
+    for (uint32_t b = 0; b < kColourBands; b++) {
+      const ColourBand& band = bands[i * kColourBands + b];
+      for (uint32_t v = 0; v < 256; v++) histogram[v] += band.histogram[v];
+      counted += band.counted;
+    }
+    SetColourCost(&s->model[plan.planes[i]], histogram, counted);
   }
   // 3. Motion search and block candidates.
   for (uint32_t i = 0; i < plan.count && ok; i++) {
