@@ -59,6 +59,33 @@ void ColourWorker(const void* params, uint32_t k) {
   b.counted = CountCostedColours(s.plane[i], s.reference[i], from, to, b.histogram);
 }
 
+// The block rows of every plane, coded side by side.
+struct RowStage {
+  PlaneEncoding* planes;
+  uint32_t rowStart[kEncoderPlanes + 1];  // the first item of each plane, in plan order
+};
+
+void RowWorker(const void* params, uint32_t k) {
+  const RowStage& s = *(const RowStage*)params;
+  uint32_t i = 0;
+  while (k >= s.rowStart[i + 1]) i++;
+  EncodePlaneRow(&s.planes[i], k - s.rowStart[i], false);
+}
+
+struct FinishStage {
+  VideoEncoderState* state;
+  PlaneEncoding* planes;
+  const uint32_t* order;  // plan order to planes
+  uint32_t* bytes;
+};
+
+void FinishWorker(const void* params, uint32_t i) {
+  const FinishStage& s = *(const FinishStage*)params;
+  uint32_t p = s.order[i];
+  s.bytes[p] = FinishPlaneEncoding(&s.planes[i], s.state->output[p], s.state->outputCapacity[p],
+                                   &s.state->model[p]);
+}
+
 struct FramePlan {
   uint32_t planes[kEncoderPlanes];  // the planes present, in record order
   uint32_t count;
@@ -142,7 +169,12 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
   uint64_t records = 2 * y8 + 2 * c8;
   uint64_t recordBytes = records * sizeof(BlockRecord);
   uint64_t workBytes = (y16 + c16) * 2 * sizeof(BlockRecord);
-  uint64_t needs[3] = {(uint64_t)pw * ph * 2, 131072, EncodePlaneWorkBytes(pw, ph)};
+  // Each plane's encoder has a part of its own.
+  uint64_t encodeBytes = 0;
+  for (uint32_t p = 0; p < kEncoderPlanes; p++)
+    if (EncoderPlanePresent(s->movieFlags, p))
+      encodeBytes += Align32(EncodePlaneWorkBytes(EncoderPlaneWidth(g, p), EncoderPlaneHeight(g, p)));
+  uint64_t needs[3] = {(uint64_t)pw * ph * 2, 131072, encodeBytes};
   for (uint64_t n : needs) workBytes = n > workBytes ? n : workBytes;
   workBytes = (workBytes + 31) & ~(uint64_t)31;
   uint64_t nodeBytes = (uint64_t)SlopeQueueNodes((uint32_t)records) * sizeof(SlopeNode);
@@ -229,16 +261,27 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
     }
     MergeMultiResPlanes(merge, plan.count, budget, s->mask, nodes);
   }
-  // 7. The plane bitstreams and the new reconstruction.
+  // 7. The plane bitstreams and the new reconstruction: every plane's block rows side by side,
+  // then each plane put together (the planes side by side).
   uint32_t bytes[kEncoderPlanes] = {};
+  PlaneEncoding encodings[kEncoderPlanes];
+  RowStage rows = {encodings, {}};
+  uint8_t* part = work;
   for (uint32_t i = 0; i < plan.count && ok; i++) {
     uint32_t p = plan.planes[i];
     if (!(ok = Report(s, kEncodingText[p]))) break;
-    PlaneBuffers buffers = {s->reconstruction[fresh][p], reference(p), source.plane[p],
-                            EncoderPlaneWidth(g, p), EncoderPlaneHeight(g, p)};
-    bytes[p] = EncodePlane(buffers, plan.blocks[i], s->output[p], s->outputCapacity[p], work,
-                           (size_t)workBytes, &s->model[p]);
-    ok = bytes[p] != 0;
+    uint32_t w = EncoderPlaneWidth(g, p), h = EncoderPlaneHeight(g, p);
+    PlaneBuffers buffers = {s->reconstruction[fresh][p], reference(p), source.plane[p], w, h};
+    size_t partBytes = Align32(EncodePlaneWorkBytes(w, h));
+    ok = StartPlaneEncoding(&encodings[i], buffers, plan.blocks[i], part, partBytes);
+    part += partBytes;
+    rows.rowStart[i + 1] = rows.rowStart[i] + h / 8;
+  }
+  if (ok) {
+    RunStage(RowWorker, &rows, rows.rowStart[plan.count]);
+    FinishStage finish = {s, encodings, plan.planes, bytes};
+    RunStage(FinishWorker, &finish, plan.count);
+    for (uint32_t i = 0; i < plan.count; i++) ok = ok && bytes[plan.planes[i]] != 0;
   }
   // The frame's make-up. The top-right block of a half-resolution area holds its sub-type.
   FramePlaneResult makeUp = {};
