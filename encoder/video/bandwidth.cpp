@@ -2,6 +2,10 @@
 // reused for the record's next step, so the tree never holds more nodes than records.
 #include "encoder/video/bandwidth.h"
 
+#include <algorithm>
+
+#include "encoder/video/candidate_hull.h"
+
 namespace {
 
 enum { kMaxDepth = 64 };
@@ -53,6 +57,19 @@ inline void Attach(SlopeQueue* q, const int32_t* path, const int32_t* side, int3
   } else {
     q->nodes[path[depth - 1]].child[side[depth - 1]] = subtree;
   }
+}
+
+// The chosen values of the record's hull position (none for an empty hull).
+void SetChosen(BlockRecord& b) {
+  if (b.count == 0) {
+    b.chosenType = b.chosenParameter = b.chosenBits = b.chosenError = 0;
+    return;
+  }
+  uint32_t p = b.position;
+  b.chosenType = b.types[p];
+  b.chosenParameter = (uint16_t)b.parameters[p];
+  b.chosenBits = (uint32_t)b.bits[p];
+  b.chosenError = b.errors[p];
 }
 
 }  // namespace
@@ -155,16 +172,172 @@ void AllocateBandwidth(uint32_t budget, BlockRecord* records, uint32_t count, Sl
       SlopeQueuePush(&q, (int32_t)(b.errors[p] - b.errors[p + 1]), b.bitsToNext, i);
     }
   }
-  for (uint32_t k = 0; k < count; k++) {
-    BlockRecord& b = records[k];
-    if (b.count == 0) {
-      b.chosenType = b.chosenParameter = b.chosenBits = b.chosenError = 0;
-      continue;
+  for (uint32_t k = 0; k < count; k++) SetChosen(records[k]);
+}
+
+namespace {
+
+// A step's slope for comparing: bits of 0 count as 1, as in the queue.
+inline uint64_t Den(const AllocationStep& s) { return s.bits ? s.bits : 1; }
+inline bool Steeper(const AllocationStep& a, const AllocationStep& b) {
+  return SlopeGreater(a.fall, Den(a), b.fall, Den(b));
+}
+inline bool SameSlope(const AllocationStep& a, const AllocationStep& b) {
+  return !Steeper(a, b) && !Steeper(b, a);
+}
+
+AllocationStep StepOf(const BlockRecord& b, uint32_t record, uint32_t p) {
+  return AllocationStep{(int32_t)(b.errors[p] - b.errors[p + 1]),
+                        (uint32_t)(b.bits[p + 1] - b.bits[p]), record, p};
+}
+
+// The order in which the walk pops steps, worked out from the records alone. With every hull's
+// slopes not rising, the walk pops by falling slope; of equal slopes the step pushed last comes
+// first, and a step is pushed when the one before it in its record is popped (the first ones at
+// the start, in record order). So a run of equal slopes in one record is popped in one go, after
+// the runs whose first steps were pushed later.
+struct PopOrder {
+  const BlockRecord* records;
+
+  AllocationStep At(uint32_t record, uint32_t p) const { return StepOf(records[record], record, p); }
+  // The first step of the run of equal slopes that s belongs to.
+  AllocationStep RunStart(AllocationStep s) const {
+    while (s.position > 0) {
+      AllocationStep before = At(s.record, s.position - 1);
+      if (!SameSlope(before, s)) break;
+      s = before;
     }
-    uint32_t p = b.position;
-    b.chosenType = b.types[p];
-    b.chosenParameter = (uint16_t)b.parameters[p];
-    b.chosenBits = (uint32_t)b.bits[p];
-    b.chosenError = b.errors[p];
+    return s;
+  }
+  // Whether run start a was pushed after run start b (different records).
+  bool PushedAfter(const AllocationStep& a, const AllocationStep& b) const {
+    if (a.position == 0 && b.position == 0) return a.record > b.record;
+    if (a.position == 0) return false;
+    if (b.position == 0) return true;
+    return PopsBefore(At(b.record, b.position - 1), At(a.record, a.position - 1));
+  }
+  bool PopsBefore(const AllocationStep& a, const AllocationStep& b) const {
+    if (Steeper(a, b)) return true;
+    if (Steeper(b, a)) return false;
+    if (a.record == b.record) return a.position < b.position;
+    return PushedAfter(RunStart(a), RunStart(b));
+  }
+};
+
+// Moves the steps of [from, to) steeper than the pivot to the front and those of its slope after
+// them; returns the ends of both parts.
+void Partition(AllocationStep* s, uint32_t from, uint32_t to, const AllocationStep& pivot,
+               uint32_t* steeperEnd, uint32_t* equalEnd) {
+  uint32_t lt = from, i = from, gt = to;
+  while (i < gt) {
+    if (Steeper(s[i], pivot)) {
+      std::swap(s[lt++], s[i++]);
+    } else if (Steeper(pivot, s[i])) {
+      std::swap(s[i], s[--gt]);
+    } else {
+      i++;
+    }
+  }
+  *steeperEnd = lt;
+  *equalEnd = gt;
+}
+
+uint64_t Weight(const AllocationStep* s, uint32_t from, uint32_t to) {
+  uint64_t w = 0;
+  for (uint32_t i = from; i < to; i++) w += s[i].bits;
+  return w;
+}
+
+}  // namespace
+
+void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t count,
+                              const AllocationScratch& scratch) {
+  uint64_t product = (uint64_t)budget * 2048;
+  int64_t remaining = product > 2147483647u ? 2147483647 : (int64_t)product;
+  AllocationStep* steps = scratch.steps;
+  uint32_t n = 0;
+  for (uint32_t i = 0; i < count; i++) {
+    const BlockRecord& b = records[i];
+    if (b.count == 0) continue;
+    remaining -= b.bits[0];
+    for (uint32_t p = 0; p + 1 < b.count; p++) {
+      steps[n] = StepOf(b, i, p);
+      // A hull whose slope rises somewhere is walked as it is.
+      if (p > 0 && Steeper(steps[n], steps[n - 1])) {
+        AllocateBandwidth(budget, records, count, scratch.nodes);
+        return;
+      }
+      n++;
+    }
+  }
+  // The steps the walk takes: every one steeper than the slope at which the budget runs out, and
+  // of the steps at that slope those popped while some budget remained.
+  uint32_t from = 0, to = n, groupFrom = n, groupTo = n;
+  int64_t above = 0;  // bits of the steps known to be steeper than [from, to)
+  bool all = remaining > 0 && (int64_t)Weight(steps, 0, n) < remaining;
+  while (remaining > 0 && !all && from < to) {
+    // The median of three as the pivot, in a fixed order, so the choice is the same every time.
+    AllocationStep a = steps[from], b = steps[from + (to - from) / 2], c = steps[to - 1];
+    if (Steeper(b, a)) std::swap(a, b);
+    if (Steeper(c, b)) std::swap(b, c);
+    if (Steeper(b, a)) std::swap(a, b);
+    uint32_t steeperEnd, equalEnd;
+    Partition(steps, from, to, b, &steeperEnd, &equalEnd);
+    int64_t steeper = (int64_t)Weight(steps, from, steeperEnd);
+    int64_t equal = (int64_t)Weight(steps, steeperEnd, equalEnd);
+    if (above + steeper >= remaining) {
+      to = steeperEnd;
+    } else if (above + steeper + equal >= remaining) {
+      above += steeper;
+      groupFrom = steeperEnd;
+      groupTo = equalEnd;
+      break;
+    } else {
+      above += steeper + equal;
+      from = equalEnd;
+    }
+  }
+  // Every record at the end of its steps steeper than the group's slope (all of them when the
+  // budget outlasts every step, none when it is spent on the cheapest points).
+  for (uint32_t i = 0; i < count; i++) records[i].position = 0;
+  if (remaining > 0) {
+    uint32_t taken = all ? n : groupFrom;
+    for (uint32_t i = 0; i < taken; i++) {
+      BlockRecord& b = records[steps[i].record];
+      if (steps[i].position + 1 > b.position) b.position = (uint8_t)(steps[i].position + 1);
+    }
+  }
+  if (groupFrom < groupTo) {
+    // The group's runs (their first steps) in the order the walk pops them.
+    PopOrder order = {records};
+    uint32_t runs = 0;
+    for (uint32_t i = groupFrom; i < groupTo; i++)
+      if (steps[i].position == records[steps[i].record].position) steps[groupFrom + runs++] = steps[i];
+    std::sort(steps + groupFrom, steps + groupFrom + runs,
+              [&](const AllocationStep& x, const AllocationStep& y) {
+                return order.PushedAfter(x, y);
+              });
+    int64_t spent = above;
+    for (uint32_t r = 0; r < runs && spent < remaining; r++) {
+      AllocationStep s = steps[groupFrom + r];
+      BlockRecord& b = records[s.record];
+      while (spent < remaining) {
+        spent += s.bits;
+        b.position = (uint8_t)(s.position + 1);
+        if (s.position + 2 >= b.count) break;
+        AllocationStep next = StepOf(b, s.record, s.position + 1);
+        if (!SameSlope(next, s)) break;
+        s = next;
+      }
+    }
+  }
+  for (uint32_t i = 0; i < count; i++) {
+    BlockRecord& b = records[i];
+    // As the walk leaves it: the bits to the next point, or of the last step at the end.
+    if (b.count >= 2) {
+      uint32_t p = b.position + 1 < b.count ? b.position : b.count - 2u;
+      b.bitsToNext = (uint32_t)(b.bits[p + 1] - b.bits[p]);
+    }
+    SetChosen(b);
   }
 }

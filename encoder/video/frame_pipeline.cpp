@@ -1,7 +1,8 @@
 // The stages run in a fixed order, each over every plane of the frame before the next begins;
 // inside a stage the work is spread over the worker threads. All analysis memory of a frame is
 // one allocation, released when the frame is done: the block records, the area records at the
-// start of a work area that the plane encoder later uses as its scratch, and the slope queue.
+// start of a work area that the plane encoders later use as their scratch, the slope queue, the
+// colour count's stretches and the allocation's steps.
 #include "encoder/video/frame_pipeline.h"
 
 #include <string.h>
@@ -165,7 +166,7 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
   uint64_t y16 = (uint64_t)(pw / 16) * (ph / 16), c16 = (uint64_t)(cw / 16) * (ch / 16);
 
   // 1. One allocation: block records for every plane, then the work area with the area records
-  // at its start, then the slope queue's nodes.
+  // at its start, then the slope queue's nodes, the colour stretches and the allocation steps.
   uint64_t records = 2 * y8 + 2 * c8;
   uint64_t recordBytes = records * sizeof(BlockRecord);
   uint64_t workBytes = (y16 + c16) * 2 * sizeof(BlockRecord);
@@ -179,7 +180,8 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
   workBytes = (workBytes + 31) & ~(uint64_t)31;
   uint64_t nodeBytes = (uint64_t)SlopeQueueNodes((uint32_t)records) * sizeof(SlopeNode);
   uint64_t bandBytes = (uint64_t)kEncoderPlanes * kColourBands * sizeof(ColourBand);
-  uint64_t total = recordBytes + workBytes + nodeBytes + bandBytes;
+  uint64_t stepBytes = AllocationSteps((uint32_t)records) * sizeof(AllocationStep);
+  uint64_t total = recordBytes + workBytes + nodeBytes + bandBytes + stepBytes;
   if (total > kMaxAllocation) return 0;
   uint8_t* memory = (uint8_t*)qelmalloc((uint32_t)total);
   if (!memory) return 0;
@@ -187,6 +189,7 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
   uint8_t* work = memory + recordBytes;
   SlopeNode* nodes = (SlopeNode*)(void*)(work + workBytes);
   ColourBand* bands = (ColourBand*)(void*)(work + workBytes + nodeBytes);
+  AllocationScratch scratch = {nodes, (AllocationStep*)(void*)((uint8_t*)bands + bandBytes)};
 
   // Records back to back in the order Y, Cr, Cb, alpha, for the planes present.
   FramePlan plan = {};
@@ -250,7 +253,7 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
   }
   // 5. The budget over every 8x8 block of every plane.
   if (ok && (ok = Report(s, "Allocating bandwidth")))
-    AllocateBandwidth(budget, blocks, plan.blockCount, nodes);
+    AllocateBandwidthBySlope(budget, blocks, plan.blockCount, scratch);
   // 6. Which areas are coded at half resolution.
   if (ok && (ok = Report(s, "Merging multi-resolution planes"))) {
     MergePlane merge[kEncoderPlanes];
@@ -259,7 +262,7 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
       merge[i] = MergePlane{EncoderPlaneWidth(g, p), EncoderPlaneHeight(g, p), plan.blocks[i],
                             plan.areas[i], p != PlaneAlpha};
     }
-    MergeMultiResPlanes(merge, plan.count, budget, s->mask, nodes);
+    MergeMultiResPlanes(merge, plan.count, budget, s->mask, scratch);
   }
   // 7. The plane bitstreams and the new reconstruction: every plane's block rows side by side,
   // then each plane put together (the planes side by side).

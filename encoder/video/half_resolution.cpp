@@ -130,7 +130,7 @@ void AnalyzeHighPlane(const PlaneModel& m, bool keyframe, const uint8_t* referen
 }
 
 void MergeMultiResPlanes(const MergePlane* planes, uint32_t planeCount, uint32_t budget,
-                         const CandidateMask& mask, SlopeNode* nodes) {
+                         const CandidateMask& mask, const AllocationScratch& scratch) {
   uint64_t setAside = 0;  // bits of the blocks that no area stands for
   uint32_t areaCount = 0;
   for (uint32_t p = 0; p < planeCount; p++) {
@@ -168,7 +168,7 @@ void MergeMultiResPlanes(const MergePlane* planes, uint32_t planeCount, uint32_t
   }
   uint64_t setAsideBytes = setAside / 2048;
   uint32_t areaBudget = setAsideBytes < budget ? budget - (uint32_t)setAsideBytes : 0;
-  if (areaCount > 0) AllocateBandwidth(areaBudget, planes[0].areas, areaCount, nodes);
+  if (areaCount > 0) AllocateBandwidthBySlope(areaBudget, planes[0].areas, areaCount, scratch);
   for (uint32_t p = 0; p < planeCount; p++) {
     const MergePlane& pl = planes[p];
     if (!pl.areasTakePart) continue;

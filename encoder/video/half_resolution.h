@@ -39,6 +39,6 @@ struct MergePlane {
 // part, and marks the block records of every area chosen at half resolution: the top-left block
 // gets ScaledBlock with the area's parameter, bits and error, the top-right the sub-type, the two
 // lower ones ScaledBlock. The area records of the planes taking part lie back to back from
-// planes[0].areas; nodes holds SlopeQueueNodes of their count.
+// planes[0].areas; the scratch holds what AllocateBandwidthBySlope needs for their count.
 void MergeMultiResPlanes(const MergePlane* planes, uint32_t planeCount, uint32_t budget,
-                         const CandidateMask& mask, SlopeNode* nodes);
+                         const CandidateMask& mask, const AllocationScratch& scratch);
