@@ -26,10 +26,9 @@ const double kStepX = 2.6, kStepY = 1.3;  // the pan, in pixels per frame
 
 // Stages as the pipeline reports them: the colour cost runs before the first report, the last
 // plane's encoding until the call returns.
-enum Stage { StageColour, StageAnalysis, StageAreas, StageAllocation, StageMerge, StageEncoding,
-             kStages };
-const char* const kStageNames[kStages] = {"colour", "blocks", "areas", "allocate", "merge",
-                                          "encode"};
+// The blocks' and the areas' analysis run as one stage.
+enum Stage { StageColour, StageAnalysis, StageAllocation, StageMerge, StageEncoding, kStages };
+const char* const kStageNames[kStages] = {"colour", "analyse", "allocate", "merge", "encode"};
 
 struct StageClock {
   std::chrono::steady_clock::time_point mark;
@@ -45,8 +44,7 @@ struct StageClock {
 };
 
 uint32_t OnStage(void* context, const char* text) {
-  Stage next = strstr(text, "high-plane")   ? StageAreas
-               : strncmp(text, "Compr", 5) == 0 ? StageAnalysis
+  Stage next = strncmp(text, "Compr", 5) == 0   ? StageAnalysis
                : strncmp(text, "Alloc", 5) == 0 ? StageAllocation
                : strncmp(text, "Merg", 4) == 0  ? StageMerge
                                                 : StageEncoding;

@@ -60,6 +60,38 @@ void ColourWorker(const void* params, uint32_t k) {
   b.counted = CountCostedColours(s.plane[i], s.reference[i], from, to, b.histogram);
 }
 
+// The analysis of every plane's blocks (motion search and hull) and areas, side by side: items
+// are first the blocks of each plane in plan order, then the areas of each plane that has them.
+struct AnalysisStage {
+  const VideoEncoderState* state;
+  const uint8_t* reference[kEncoderPlanes];
+  const uint8_t* source[kEncoderPlanes];
+  const uint32_t* order;
+  BlockRecord* const* blocks;
+  BlockRecord* const* areas;
+  bool keyframe;
+  uint32_t parts;                           // planes' block ranges, then their area ranges
+  uint32_t partStart[2 * kEncoderPlanes + 1];
+  uint32_t partPlane[2 * kEncoderPlanes];   // plan index
+  bool partAreas[2 * kEncoderPlanes];
+};
+
+void AnalysisWorker(const void* params, uint32_t k) {
+  const AnalysisStage& s = *(const AnalysisStage*)params;
+  uint32_t part = 0;
+  while (k >= s.partStart[part + 1]) part++;
+  uint32_t i = s.partPlane[part], p = s.order[i], item = k - s.partStart[part];
+  const VideoGeometry& g = s.state->geometry;
+  uint32_t w = EncoderPlaneWidth(g, p);
+  if (s.partAreas[part]) {
+    AnalyzeArea(s.state->model[p], s.keyframe, s.reference[i], s.areas[i], s.source[i], w,
+                s.state->mask, item);
+  } else {
+    AnalyzeBlock(s.reference[i], EncoderPlaneHeight(g, p), w, s.blocks[i], s.source[i],
+                 s.keyframe, s.state->model[p], s.state->mask, item);
+  }
+}
+
 // The block rows of every plane, coded side by side.
 struct RowStage {
   PlaneEncoding* planes;
@@ -233,24 +265,38 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
     }
     SetColourCost(&s->model[plan.planes[i]], histogram, counted);
   }
-  // 3. Motion search and block candidates.
+  // 3. Motion search and block candidates, and 4. the half-resolution candidates (one report for
+  // both chroma planes; the alpha plane is always coded in 8x8 blocks, so its areas are not
+  // analysed), all in one stage: every stage is reported before it starts.
+  AnalysisStage analysis = {};
+  analysis.state = s;
+  analysis.order = plan.planes;
+  analysis.blocks = plan.blocks;
+  analysis.areas = plan.areas;
+  analysis.keyframe = keyframe;
   for (uint32_t i = 0; i < plan.count && ok; i++) {
     uint32_t p = plan.planes[i];
-    if (!(ok = Report(s, kAnalysisText[p]))) break;
-    AnalyzePlane(reference(p), EncoderPlaneHeight(g, p), EncoderPlaneWidth(g, p), plan.blocks[i],
-                 source.plane[p], keyframe, s->model[p], s->mask);
+    analysis.reference[i] = reference(p);
+    analysis.source[i] = source.plane[p];
+    ok = Report(s, kAnalysisText[p]);
+    uint32_t part = analysis.parts++;
+    analysis.partPlane[part] = i;
+    analysis.partStart[part + 1] = analysis.partStart[part] +
+                                   (EncoderPlaneWidth(g, p) / 8) * (EncoderPlaneHeight(g, p) / 8);
   }
-  // 4. Half-resolution candidates (one report for both chroma planes). The alpha plane is always
-  // coded in 8x8 blocks, so its areas are not analysed.
   for (uint32_t i = 0; i < plan.count && ok; i++) {
     uint32_t p = plan.planes[i];
     if (p == PlaneY) ok = Report(s, "Compressing Y high-plane");
     if (p == PlaneCr) ok = Report(s, "Compressing Cr high-plane");
     if (p == PlaneAlpha) ok = Report(s, "Compressing alpha high-plane");
     if (!ok || p == PlaneAlpha) continue;
-    AnalyzeHighPlane(s->model[p], keyframe, reference(p), plan.areas[i], source.plane[p],
-                     EncoderPlaneWidth(g, p), EncoderPlaneHeight(g, p), s->mask);
+    uint32_t part = analysis.parts++;
+    analysis.partPlane[part] = i;
+    analysis.partAreas[part] = true;
+    analysis.partStart[part + 1] = analysis.partStart[part] +
+                                   (EncoderPlaneWidth(g, p) / 16) * (EncoderPlaneHeight(g, p) / 16);
   }
+  if (ok) RunStage(AnalysisWorker, &analysis, analysis.partStart[analysis.parts]);
   // 5. The budget over every 8x8 block of every plane.
   if (ok && (ok = Report(s, "Allocating bandwidth")))
     AllocateBandwidthBySlope(budget, blocks, plan.blockCount, scratch);

@@ -122,6 +122,12 @@ uint32_t SadConstant16(const uint8_t area[256], uint32_t value) {
   return sum;
 }
 
+void AnalyzeArea(const PlaneModel& m, bool keyframe, const uint8_t* reference, BlockRecord* areas,
+                 const uint8_t* source, uint32_t width, const CandidateMask& mask, uint32_t k) {
+  AreaStage s = {reference, source, width, areas, keyframe || !reference, &m, mask};
+  HighPlaneWorker(&s, k);
+}
+
 void AnalyzeHighPlane(const PlaneModel& m, bool keyframe, const uint8_t* reference,
                       BlockRecord* areas, const uint8_t* source, uint32_t width, uint32_t height,
                       const CandidateMask& mask) {

@@ -26,6 +26,10 @@ void AnalyzeHighPlane(const PlaneModel& m, bool keyframe, const uint8_t* referen
                       BlockRecord* areas, const uint8_t* source, uint32_t width, uint32_t height,
                       const CandidateMask& mask);
 
+// The same for area k alone (areas are independent of one another and of the 8x8 analysis).
+void AnalyzeArea(const PlaneModel& m, bool keyframe, const uint8_t* reference, BlockRecord* areas,
+                 const uint8_t* source, uint32_t width, const CandidateMask& mask, uint32_t k);
+
 // The planes of one frame as the merge sees them: each plane's size and its block and area records.
 struct MergePlane {
   uint32_t width, height;
