@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "codec/video/plane_decoder.h"
+#include "encoder/video/band_histogram.h"
 #include "encoder/video/bandwidth.h"
 #include "encoder/video/block_ops.h"
 #include "encoder/video/half_resolution.h"
@@ -38,16 +39,11 @@ bool Report(VideoEncoderState* s, const char* text) {
 // stretches' histograms are then added up in order (integer sums, the same whatever ran where).
 const uint32_t kColourBands = 16;
 
-struct ColourBand {
-  uint32_t histogram[256];
-  uint32_t counted;
-};
-
 struct ColourStage {
   const uint8_t* plane[kEncoderPlanes];
   const uint8_t* reference[kEncoderPlanes];
   uint32_t width[kEncoderPlanes], height[kEncoderPlanes];
-  ColourBand* bands;  // kColourBands per plane, in plan order
+  BandHistogram* bands;  // kColourBands per plane, in plan order
 };
 
 void ColourWorker(const void* params, uint32_t k) {
@@ -55,7 +51,7 @@ void ColourWorker(const void* params, uint32_t k) {
   uint32_t i = k / kColourBands, band = k % kColourBands, h = s.height[i];
   size_t from = (size_t)s.width[i] * (h * band / kColourBands);
   size_t to = (size_t)s.width[i] * (h * (band + 1) / kColourBands);
-  ColourBand& b = s.bands[k];
+  BandHistogram& b = s.bands[k];
   memset(b.histogram, 0, sizeof b.histogram);
   b.counted = CountCostedColours(s.plane[i], s.reference[i], from, to, b.histogram);
 }
@@ -204,14 +200,15 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
   uint64_t workBytes = (y16 + c16) * 2 * sizeof(BlockRecord);
   // Each plane's encoder has a part of its own.
   uint64_t encodeBytes = 0;
-  for (uint32_t p = 0; p < kEncoderPlanes; p++)
-    if (EncoderPlanePresent(s->movieFlags, p))
-      encodeBytes += Align32(EncodePlaneWorkBytes(EncoderPlaneWidth(g, p), EncoderPlaneHeight(g, p)));
+  for (uint32_t p = 0; p < kEncoderPlanes; p++) {
+    if (!EncoderPlanePresent(s->movieFlags, p)) continue;
+    encodeBytes += Align32(EncodePlaneWorkBytes(EncoderPlaneWidth(g, p), EncoderPlaneHeight(g, p)));
+  }
   uint64_t needs[3] = {(uint64_t)pw * ph * 2, 131072, encodeBytes};
   for (uint64_t n : needs) workBytes = n > workBytes ? n : workBytes;
   workBytes = (workBytes + 31) & ~(uint64_t)31;
   uint64_t nodeBytes = (uint64_t)SlopeQueueNodes((uint32_t)records) * sizeof(SlopeNode);
-  uint64_t bandBytes = (uint64_t)kEncoderPlanes * kColourBands * sizeof(ColourBand);
+  uint64_t bandBytes = (uint64_t)kEncoderPlanes * kColourBands * sizeof(BandHistogram);
   uint64_t stepBytes = AllocationSteps((uint32_t)records) * sizeof(AllocationStep);
   uint64_t total = recordBytes + workBytes + nodeBytes + bandBytes + stepBytes;
   if (total > kMaxAllocation) return 0;
@@ -220,7 +217,7 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
   BlockRecord* blocks = (BlockRecord*)(void*)memory;
   uint8_t* work = memory + recordBytes;
   SlopeNode* nodes = (SlopeNode*)(void*)(work + workBytes);
-  ColourBand* bands = (ColourBand*)(void*)(work + workBytes + nodeBytes);
+  BandHistogram* bands = (BandHistogram*)(void*)(work + workBytes + nodeBytes);
   AllocationScratch scratch = {nodes, (AllocationStep*)(void*)((uint8_t*)bands + bandBytes)};
 
   // Records back to back in the order Y, Cr, Cb, alpha, for the planes present.
@@ -257,12 +254,8 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
   }
   RunStage(ColourWorker, &colours, plan.count * kColourBands);
   for (uint32_t i = 0; i < plan.count; i++) {
-    uint32_t histogram[256] = {}, counted = 0;
-    for (uint32_t b = 0; b < kColourBands; b++) {
-      const ColourBand& band = bands[i * kColourBands + b];
-      for (uint32_t v = 0; v < 256; v++) histogram[v] += band.histogram[v];
-      counted += band.counted;
-    }
+    uint32_t histogram[256];
+    uint32_t counted = AddBandHistograms(bands + i * kColourBands, kColourBands, histogram);
     SetColourCost(&s->model[plan.planes[i]], histogram, counted);
   }
   // 3. Motion search and block candidates, and 4. the half-resolution candidates (one report for
