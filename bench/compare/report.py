@@ -33,8 +33,8 @@ def print_report(clips, codecs, results, s):
     out = []
     w = out.append
     w("Codec comparison: %dx%d, %d frames a clip at %d/%d frames a second, a keyframe every %d "
-      "frames, one thread each (ours on every core too: enc all)." % (s["width"], s["height"], s["frames"], s["rate"][0],
-                                    s["rate"][1], s["key"]))
+      "frames, one thread each (ours on every core too: enc all)." % (
+          s["width"], s["height"], s["frames"], s["rate"][0], s["rate"][1], s["key"]))
     w("  zivo:   zivoencode --target BYTES-A-FRAME --key %d --lookahead %d --threads 1; decoded by "
       "bench_movie_decode" % (s["key"], s["lookahead"]))
     w("          (the decoder runtime's open and frame steps into its frame buffers, no pixel "

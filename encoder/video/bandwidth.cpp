@@ -199,7 +199,9 @@ AllocationStep StepOf(const BlockRecord& b, uint32_t record, uint32_t p) {
 struct PopOrder {
   const BlockRecord* records;
 
-  AllocationStep At(uint32_t record, uint32_t p) const { return StepOf(records[record], record, p); }
+  AllocationStep At(uint32_t record, uint32_t p) const {
+    return StepOf(records[record], record, p);
+  }
   // The first step of the run of equal slopes that s belongs to.
   AllocationStep RunStart(AllocationStep s) const {
     while (s.position > 0) {
@@ -312,7 +314,8 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
     PopOrder order = {records};
     uint32_t runs = 0;
     for (uint32_t i = groupFrom; i < groupTo; i++)
-      if (steps[i].position == records[steps[i].record].position) steps[groupFrom + runs++] = steps[i];
+      if (steps[i].position == records[steps[i].record].position)
+        steps[groupFrom + runs++] = steps[i];
     std::sort(steps + groupFrom, steps + groupFrom + runs,
               [&](const AllocationStep& x, const AllocationStep& y) {
                 return order.PushedAfter(x, y);

@@ -236,7 +236,8 @@ TEST(PipelineSafety, InterDcBeyondTheFirstValueField) {
       f.plane[p].assign((size_t)EncoderPlaneWidth(enc.g, p) * EncoderPlaneHeight(enc.g, p), 144);
     EncodedFrame out;
     ASSERT_TRUE(enc.Encode(f, 100000, true, &out));
-    for (uint32_t p = 0; p < kEncoderPlanes; p++) std::fill(f.plane[p].begin(), f.plane[p].end(), 16);
+    for (uint32_t p = 0; p < kEncoderPlanes; p++)
+      std::fill(f.plane[p].begin(), f.plane[p].end(), 16);
     ASSERT_TRUE(enc.Encode(f, 100000, false, &out));
     EXPECT_TRUE(out.matches) << size << ": " << out.mismatch;
     uint32_t blocks = size / 8 * (size / 8);
