@@ -2,9 +2,12 @@
 // reused for the record's next step, so the tree never holds more nodes than records.
 #include "encoder/video/bandwidth.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 #include "encoder/video/candidate_hull.h"
+#include "encoder/video/worker_stage.h"
 
 namespace {
 
@@ -179,7 +182,10 @@ namespace {
 
 // A step's slope for comparing: bits of 0 count as 1, as in the queue.
 inline uint64_t Den(const AllocationStep& s) { return s.bits ? s.bits : 1; }
+// The key (the slope scaled by 2^31, cut toward zero) orders steps as their slopes do wherever
+// two keys differ; equal keys are compared exactly.
 inline bool Steeper(const AllocationStep& a, const AllocationStep& b) {
+  if (a.key != b.key) return a.key > b.key;
   return SlopeGreater(a.fall, Den(a), b.fall, Den(b));
 }
 inline bool SameSlope(const AllocationStep& a, const AllocationStep& b) {
@@ -187,8 +193,13 @@ inline bool SameSlope(const AllocationStep& a, const AllocationStep& b) {
 }
 
 AllocationStep StepOf(const BlockRecord& b, uint32_t record, uint32_t p) {
-  return AllocationStep{(int32_t)(b.errors[p] - b.errors[p + 1]),
-                        (uint32_t)(b.bits[p + 1] - b.bits[p]), record, p};
+  AllocationStep s;
+  s.fall = (int32_t)(b.errors[p] - b.errors[p + 1]);
+  s.bits = (uint32_t)(b.bits[p + 1] - b.bits[p]);
+  s.record = record;
+  s.position = p;
+  s.key = (int64_t)s.fall * ((int64_t)1 << 31) / (int64_t)Den(s);
+  return s;
 }
 
 // The order in which the walk pops steps, worked out from the records alone. With every hull's
@@ -252,25 +263,97 @@ uint64_t Weight(const AllocationStep* s, uint32_t from, uint32_t to) {
 
 }  // namespace
 
+namespace {
+
+// The records are taken in a fixed number of chunks (however many threads run them): each chunk
+// writes its steps from its first record's place x (kHullPoints - 1) on.
+const uint32_t kAllocationChunks = 64;
+
+struct ChunkSummary {
+  uint32_t steps;
+  bool rises;      // a hull whose slope rises
+  int64_t cheapest;  // bits of the records' first points
+};
+
+struct AllocationStage {
+  BlockRecord* records;
+  uint32_t count;
+  AllocationStep* steps;
+  ChunkSummary chunk[kAllocationChunks];
+  // After the choice: none moves, all move to their last points, or each to the end of its steps
+  // steeper than the slope of limit (and on through that slope where the group walk took it).
+  enum { None, All, ToLimit } reach;
+  AllocationStep limit;
+};
+
+uint32_t ChunkFirst(const AllocationStage& s, uint32_t c) {
+  return (uint32_t)((uint64_t)s.count * c / kAllocationChunks);
+}
+
+void CollectSteps(const void* params, uint32_t c) {
+  AllocationStage& s = *(AllocationStage*)const_cast<void*>(params);
+  ChunkSummary& sum = s.chunk[c];
+  sum = ChunkSummary{0, false, 0};
+  uint32_t first = ChunkFirst(s, c);
+  AllocationStep* out = s.steps + (uint64_t)first * (kHullPoints - 1);
+  for (uint32_t i = first; i < ChunkFirst(s, c + 1); i++) {
+    BlockRecord& b = s.records[i];
+    b.position = 0;
+    if (b.count == 0) continue;
+    sum.cheapest += b.bits[0];
+    for (uint32_t p = 0; p + 1 < b.count; p++) {
+      out[sum.steps] = StepOf(b, i, p);
+      if (p > 0 && Steeper(out[sum.steps], out[sum.steps - 1])) sum.rises = true;
+      sum.steps++;
+    }
+  }
+}
+
+void FinishRecords(const void* params, uint32_t c) {
+  const AllocationStage& s = *(const AllocationStage*)params;
+  for (uint32_t i = ChunkFirst(s, c); i < ChunkFirst(s, c + 1); i++) {
+    BlockRecord& b = s.records[i];
+    if (b.count >= 2) {
+      uint32_t reach = 0;
+      if (s.reach == AllocationStage::All) {
+        reach = b.count - 1u;
+      } else if (s.reach == AllocationStage::ToLimit) {
+        while (reach + 1 < b.count && Steeper(StepOf(b, i, reach), s.limit)) reach++;
+      }
+      if (reach > b.position) b.position = (uint8_t)reach;
+      // As the walk leaves it: the bits to the next point, or of the last step at the end.
+      uint32_t p = b.position + 1 < b.count ? b.position : b.count - 2u;
+      b.bitsToNext = (uint32_t)(b.bits[p + 1] - b.bits[p]);
+    }
+    SetChosen(b);
+  }
+}
+
+}  // namespace
+
 void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t count,
                               const AllocationScratch& scratch) {
   uint64_t product = (uint64_t)budget * 2048;
   int64_t remaining = product > 2147483647u ? 2147483647 : (int64_t)product;
+  AllocationStage stage;
+  stage.records = records;
+  stage.count = count;
+  stage.steps = scratch.steps;
+  RunStage(CollectSteps, &stage, kAllocationChunks);
+  // The chunks' steps moved together, in chunk order.
   AllocationStep* steps = scratch.steps;
   uint32_t n = 0;
-  for (uint32_t i = 0; i < count; i++) {
-    const BlockRecord& b = records[i];
-    if (b.count == 0) continue;
-    remaining -= b.bits[0];
-    for (uint32_t p = 0; p + 1 < b.count; p++) {
-      steps[n] = StepOf(b, i, p);
-      // A hull whose slope rises somewhere is walked as it is.
-      if (p > 0 && Steeper(steps[n], steps[n - 1])) {
-        AllocateBandwidth(budget, records, count, scratch.nodes);
-        return;
-      }
-      n++;
+  for (uint32_t c = 0; c < kAllocationChunks; c++) {
+    const ChunkSummary& sum = stage.chunk[c];
+    // A hull whose slope rises somewhere is walked as it is.
+    if (sum.rises) {
+      AllocateBandwidth(budget, records, count, scratch.nodes);
+      return;
     }
+    remaining -= sum.cheapest;
+    memmove(steps + n, steps + (uint64_t)ChunkFirst(stage, c) * (kHullPoints - 1),
+            sizeof(AllocationStep) * sum.steps);
+    n += sum.steps;
   }
   // The steps the walk takes: every one steeper than the slope at which the budget runs out, and
   // of the steps at that slope those popped while some budget remained.
@@ -299,23 +382,20 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
       from = equalEnd;
     }
   }
-  // Every record at the end of its steps steeper than the group's slope (all of them when the
-  // budget outlasts every step, none when it is spent on the cheapest points).
-  for (uint32_t i = 0; i < count; i++) records[i].position = 0;
-  if (remaining > 0) {
-    uint32_t taken = all ? n : groupFrom;
-    for (uint32_t i = 0; i < taken; i++) {
-      BlockRecord& b = records[steps[i].record];
-      if (steps[i].position + 1 > b.position) b.position = (uint8_t)(steps[i].position + 1);
-    }
-  }
+  stage.reach = remaining <= 0             ? AllocationStage::None
+                : all || groupFrom == groupTo ? AllocationStage::All
+                                              : AllocationStage::ToLimit;
   if (groupFrom < groupTo) {
-    // The group's runs (their first steps) in the order the walk pops them.
+    stage.limit = steps[groupFrom];
+    // The group's runs (their first steps: the step before is steeper) in the order the walk
+    // pops them; each run is walked while budget remains.
     PopOrder order = {records};
     uint32_t runs = 0;
-    for (uint32_t i = groupFrom; i < groupTo; i++)
-      if (steps[i].position == records[steps[i].record].position)
-        steps[groupFrom + runs++] = steps[i];
+    for (uint32_t i = groupFrom; i < groupTo; i++) {
+      const AllocationStep& m = steps[i];
+      if (m.position == 0 || Steeper(order.At(m.record, m.position - 1), m))
+        steps[groupFrom + runs++] = m;
+    }
     std::sort(steps + groupFrom, steps + groupFrom + runs,
               [&](const AllocationStep& x, const AllocationStep& y) {
                 return order.PushedAfter(x, y);
@@ -334,13 +414,5 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
       }
     }
   }
-  for (uint32_t i = 0; i < count; i++) {
-    BlockRecord& b = records[i];
-    // As the walk leaves it: the bits to the next point, or of the last step at the end.
-    if (b.count >= 2) {
-      uint32_t p = b.position + 1 < b.count ? b.position : b.count - 2u;
-      b.bitsToNext = (uint32_t)(b.bits[p + 1] - b.bits[p]);
-    }
-    SetChosen(b);
-  }
+  RunStage(FinishRecords, &stage, kAllocationChunks);
 }

@@ -45,12 +45,15 @@ void AllocateBandwidth(uint32_t budget, BlockRecord* records, uint32_t count, Sl
 // steps, every step steeper than it is taken, and of the steps at that slope those the walk would
 // pop while budget remains, in its order. Gives exactly what AllocateBandwidth gives.
 struct AllocationStep {
+  int64_t key;        // fall x 2^31 / bits, cut toward zero: a first, coarser comparison
   int32_t fall;       // error fall
   uint32_t bits;      // extra bits
   uint32_t record;
   uint32_t position;  // the hull point the step leaves
 };
-// Steps a scratch holds for this many records: at most every hull point but the first.
+static_assert(sizeof(AllocationStep) == 24, "24-byte allocation steps");
+// Steps a scratch holds for this many records: at most every hull point but the first. The
+// records' steps are collected, and their ends set, on the worker threads.
 inline uint64_t AllocationSteps(uint32_t records) { return (uint64_t)records * (kHullPoints - 1); }
 struct AllocationScratch {
   SlopeNode* nodes;       // SlopeQueueNodes(count)

@@ -209,7 +209,12 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
   workBytes = (workBytes + 31) & ~(uint64_t)31;
   uint64_t nodeBytes = (uint64_t)SlopeQueueNodes((uint32_t)records) * sizeof(SlopeNode);
   uint64_t bandBytes = (uint64_t)kEncoderPlanes * kColourBands * sizeof(BandHistogram);
-  uint64_t stepBytes = AllocationSteps((uint32_t)records) * sizeof(AllocationStep);
+  // Steps for the blocks of the planes present (the areas are fewer).
+  uint64_t presentBlocks = 0;
+  for (uint32_t p = 0; p < kEncoderPlanes; p++)
+    if (EncoderPlanePresent(s->movieFlags, p))
+      presentBlocks += (uint64_t)(EncoderPlaneWidth(g, p) / 8) * (EncoderPlaneHeight(g, p) / 8);
+  uint64_t stepBytes = AllocationSteps((uint32_t)presentBlocks) * sizeof(AllocationStep);
   uint64_t total = recordBytes + workBytes + nodeBytes + bandBytes + stepBytes;
   if (total > kMaxAllocation) return 0;
   uint8_t* memory = (uint8_t*)qelmalloc((uint32_t)total);
