@@ -17,9 +17,10 @@ std::atomic<bool> g_taken{false};
 
 void Work(WorkerStage* stage) {
   for (;;) {
-    uint32_t k = stage->next.fetch_add(1, std::memory_order_relaxed);
+    uint32_t k = stage->next.fetch_add(stage->grain, std::memory_order_relaxed);
     if (k >= stage->items) return;
-    stage->process(stage->params, k);
+    uint32_t end = stage->items - k > stage->grain ? k + stage->grain : stage->items;
+    for (; k < end; k++) stage->process(stage->params, k);
   }
 }
 
@@ -126,6 +127,10 @@ void RunStage(void (*process)(const void* params, uint32_t item), const void* pa
   // Read once: the count may be changed meanwhile, and the threads asked are the ones waited for.
   uint32_t count = EncoderThreadCount();
   if (count > items) count = items > 0 ? items : 1;
+  // Runs of up to 8 items, short enough that the threads still end together: some 32 runs a
+  // thread.
+  uint32_t grain = items / (32 * count);
+  stage.grain = grain < 1 ? 1 : grain > 8 ? 8 : grain;
   if (count <= 1) {
     Work(&stage);
     return;
