@@ -266,20 +266,36 @@ uint64_t Weight(const AllocationStep* s, uint32_t from, uint32_t to) {
 namespace {
 
 // The records are taken in a fixed number of chunks (however many threads run them): each chunk
-// writes its steps from its first record's place x (kHullPoints - 1) on.
-const uint32_t kAllocationChunks = 64;
+// writes its steps from its first record's place x (kHullPoints - 1) on, and adds each step's
+// bits into its histogram at the step's slope range.
+
+// The slope range of a key: 16 ranges a power of 2 (the bits below the leading one), mirrored
+// for negative keys, in the keys' order.
+uint32_t SlopeBucket(int64_t key) {
+  uint64_t m = key < 0 ? (uint64_t)-key : (uint64_t)key;
+  uint32_t at = 0;
+  if (m != 0) {
+    uint32_t e = 63 - (uint32_t)__builtin_clzll(m);
+    uint32_t below = e >= 4 ? (uint32_t)(m >> (e - 4)) & 15 : (uint32_t)(m << (4 - e)) & 15;
+    at = 1 + 16 * e + below;
+  }
+  return key < 0 ? 1024 - at : 1024 + at;
+}
 
 struct ChunkSummary {
   uint32_t steps;
-  bool rises;      // a hull whose slope rises
-  int64_t cheapest;  // bits of the records' first points
+  uint32_t inBucket;  // steps of the chosen range, moved to the front of the chunk's part
+  bool rises;         // a hull whose slope rises
+  int64_t cheapest;   // bits of the records' first points
 };
 
 struct AllocationStage {
   BlockRecord* records;
   uint32_t count;
   AllocationStep* steps;
+  uint64_t* histograms;  // kSlopeBuckets per chunk
   ChunkSummary chunk[kAllocationChunks];
+  uint32_t bucket;       // the range in which the budget runs out
   // After the choice: none moves, all move to their last points, or each to the end of its steps
   // steeper than the slope of limit (and on through that slope where the group walk took it).
   enum { None, All, ToLimit } reach;
@@ -290,23 +306,39 @@ uint32_t ChunkFirst(const AllocationStage& s, uint32_t c) {
   return (uint32_t)((uint64_t)s.count * c / kAllocationChunks);
 }
 
+AllocationStep* ChunkSteps(const AllocationStage& s, uint32_t c) {
+  return s.steps + (uint64_t)ChunkFirst(s, c) * (kHullPoints - 1);
+}
+
 void CollectSteps(const void* params, uint32_t c) {
   AllocationStage& s = *(AllocationStage*)const_cast<void*>(params);
   ChunkSummary& sum = s.chunk[c];
-  sum = ChunkSummary{0, false, 0};
-  uint32_t first = ChunkFirst(s, c);
-  AllocationStep* out = s.steps + (uint64_t)first * (kHullPoints - 1);
-  for (uint32_t i = first; i < ChunkFirst(s, c + 1); i++) {
+  sum = ChunkSummary{0, 0, false, 0};
+  uint64_t* histogram = s.histograms + (size_t)c * kSlopeBuckets;
+  memset(histogram, 0, sizeof(uint64_t) * kSlopeBuckets);
+  AllocationStep* out = ChunkSteps(s, c);
+  for (uint32_t i = ChunkFirst(s, c); i < ChunkFirst(s, c + 1); i++) {
     BlockRecord& b = s.records[i];
     b.position = 0;
     if (b.count == 0) continue;
     sum.cheapest += b.bits[0];
     for (uint32_t p = 0; p + 1 < b.count; p++) {
       out[sum.steps] = StepOf(b, i, p);
+      histogram[SlopeBucket(out[sum.steps].key)] += out[sum.steps].bits;
       if (p > 0 && Steeper(out[sum.steps], out[sum.steps - 1])) sum.rises = true;
       sum.steps++;
     }
   }
+}
+
+// The chunk's steps of the chosen range moved to the front of its part.
+void GatherBucket(const void* params, uint32_t c) {
+  AllocationStage& s = *(AllocationStage*)const_cast<void*>(params);
+  ChunkSummary& sum = s.chunk[c];
+  AllocationStep* steps = ChunkSteps(s, c);
+  sum.inBucket = 0;
+  for (uint32_t i = 0; i < sum.steps; i++)
+    if (SlopeBucket(steps[i].key) == s.bucket) std::swap(steps[sum.inBucket++], steps[i]);
 }
 
 void FinishRecords(const void* params, uint32_t c) {
@@ -339,10 +371,8 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
   stage.records = records;
   stage.count = count;
   stage.steps = scratch.steps;
+  stage.histograms = (uint64_t*)(void*)(scratch.steps + (uint64_t)count * (kHullPoints - 1));
   RunStage(CollectSteps, &stage, kAllocationChunks);
-  // The chunks' steps moved together, in chunk order.
-  AllocationStep* steps = scratch.steps;
-  uint32_t n = 0;
   for (uint32_t c = 0; c < kAllocationChunks; c++) {
     const ChunkSummary& sum = stage.chunk[c];
     // A hull whose slope rises somewhere is walked as it is.
@@ -351,15 +381,36 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
       return;
     }
     remaining -= sum.cheapest;
-    memmove(steps + n, steps + (uint64_t)ChunkFirst(stage, c) * (kHullPoints - 1),
-            sizeof(AllocationStep) * sum.steps);
-    n += sum.steps;
   }
   // The steps the walk takes: every one steeper than the slope at which the budget runs out, and
-  // of the steps at that slope those popped while some budget remained.
+  // of the steps at that slope those popped while some budget remained. First the slope range
+  // where the budget runs out, from the steepest down; then, among its steps (moved together to
+  // the front), the slope itself.
+  int64_t above = 0;  // bits of the steps known to be steeper than the candidates
+  bool all = true;
+  if (remaining > 0) {
+    for (uint32_t bucket = kSlopeBuckets; bucket-- > 0;) {
+      int64_t weight = 0;
+      for (uint32_t c = 0; c < kAllocationChunks; c++)
+        weight += (int64_t)stage.histograms[(size_t)c * kSlopeBuckets + bucket];
+      if (above + weight >= remaining) {
+        stage.bucket = bucket;
+        all = false;
+        break;
+      }
+      above += weight;
+    }
+  }
+  AllocationStep* steps = scratch.steps;
+  uint32_t n = 0;
+  if (remaining > 0 && !all) {
+    RunStage(GatherBucket, &stage, kAllocationChunks);
+    for (uint32_t c = 0; c < kAllocationChunks; c++) {
+      memmove(steps + n, ChunkSteps(stage, c), sizeof(AllocationStep) * stage.chunk[c].inBucket);
+      n += stage.chunk[c].inBucket;
+    }
+  }
   uint32_t from = 0, to = n, groupFrom = n, groupTo = n;
-  int64_t above = 0;  // bits of the steps known to be steeper than [from, to)
-  bool all = remaining > 0 && (int64_t)Weight(steps, 0, n) < remaining;
   while (remaining > 0 && !all && from < to) {
     // The median of three as the pivot, in a fixed order, so the choice is the same every time.
     AllocationStep a = steps[from], b = steps[from + (to - from) / 2], c = steps[to - 1];
