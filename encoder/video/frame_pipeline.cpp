@@ -101,18 +101,34 @@ void RowWorker(const void* params, uint32_t k) {
   EncodePlaneRow(&s.planes[i], k - s.rowStart[i], false);
 }
 
+// Each plane put together, then its distortion and make-up measured (each plane's own counts).
 struct FinishStage {
   VideoEncoderState* state;
   PlaneEncoding* planes;
   const uint32_t* order;  // plan order to planes
   uint32_t* bytes;
+  FramePlaneResult* measured;  // per plan index
 };
 
 void FinishWorker(const void* params, uint32_t i) {
   const FinishStage& s = *(const FinishStage*)params;
   uint32_t p = s.order[i];
-  s.bytes[p] = FinishPlaneEncoding(&s.planes[i], s.state->output[p], s.state->outputCapacity[p],
+  PlaneEncoding& e = s.planes[i];
+  s.bytes[p] = FinishPlaneEncoding(&e, s.state->output[p], s.state->outputCapacity[p],
                                    &s.state->model[p]);
+  if (s.bytes[p] == 0) return;
+  FramePlaneResult& m = s.measured[i];
+  m.distortion[p] = PlaneError(e.plane.reconstruction, e.plane.source, e.plane.width,
+                               e.plane.height);
+  // The top-right block of a half-resolution area holds its sub-type.
+  uint32_t bw = e.plane.width / 8, bh = e.plane.height / 8;
+  const BlockRecord* b = e.records;
+  for (uint32_t k = 0; k < bw * bh; k++) {
+    uint32_t type = b[k].chosenType & 15;
+    bool topRight = (k % bw) % 2 == 1 && (k / bw) % 2 == 0 && b[k - 1].chosenType == ScaledBlock;
+    if (topRight) m.areaTypes[type]++;
+    m.blockTypes[topRight ? (uint32_t)ScaledBlock : type]++;
+  }
 }
 
 struct FramePlan {
@@ -324,36 +340,27 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
     part += partBytes;
     rows.rowStart[i + 1] = rows.rowStart[i] + h / 8;
   }
+  FramePlaneResult measured[kEncoderPlanes] = {};
   if (ok) {
     RunStage(RowWorker, &rows, rows.rowStart[plan.count]);
-    FinishStage finish = {s, encodings, plan.planes, bytes};
+    FinishStage finish = {s, encodings, plan.planes, bytes, measured};
     RunStage(FinishWorker, &finish, plan.count);
     for (uint32_t i = 0; i < plan.count; i++) ok = ok && bytes[plan.planes[i]] != 0;
-  }
-  // The frame's make-up. The top-right block of a half-resolution area holds its sub-type.
-  FramePlaneResult makeUp = {};
-  for (uint32_t i = 0; ok && i < plan.count; i++) {
-    uint32_t bw = EncoderPlaneWidth(g, plan.planes[i]) / 8;
-    uint32_t bh = EncoderPlaneHeight(g, plan.planes[i]) / 8;
-    const BlockRecord* b = plan.blocks[i];
-    for (uint32_t k = 0; k < bw * bh; k++) {
-      uint32_t type = b[k].chosenType & 15;
-      bool topRight = (k % bw) % 2 == 1 && (k / bw) % 2 == 0 && b[k - 1].chosenType == ScaledBlock;
-      if (topRight) makeUp.areaTypes[type]++;
-      makeUp.blockTypes[topRight ? (uint32_t)ScaledBlock : type]++;
-    }
   }
   qelfree(memory);
   if (!ok) return 0;
 
-  // 8. The new reconstruction becomes the reference.
+  // 8. The new reconstruction becomes the reference; the frame's make-up over all planes.
   s->selector = fresh;
-  memcpy(result, &makeUp, sizeof makeUp);
-  for (uint32_t p = 0; p < kEncoderPlanes; p++) result->bytes[p] = bytes[p];
+  memset(result, 0, sizeof *result);
   for (uint32_t i = 0; i < plan.count; i++) {
     uint32_t p = plan.planes[i];
-    result->distortion[p] = PlaneError(s->reconstruction[fresh][p], source.plane[p],
-                                       EncoderPlaneWidth(g, p), EncoderPlaneHeight(g, p));
+    result->bytes[p] = bytes[p];
+    result->distortion[p] = measured[i].distortion[p];
+    for (uint32_t t = 0; t < 16; t++) {
+      result->blockTypes[t] += measured[i].blockTypes[t];
+      result->areaTypes[t] += measured[i].areaTypes[t];
+    }
     // 9. What the frame's colours really cost, carried into the next frame's estimate.
     FinishColourCorrection(&s->model[p]);
   }
