@@ -34,13 +34,13 @@ class Ours:
     def __init__(self, bin_dir):
         self.bin = bin_dir
 
-    def encode(self, clip, out, width, height, bpp):
+    def encode(self, clip, out, width, height, bpp, threads=1):
         # The rate is a byte target for every frame; the maximum stays the tool's default (three
         # times the target).
         target = int(round(bpp * width * height / 8))
         return run([os.path.join(self.bin, "zivoencode"), "--size", "%dx%d" % (width, height),
                     "--rate", "%d/%d" % RATE, "--target", str(target), "--key", str(KEY),
-                    "--lookahead", str(LOOKAHEAD), "--threads", "1", clip.bgra, out])
+                    "--lookahead", str(LOOKAHEAD), "--threads", str(threads), clip.bgra, out])
 
     def planes(self, movie, out):
         run([os.path.join(self.bin, "zivodump"), "video", movie, out + ".y4m"])

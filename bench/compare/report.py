@@ -33,8 +33,8 @@ def print_report(clips, codecs, results, s):
     out = []
     w = out.append
     w("Codec comparison: %dx%d, %d frames a clip at %d/%d frames a second, a keyframe every %d "
-      "frames, one thread each." % (s["width"], s["height"], s["frames"], s["rate"][0],
-                                    s["rate"][1], s["key"]))
+      "frames, one thread each (ours on every core too: enc all)." % (
+          s["width"], s["height"], s["frames"], s["rate"][0], s["rate"][1], s["key"]))
     w("  zivo:   zivoencode --target BYTES-A-FRAME --key %d --lookahead %d --threads 1; decoded by "
       "bench_movie_decode" % (s["key"], s["lookahead"]))
     w("          (the decoder runtime's open and frame steps into its frame buffers, no pixel "
@@ -56,6 +56,9 @@ def print_report(clips, codecs, results, s):
     w("  a plane decoded without any error counts as 99 dB; YUV = (6 Y + U + V) / 8.")
     w("enc fps: frames per CPU second of the encoder process (%d encodes ran side by side)."
       % s["jobs"])
+    w("enc all: ours only, frames per wall-clock second of one encode with --threads %d (every "
+      "core), alone, best of %d;" % (s["cores"], s["enc_rounds"]))
+    w("  its file is checked to equal the one-thread file.")
     w("dec fps: frames / CPU seconds of a whole decoding process (start to exit, output "
       "discarded, one thread), each")
     w("  decoder alone, best of %d rounds over all files; CPU time, since the machine is shared and "
@@ -67,9 +70,9 @@ def print_report(clips, codecs, results, s):
     w("A target marked + is an extra point for a peer, beyond the common rates, toward our "
       "quality range.")
     w("")
-    w("%-10s %-7s %7s %7s %7s %9s %8s %8s %8s %10s" % (
-        "clip", "codec", "target", "bpp", "PSNR-Y", "PSNR-YUV", "enc fps", "dec fps", "dec wall",
-        "zivo/this"))
+    w("%-10s %-7s %7s %7s %7s %9s %8s %8s %8s %8s %10s" % (
+        "clip", "codec", "target", "bpp", "PSNR-Y", "PSNR-YUV", "enc fps", "enc all", "dec fps",
+        "dec wall", "zivo/this"))
     common = sorted({p["target"] for p in results if p["codec"] == ours})
     order = {c.name: i for i, c in enumerate(codecs)}
     for clip in clips:
@@ -81,9 +84,10 @@ def print_report(clips, codecs, results, s):
             ratio = None
             if p["codec"] != ours and p["target"] in mine:
                 ratio = mine[p["target"]]["dec_fps"] / p["dec_fps"]
-            w("%-10s %-7s %6.3f%s %7.3f %7.2f %9.2f %8s %8s %8s %10s" % (
+            w("%-10s %-7s %6.3f%s %7.3f %7.2f %9.2f %8s %8s %8s %8s %10s" % (
                 clip.name, p["codec"], p["target"], extra, p["bpp"], p["psnr_y"], p["psnr_yuv"],
-                fmt(p["enc_fps"], 8, 2), fmt(p["dec_fps"], 8, 0), fmt(p["dec_wall_fps"], 8, 0),
+                fmt(p["enc_fps"], 8, 2), fmt(p.get("enc_all_fps"), 8, 2), fmt(p["dec_fps"], 8, 0),
+                fmt(p["dec_wall_fps"], 8, 0),
                 "" if ratio is None else "%.2fx" % ratio))
         w("")
 

@@ -3,9 +3,11 @@ planes and PSNR, decoder timing (alone, round-robin), the printed table. Started
 """
 import argparse
 import concurrent.futures
+import filecmp
 import json
 import os
 import sys
+import time
 
 import clips
 import contenders
@@ -154,6 +156,28 @@ def main():
                 break
             results += run_points(more, pool)
 
+    # Our encoder again on every core, alone, by the wall clock: the same file as on one thread,
+    # which is checked, and the speed to set beside the peers' one-thread figures.
+    cores = min(32, os.cpu_count() or 1)
+    mine = sorted((p for p in results if p["codec"] == ours.name),
+                  key=lambda p: (p["clip"], p["target"]))
+    by_name = {c.name: c for c in all_clips}
+    rounds = min(runs, 3)
+    log("timing our encoder on %d threads (%d files, %d rounds)" % (cores, len(mine), rounds))
+    for p in mine:
+        p["enc_all_fps"] = 0.0
+    for _ in range(rounds):
+        for p in mine:
+            again = p["movie"] + ".all"
+            start = time.perf_counter()
+            ours.encode(by_name[p["clip"]], again, WIDTH, HEIGHT, p["target"], cores)
+            wall = time.perf_counter() - start
+            same = filecmp.cmp(again, p["movie"], shallow=False)
+            os.remove(again)
+            if not same:
+                raise RuntimeError("%s differs on %d threads" % (p["movie"], cores))
+            p["enc_all_fps"] = max(p["enc_all_fps"], p["frames"] / wall)
+
     # Decoders timed alone, one file after the other and round after round, so that a change in
     # the machine's load falls on every codec alike.
     commands = {ours.name: ours.decode_command}
@@ -172,6 +196,7 @@ def main():
     report.print_report(all_clips, codecs, results, {
         "width": WIDTH, "height": HEIGHT, "frames": frames, "rate": contenders.RATE,
         "key": contenders.KEY, "lookahead": contenders.LOOKAHEAD, "runs": runs, "jobs": a.jobs,
+        "cores": cores, "enc_rounds": rounds,
         "reused": any(p["reused"] for p in results)})
 
 

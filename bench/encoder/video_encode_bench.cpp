@@ -3,7 +3,9 @@
 //   bench_video_encode [PHOTO.ppm [FRAMES [THREADS]]]
 // THREADS set encodes once per budget with that many threads only (for profilers).
 // Prints, per budget, the bytes per frame, the luminance and chroma PSNR against the input planes
-// and the frames per second; the output bytes must be the same for both thread counts.
+// and the frames per second; the output bytes must be the same for both thread counts. Then the
+// milliseconds a frame spends in each stage (timed from one progress report to the next), which
+// shows the stages that leave the other cores idle.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -22,8 +24,37 @@ namespace {
 const uint32_t kWidth = 640, kHeight = 480;
 const double kStepX = 2.6, kStepY = 1.3;  // the pan, in pixels per frame
 
+// Stages as the pipeline reports them: the colour cost runs before the first report, the last
+// plane's encoding until the call returns.
+// The blocks' and the areas' analysis run as one stage.
+enum Stage { StageColour, StageAnalysis, StageAllocation, StageMerge, StageEncoding, kStages };
+const char* const kStageNames[kStages] = {"colour", "analyse", "allocate", "merge", "encode"};
+
+struct StageClock {
+  std::chrono::steady_clock::time_point mark;
+  Stage stage = StageColour;
+  double seconds[kStages] = {};
+
+  void Switch(Stage next) {
+    auto now = std::chrono::steady_clock::now();
+    seconds[stage] += std::chrono::duration<double>(now - mark).count();
+    mark = now;
+    stage = next;
+  }
+};
+
+uint32_t OnStage(void* context, const char* text) {
+  Stage next = strncmp(text, "Compr", 5) == 0   ? StageAnalysis
+               : strncmp(text, "Alloc", 5) == 0 ? StageAllocation
+               : strncmp(text, "Merg", 4) == 0  ? StageMerge
+                                                : StageEncoding;
+  ((StageClock*)context)->Switch(next);
+  return 0;
+}
+
 struct Run {
   double seconds = 0;
+  StageClock stages;
   uint64_t bytes = 0, hash = 0xCBF29CE484222325ull;
   double squared[2] = {};  // luminance, chroma
   uint64_t samples[2] = {};
@@ -38,15 +69,20 @@ Run Encode(const std::vector<EncoderFrame>& frames, uint32_t budget, uint32_t th
   VideoEncoderState s;
   VideoEncoderStateInit(&s, g, 0, aligned);
   Run run;
+  s.progress = OnStage;
+  s.progressContext = &run.stages;
   for (size_t k = 0; k < frames.size(); k++) {
     for (uint32_t p = 0; p < kEncoderPlanes; p++) UpdatePlaneModel(&s.model[p]);
     FramePlaneResult result;
     auto start = std::chrono::steady_clock::now();
+    run.stages.mark = start;
+    run.stages.stage = StageColour;
     if (!CompressFramePlanes(&s, frames[k].View(), budget, k == 0, 0, &result)) {
       fprintf(stderr, "frame %zu failed\n", k);
       exit(1);
     }
-    run.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.stages.Switch(StageColour);
+    run.seconds += std::chrono::duration<double>(run.stages.mark - start).count();
     for (uint32_t p = 0; p < 3; p++) {
       run.bytes += result.bytes[p];
       run.hash = Fnv(run.hash, s.output[p], result.bytes[p]);
@@ -63,6 +99,12 @@ Run Encode(const std::vector<EncoderFrame>& frames, uint32_t budget, uint32_t th
     }
   }
   return run;
+}
+
+void PrintStages(const char* label, const Run& run, size_t frames) {
+  printf("%-16s", label);
+  for (uint32_t i = 0; i < kStages; i++) printf(" %8.1f", 1000 * run.stages.seconds[i] / frames);
+  printf("\n");
 }
 
 double Psnr(double squared, uint64_t samples) {
@@ -99,12 +141,14 @@ int main(int argc, char** argv) {
   printf("%10s %12s %9s %9s %12s %12s %8s\n", "budget", "bytes/frame", "PSNR Y", "PSNR C",
          "fps 1 thread", "fps cores", "speed-up");
   const uint32_t budgets[3] = {6000, 16000, 40000};
+  std::vector<Run> runs;
   for (uint32_t budget : budgets) {
     if (only) {
       Run run = Encode(frames, budget, only);
       printf("%10u %12.0f %9.2f %9.2f %12.2f  hash %016llx\n", budget, (double)run.bytes / count,
              Psnr(run.squared[0], run.samples[0]), Psnr(run.squared[1], run.samples[1]),
              count / run.seconds, (unsigned long long)run.hash);
+      runs.push_back(run);
       continue;
     }
     Run one = Encode(frames, budget, 1), all = Encode(frames, budget, cores);
@@ -115,6 +159,19 @@ int main(int argc, char** argv) {
     printf("%10u %12.0f %9.2f %9.2f %12.2f %12.2f %8.2f\n", budget, (double)one.bytes / count,
            Psnr(one.squared[0], one.samples[0]), Psnr(one.squared[1], one.samples[1]),
            count / one.seconds, count / all.seconds, one.seconds / all.seconds);
+    runs.push_back(one);
+    runs.push_back(all);
+  }
+  printf("\nms a frame by stage\n%-16s", "");
+  for (uint32_t i = 0; i < kStages; i++) printf(" %8s", kStageNames[i]);
+  printf("\n");
+  for (size_t b = 0, r = 0; b < 3; b++) {
+    char label[32];
+    uint32_t counts[2] = {only ? only : 1, cores};
+    for (uint32_t c = 0; c < (only ? 1u : 2u); c++) {
+      snprintf(label, sizeof label, "%u, %u thr", budgets[b], counts[c]);
+      PrintStages(label, runs[r++], count);
+    }
   }
   return 0;
 }

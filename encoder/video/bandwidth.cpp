@@ -2,6 +2,13 @@
 // reused for the record's next step, so the tree never holds more nodes than records.
 #include "encoder/video/bandwidth.h"
 
+#include <string.h>
+
+#include <algorithm>
+
+#include "encoder/video/candidate_hull.h"
+#include "encoder/video/worker_stage.h"
+
 namespace {
 
 enum { kMaxDepth = 64 };
@@ -53,6 +60,19 @@ inline void Attach(SlopeQueue* q, const int32_t* path, const int32_t* side, int3
   } else {
     q->nodes[path[depth - 1]].child[side[depth - 1]] = subtree;
   }
+}
+
+// The chosen values of the record's hull position (none for an empty hull).
+void SetChosen(BlockRecord& b) {
+  if (b.count == 0) {
+    b.chosenType = b.chosenParameter = b.chosenBits = b.chosenError = 0;
+    return;
+  }
+  uint32_t p = b.position;
+  b.chosenType = b.types[p];
+  b.chosenParameter = (uint16_t)b.parameters[p];
+  b.chosenBits = (uint32_t)b.bits[p];
+  b.chosenError = b.errors[p];
 }
 
 }  // namespace
@@ -155,16 +175,295 @@ void AllocateBandwidth(uint32_t budget, BlockRecord* records, uint32_t count, Sl
       SlopeQueuePush(&q, (int32_t)(b.errors[p] - b.errors[p + 1]), b.bitsToNext, i);
     }
   }
-  for (uint32_t k = 0; k < count; k++) {
-    BlockRecord& b = records[k];
-    if (b.count == 0) {
-      b.chosenType = b.chosenParameter = b.chosenBits = b.chosenError = 0;
-      continue;
-    }
-    uint32_t p = b.position;
-    b.chosenType = b.types[p];
-    b.chosenParameter = (uint16_t)b.parameters[p];
-    b.chosenBits = (uint32_t)b.bits[p];
-    b.chosenError = b.errors[p];
+  for (uint32_t k = 0; k < count; k++) SetChosen(records[k]);
+}
+
+namespace {
+
+// A step's slope for comparing: bits of 0 count as 1, as in the queue.
+inline uint64_t Den(const AllocationStep& s) { return s.bits ? s.bits : 1; }
+// The key (the slope scaled by 2^31, cut toward zero) orders steps as their slopes do wherever
+// two keys differ; equal keys are compared exactly.
+inline bool Steeper(const AllocationStep& a, const AllocationStep& b) {
+  if (a.key != b.key) return a.key > b.key;
+  return SlopeGreater(a.fall, Den(a), b.fall, Den(b));
+}
+inline bool SameSlope(const AllocationStep& a, const AllocationStep& b) {
+  return !Steeper(a, b) && !Steeper(b, a);
+}
+
+AllocationStep StepOf(const BlockRecord& b, uint32_t record, uint32_t p) {
+  AllocationStep s;
+  s.fall = (int32_t)(b.errors[p] - b.errors[p + 1]);
+  s.bits = (uint32_t)(b.bits[p + 1] - b.bits[p]);
+  s.record = record;
+  s.position = p;
+  s.key = (int64_t)s.fall * ((int64_t)1 << 31) / (int64_t)Den(s);
+  return s;
+}
+
+// The order in which the walk pops steps, worked out from the records alone. With every hull's
+// slopes not rising, the walk pops by falling slope; of equal slopes the step pushed last comes
+// first, and a step is pushed when the one before it in its record is popped (the first ones at
+// the start, in record order). So a run of equal slopes in one record is popped in one go, after
+// the runs whose first steps were pushed later.
+struct PopOrder {
+  const BlockRecord* records;
+
+  AllocationStep At(uint32_t record, uint32_t p) const {
+    return StepOf(records[record], record, p);
   }
+  // The first step of the run of equal slopes that s belongs to.
+  AllocationStep RunStart(AllocationStep s) const {
+    while (s.position > 0) {
+      AllocationStep before = At(s.record, s.position - 1);
+      if (!SameSlope(before, s)) break;
+      s = before;
+    }
+    return s;
+  }
+  // Whether run start a was pushed after run start b (different records).
+  bool PushedAfter(const AllocationStep& a, const AllocationStep& b) const {
+    if (a.position == 0 && b.position == 0) return a.record > b.record;
+    if (a.position == 0) return false;
+    if (b.position == 0) return true;
+    return PopsBefore(At(b.record, b.position - 1), At(a.record, a.position - 1));
+  }
+  bool PopsBefore(const AllocationStep& a, const AllocationStep& b) const {
+    if (Steeper(a, b)) return true;
+    if (Steeper(b, a)) return false;
+    if (a.record == b.record) return a.position < b.position;
+    return PushedAfter(RunStart(a), RunStart(b));
+  }
+};
+
+// Moves the steps of [from, to) steeper than the pivot to the front and those of its slope after
+// them; returns the ends of both parts.
+void Partition(AllocationStep* s, uint32_t from, uint32_t to, const AllocationStep& pivot,
+               uint32_t* steeperEnd, uint32_t* equalEnd) {
+  uint32_t lt = from, i = from, gt = to;
+  while (i < gt) {
+    if (Steeper(s[i], pivot)) {
+      std::swap(s[lt++], s[i++]);
+    } else if (Steeper(pivot, s[i])) {
+      std::swap(s[i], s[--gt]);
+    } else {
+      i++;
+    }
+  }
+  *steeperEnd = lt;
+  *equalEnd = gt;
+}
+
+uint64_t Weight(const AllocationStep* s, uint32_t from, uint32_t to) {
+  uint64_t w = 0;
+  for (uint32_t i = from; i < to; i++) w += s[i].bits;
+  return w;
+}
+
+}  // namespace
+
+namespace {
+
+// The records are taken in a fixed number of chunks (however many threads run them): each chunk
+// writes its steps from its first record's place x (kHullPoints - 1) on, and adds each step's
+// bits into its histogram at the step's slope range.
+
+// The slope range of a key: 16 ranges a power of 2 (the bits below the leading one), mirrored
+// for negative keys, in the keys' order.
+uint32_t SlopeBucket(int64_t key) {
+  uint64_t m = key < 0 ? (uint64_t)-key : (uint64_t)key;
+  uint32_t at = 0;
+  if (m != 0) {
+    uint32_t e = 63 - (uint32_t)__builtin_clzll(m);
+    uint32_t below = e >= 4 ? (uint32_t)(m >> (e - 4)) & 15 : (uint32_t)(m << (4 - e)) & 15;
+    at = 1 + 16 * e + below;
+  }
+  return key < 0 ? 1024 - at : 1024 + at;
+}
+
+struct ChunkSummary {
+  uint32_t steps;
+  uint32_t inBucket;  // steps of the chosen range, moved to the front of the chunk's part
+  bool rises;         // a hull whose slope rises
+  int64_t cheapest;   // bits of the records' first points
+};
+
+struct AllocationStage {
+  BlockRecord* records;
+  uint32_t count;
+  AllocationStep* steps;
+  uint64_t* histograms;  // kSlopeBuckets per chunk
+  ChunkSummary chunk[kAllocationChunks];
+  uint32_t bucket;       // the range in which the budget runs out
+  // After the choice: none moves, all move to their last points, or each to the end of its steps
+  // steeper than the slope of limit (and on through that slope where the group walk took it).
+  enum { None, All, ToLimit } reach;
+  AllocationStep limit;
+};
+
+uint32_t ChunkFirst(const AllocationStage& s, uint32_t c) {
+  return (uint32_t)((uint64_t)s.count * c / kAllocationChunks);
+}
+
+AllocationStep* ChunkSteps(const AllocationStage& s, uint32_t c) {
+  return s.steps + (uint64_t)ChunkFirst(s, c) * (kHullPoints - 1);
+}
+
+void CollectSteps(const void* params, uint32_t c) {
+  AllocationStage& s = *(AllocationStage*)const_cast<void*>(params);
+  ChunkSummary& sum = s.chunk[c];
+  sum = ChunkSummary{0, 0, false, 0};
+  uint64_t* histogram = s.histograms + (size_t)c * kSlopeBuckets;
+  memset(histogram, 0, sizeof(uint64_t) * kSlopeBuckets);
+  AllocationStep* out = ChunkSteps(s, c);
+  for (uint32_t i = ChunkFirst(s, c); i < ChunkFirst(s, c + 1); i++) {
+    BlockRecord& b = s.records[i];
+    b.position = 0;
+    if (b.count == 0) continue;
+    sum.cheapest += b.bits[0];
+    for (uint32_t p = 0; p + 1 < b.count; p++) {
+      out[sum.steps] = StepOf(b, i, p);
+      histogram[SlopeBucket(out[sum.steps].key)] += out[sum.steps].bits;
+      if (p > 0 && Steeper(out[sum.steps], out[sum.steps - 1])) sum.rises = true;
+      sum.steps++;
+    }
+  }
+}
+
+// The chunk's steps of the chosen range moved to the front of its part.
+void GatherBucket(const void* params, uint32_t c) {
+  AllocationStage& s = *(AllocationStage*)const_cast<void*>(params);
+  ChunkSummary& sum = s.chunk[c];
+  AllocationStep* steps = ChunkSteps(s, c);
+  sum.inBucket = 0;
+  for (uint32_t i = 0; i < sum.steps; i++)
+    if (SlopeBucket(steps[i].key) == s.bucket) std::swap(steps[sum.inBucket++], steps[i]);
+}
+
+void FinishRecords(const void* params, uint32_t c) {
+  const AllocationStage& s = *(const AllocationStage*)params;
+  for (uint32_t i = ChunkFirst(s, c); i < ChunkFirst(s, c + 1); i++) {
+    BlockRecord& b = s.records[i];
+    if (b.count >= 2) {
+      uint32_t reach = 0;
+      if (s.reach == AllocationStage::All) {
+        reach = b.count - 1u;
+      } else if (s.reach == AllocationStage::ToLimit) {
+        while (reach + 1 < b.count && Steeper(StepOf(b, i, reach), s.limit)) reach++;
+      }
+      if (reach > b.position) b.position = (uint8_t)reach;
+      // As the walk leaves it: the bits to the next point, or of the last step at the end.
+      uint32_t p = b.position + 1 < b.count ? b.position : b.count - 2u;
+      b.bitsToNext = (uint32_t)(b.bits[p + 1] - b.bits[p]);
+    }
+    SetChosen(b);
+  }
+}
+
+}  // namespace
+
+void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t count,
+                              const AllocationScratch& scratch) {
+  uint64_t product = (uint64_t)budget * 2048;
+  int64_t remaining = product > 2147483647u ? 2147483647 : (int64_t)product;
+  AllocationStage stage;
+  stage.records = records;
+  stage.count = count;
+  stage.steps = scratch.steps;
+  stage.histograms = (uint64_t*)(void*)(scratch.steps + (uint64_t)count * (kHullPoints - 1));
+  RunStage(CollectSteps, &stage, kAllocationChunks);
+  for (uint32_t c = 0; c < kAllocationChunks; c++) {
+    const ChunkSummary& sum = stage.chunk[c];
+    // A hull whose slope rises somewhere is walked as it is.
+    if (sum.rises) {
+      AllocateBandwidth(budget, records, count, scratch.nodes);
+      return;
+    }
+    remaining -= sum.cheapest;
+  }
+  // The steps the walk takes: every one steeper than the slope at which the budget runs out, and
+  // of the steps at that slope those popped while some budget remained. First the slope range
+  // where the budget runs out, from the steepest down; then, among its steps (moved together to
+  // the front), the slope itself.
+  int64_t above = 0;  // bits of the steps known to be steeper than the candidates
+  bool all = true;
+  if (remaining > 0) {
+    for (uint32_t bucket = kSlopeBuckets; bucket-- > 0;) {
+      int64_t weight = 0;
+      for (uint32_t c = 0; c < kAllocationChunks; c++)
+        weight += (int64_t)stage.histograms[(size_t)c * kSlopeBuckets + bucket];
+      if (above + weight >= remaining) {
+        stage.bucket = bucket;
+        all = false;
+        break;
+      }
+      above += weight;
+    }
+  }
+  AllocationStep* steps = scratch.steps;
+  uint32_t n = 0;
+  if (remaining > 0 && !all) {
+    RunStage(GatherBucket, &stage, kAllocationChunks);
+    for (uint32_t c = 0; c < kAllocationChunks; c++) {
+      memmove(steps + n, ChunkSteps(stage, c), sizeof(AllocationStep) * stage.chunk[c].inBucket);
+      n += stage.chunk[c].inBucket;
+    }
+  }
+  uint32_t from = 0, to = n, groupFrom = n, groupTo = n;
+  while (remaining > 0 && !all && from < to) {
+    // The median of three as the pivot, in a fixed order, so the choice is the same every time.
+    AllocationStep a = steps[from], b = steps[from + (to - from) / 2], c = steps[to - 1];
+    if (Steeper(b, a)) std::swap(a, b);
+    if (Steeper(c, b)) std::swap(b, c);
+    if (Steeper(b, a)) std::swap(a, b);
+    uint32_t steeperEnd, equalEnd;
+    Partition(steps, from, to, b, &steeperEnd, &equalEnd);
+    int64_t steeper = (int64_t)Weight(steps, from, steeperEnd);
+    int64_t equal = (int64_t)Weight(steps, steeperEnd, equalEnd);
+    if (above + steeper >= remaining) {
+      to = steeperEnd;
+    } else if (above + steeper + equal >= remaining) {
+      above += steeper;
+      groupFrom = steeperEnd;
+      groupTo = equalEnd;
+      break;
+    } else {
+      above += steeper + equal;
+      from = equalEnd;
+    }
+  }
+  stage.reach = remaining <= 0             ? AllocationStage::None
+                : all || groupFrom == groupTo ? AllocationStage::All
+                                              : AllocationStage::ToLimit;
+  if (groupFrom < groupTo) {
+    stage.limit = steps[groupFrom];
+    // The group's runs (their first steps: the step before is steeper) in the order the walk
+    // pops them; each run is walked while budget remains.
+    PopOrder order = {records};
+    uint32_t runs = 0;
+    for (uint32_t i = groupFrom; i < groupTo; i++) {
+      const AllocationStep& m = steps[i];
+      if (m.position == 0 || Steeper(order.At(m.record, m.position - 1), m))
+        steps[groupFrom + runs++] = m;
+    }
+    std::sort(steps + groupFrom, steps + groupFrom + runs,
+              [&](const AllocationStep& x, const AllocationStep& y) {
+                return order.PushedAfter(x, y);
+              });
+    int64_t spent = above;
+    for (uint32_t r = 0; r < runs && spent < remaining; r++) {
+      AllocationStep s = steps[groupFrom + r];
+      BlockRecord& b = records[s.record];
+      while (spent < remaining) {
+        spent += s.bits;
+        b.position = (uint8_t)(s.position + 1);
+        if (s.position + 2 >= b.count) break;
+        AllocationStep next = StepOf(b, s.record, s.position + 1);
+        if (!SameSlope(next, s)) break;
+        s = next;
+      }
+    }
+  }
+  RunStage(FinishRecords, &stage, kAllocationChunks);
 }

@@ -39,3 +39,33 @@ bool SlopeQueuePop(SlopeQueue* q, uint32_t* record);
 // SlopeQueueNodes(count) nodes. The last step taken may overrun the budget: a step is taken
 // whenever some budget remains.
 void AllocateBandwidth(uint32_t budget, BlockRecord* records, uint32_t count, SlopeNode* nodes);
+
+// The same choice without the walk, for hulls whose slopes never rise along them (any other set
+// of records is walked): the slope at which the budget runs out is found by partitioning the
+// steps, every step steeper than it is taken, and of the steps at that slope those the walk would
+// pop while budget remains, in its order. Gives exactly what AllocateBandwidth gives.
+struct AllocationStep {
+  int64_t key;        // fall x 2^31 / bits, cut toward zero: a first, coarser comparison
+  int32_t fall;       // error fall
+  uint32_t bits;      // extra bits
+  uint32_t record;
+  uint32_t position;  // the hull point the step leaves
+};
+static_assert(sizeof(AllocationStep) == 24, "24-byte allocation steps");
+// Steps a scratch holds for this many records: at most every hull point but the first, and room
+// for the slope histograms. The records' steps are collected and counted by slope, and their
+// ends set, on the worker threads.
+enum : uint32_t {
+  kAllocationChunks = 32,  // the records are taken in this many chunks, whatever the threads
+  kSlopeBuckets = 2049,    // slope ranges of the histograms: 16 a power of 2, either sign
+  kHistogramSteps = (kAllocationChunks * kSlopeBuckets * 8 + 23) / 24,
+};
+inline uint64_t AllocationSteps(uint32_t records) {
+  return (uint64_t)records * (kHullPoints - 1) + kHistogramSteps;
+}
+struct AllocationScratch {
+  SlopeNode* nodes;       // SlopeQueueNodes(count)
+  AllocationStep* steps;  // AllocationSteps(count)
+};
+void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t count,
+                              const AllocationScratch& scratch);

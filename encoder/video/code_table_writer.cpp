@@ -40,21 +40,27 @@ void ExplicitOrder(const uint8_t rank[16], uint32_t n, uint8_t order[16]) {
     if (!listed[s]) order[n++] = (uint8_t)s;
 }
 
-// The merge coding after `depth` rounds: each pair puts the symbol with the shorter wished length
-// first (the even one on a tie); each merge takes the second group's next element when its wished
-// length is shorter, or equal while the second group has fewer elements left.
-void MergedOrder(const uint8_t wished[16], uint32_t depth, CodeTableChoice* c) {
+// The merge codings after 0 to 3 rounds (c[d] after d rounds, its table and depth left to the
+// caller): each pair puts the symbol with the shorter wished length first (the even one on a
+// tie); each merge takes the second group's next element when its wished length is shorter, or
+// equal while the second group has fewer elements left. Round d works on what round d - 1 left.
+void MergedOrders(const uint8_t wished[16], CodeTableChoice c[4]) {
   uint8_t groups[16];
-  c->pairBits = 0;
+  uint32_t pairBits = 0;
   for (uint32_t k = 0; k < 8; k++) {
     bool oddFirst = wished[2 * k + 1] < wished[2 * k];
     groups[2 * k] = (uint8_t)(oddFirst ? 2 * k + 1 : 2 * k);
     groups[2 * k + 1] = (uint8_t)(oddFirst ? 2 * k : 2 * k + 1);
-    if (oddFirst) c->pairBits |= 1u << k;
+    if (oddFirst) pairBits |= 1u << k;
   }
-  c->mergeBits = 0;
-  c->mergeBitCount = 0;
-  for (uint32_t n = 2, round = 0; round < depth; round++, n *= 2) {
+  uint64_t mergeBits = 0;
+  uint32_t mergeBitCount = 0;
+  for (uint32_t n = 2, round = 0;; round++, n *= 2) {
+    c[round].pairBits = pairBits;
+    c[round].mergeBits = mergeBits;
+    c[round].mergeBitCount = mergeBitCount;
+    memcpy(c[round].order, groups, 16);
+    if (round == 3) break;
     uint8_t merged[16];
     for (uint32_t g = 0; g < 16; g += 2 * n) {
       const uint8_t *a = groups + g, *b = groups + g + n;
@@ -62,8 +68,8 @@ void MergedOrder(const uint8_t wished[16], uint32_t depth, CodeTableChoice* c) {
       while (ia < n && ib < n) {
         uint32_t la = wished[a[ia]], lb = wished[b[ib]];
         bool takeB = lb < la || (lb == la && n - ib < n - ia);
-        if (takeB) c->mergeBits |= 1ull << c->mergeBitCount;
-        c->mergeBitCount++;
+        if (takeB) mergeBits |= 1ull << mergeBitCount;
+        mergeBitCount++;
         merged[out++] = takeB ? b[ib++] : a[ia++];
       }
       while (ia < n) merged[out++] = a[ia++];
@@ -71,7 +77,6 @@ void MergedOrder(const uint8_t wished[16], uint32_t depth, CodeTableChoice* c) {
     }
     memcpy(groups, merged, 16);
   }
-  memcpy(c->order, groups, 16);
 }
 
 }  // namespace
@@ -82,47 +87,53 @@ CodeTableChoice ChooseCodeTable(const uint32_t histogram[16]) {
   for (uint32_t s = 0; s < 16; s++) total += histogram[s];
   for (uint32_t i = 0; i < 16; i++) best.order[i] = (uint8_t)i;
   uint64_t bestPrice = 4 * total;  // table 0: every symbol as a plain 4-bit number
+  if (total == 0) return best;     // nothing to code: no other table costs nothing
 
   uint8_t rank[16];
   RankSymbols(histogram, rank);
+  // The explicit lists are the same for every table.
+  uint8_t lists[8][16];
+  for (uint32_t n = 1; n <= 8; n++) ExplicitOrder(rank, n, lists[n - 1]);
   for (uint32_t t = 1; t < kCodeTableCount; t++) {
     const uint8_t* lengths = CodeLengths[t];
     uint8_t wished[16];
     for (uint32_t i = 0; i < 16; i++) wished[rank[i]] = lengths[i];
 
+    CodeTableChoice merges[4] = {};
+    MergedOrders(wished, merges);
     CodeTableChoice merge{};
-    merge.table = t;
     uint64_t mergePrice = UINT64_MAX;
     for (uint32_t d = 0; d < 4; d++) {
-      CodeTableChoice c{};
+      CodeTableChoice& c = merges[d];
       c.table = t;
       c.depth = d;
-      MergedOrder(wished, d, &c);
       uint64_t price = 8 + c.mergeBitCount + 2 + OrderCost(histogram, lengths, c.order);
       if (price < mergePrice) {
         mergePrice = price;
         merge = c;
       }
     }
-    CodeTableChoice list{};
-    list.table = t;
-    list.explicitList = true;
+    uint32_t listed = 0;
     uint64_t listPrice = UINT64_MAX;
     for (uint32_t n = 1; n <= 8; n++) {
-      uint8_t order[16];
-      ExplicitOrder(rank, n, order);
-      uint64_t price = 7 + 4 * (n - 1) + OrderCost(histogram, lengths, order);
+      uint64_t price = 7 + 4 * (n - 1) + OrderCost(histogram, lengths, lists[n - 1]);
       if (price < listPrice) {
         listPrice = price;
-        list.listed = n;
-        memcpy(list.order, order, 16);
+        listed = n;
       }
     }
-    const CodeTableChoice& chosen = listPrice < mergePrice ? list : merge;
-    uint64_t price = listPrice < mergePrice ? listPrice : mergePrice;
-    if (price < bestPrice) {
-      bestPrice = price;
-      best = chosen;
+    if (listPrice < mergePrice) {
+      if (listPrice < bestPrice) {
+        bestPrice = listPrice;
+        best = CodeTableChoice{};
+        best.table = t;
+        best.explicitList = true;
+        best.listed = listed;
+        memcpy(best.order, lists[listed - 1], 16);
+      }
+    } else if (mergePrice < bestPrice) {
+      bestPrice = mergePrice;
+      best = merge;
     }
   }
   return best;

@@ -1,17 +1,20 @@
 // The stages run in a fixed order, each over every plane of the frame before the next begins;
 // inside a stage the work is spread over the worker threads. All analysis memory of a frame is
 // one allocation, released when the frame is done: the block records, the area records at the
-// start of a work area that the plane encoder later uses as its scratch, and the slope queue.
+// start of a work area that the plane encoders later use as their scratch, the slope queue, the
+// colour count's stretches and the allocation's steps.
 #include "encoder/video/frame_pipeline.h"
 
 #include <string.h>
 
 #include "codec/video/plane_decoder.h"
+#include "encoder/video/band_histogram.h"
 #include "encoder/video/bandwidth.h"
 #include "encoder/video/block_ops.h"
 #include "encoder/video/half_resolution.h"
 #include "encoder/video/motion_search.h"
 #include "encoder/video/plane_encoder.h"
+#include "encoder/video/worker_stage.h"
 #include "include/qelutil.h"
 
 namespace {
@@ -30,6 +33,102 @@ size_t Align32(size_t v) { return (v + 31) & ~(size_t)31; }
 bool Report(VideoEncoderState* s, const char* text) {
   if (s->progress && s->progress(s->progressContext, text) != 0) s->cancel.store(1);
   return s->cancel.load() != 2;
+}
+
+// The colour cost's count runs over stretches of rows, so many a plane side by side; the
+// stretches' histograms are then added up in order (integer sums, the same whatever ran where).
+const uint32_t kColourBands = 16;
+
+struct ColourStage {
+  const uint8_t* plane[kEncoderPlanes];
+  const uint8_t* reference[kEncoderPlanes];
+  uint32_t width[kEncoderPlanes], height[kEncoderPlanes];
+  BandHistogram* bands;  // kColourBands per plane, in plan order
+};
+
+void ColourWorker(const void* params, uint32_t k) {
+  const ColourStage& s = *(const ColourStage*)params;
+  uint32_t i = k / kColourBands, band = k % kColourBands, h = s.height[i];
+  size_t from = (size_t)s.width[i] * (h * band / kColourBands);
+  size_t to = (size_t)s.width[i] * (h * (band + 1) / kColourBands);
+  BandHistogram& b = s.bands[k];
+  memset(b.histogram, 0, sizeof b.histogram);
+  b.counted = CountCostedColours(s.plane[i], s.reference[i], from, to, b.histogram);
+}
+
+// The analysis of every plane's blocks (motion search and hull) and areas, side by side: items
+// are first the blocks of each plane in plan order, then the areas of each plane that has them.
+struct AnalysisStage {
+  const VideoEncoderState* state;
+  const uint8_t* reference[kEncoderPlanes];
+  const uint8_t* source[kEncoderPlanes];
+  const uint32_t* order;
+  BlockRecord* const* blocks;
+  BlockRecord* const* areas;
+  bool keyframe;
+  uint32_t parts;                           // planes' block ranges, then their area ranges
+  uint32_t partStart[2 * kEncoderPlanes + 1];
+  uint32_t partPlane[2 * kEncoderPlanes];   // plan index
+  bool partAreas[2 * kEncoderPlanes];
+};
+
+void AnalysisWorker(const void* params, uint32_t k) {
+  const AnalysisStage& s = *(const AnalysisStage*)params;
+  uint32_t part = 0;
+  while (k >= s.partStart[part + 1]) part++;
+  uint32_t i = s.partPlane[part], p = s.order[i], item = k - s.partStart[part];
+  const VideoGeometry& g = s.state->geometry;
+  uint32_t w = EncoderPlaneWidth(g, p);
+  if (s.partAreas[part]) {
+    AnalyzeArea(s.state->model[p], s.keyframe, s.reference[i], s.areas[i], s.source[i], w,
+                s.state->mask, item);
+  } else {
+    AnalyzeBlock(s.reference[i], EncoderPlaneHeight(g, p), w, s.blocks[i], s.source[i],
+                 s.keyframe, s.state->model[p], s.state->mask, item);
+  }
+}
+
+// The block rows of every plane, coded side by side.
+struct RowStage {
+  PlaneEncoding* planes;
+  uint32_t rowStart[kEncoderPlanes + 1];  // the first item of each plane, in plan order
+};
+
+void RowWorker(const void* params, uint32_t k) {
+  const RowStage& s = *(const RowStage*)params;
+  uint32_t i = 0;
+  while (k >= s.rowStart[i + 1]) i++;
+  EncodePlaneRow(&s.planes[i], k - s.rowStart[i], false);
+}
+
+// Each plane put together, then its distortion and make-up measured (each plane's own counts).
+struct FinishStage {
+  VideoEncoderState* state;
+  PlaneEncoding* planes;
+  const uint32_t* order;  // plan order to planes
+  uint32_t* bytes;
+  FramePlaneResult* measured;  // per plan index
+};
+
+void FinishWorker(const void* params, uint32_t i) {
+  const FinishStage& s = *(const FinishStage*)params;
+  uint32_t p = s.order[i];
+  PlaneEncoding& e = s.planes[i];
+  s.bytes[p] = FinishPlaneEncoding(&e, s.state->output[p], s.state->outputCapacity[p],
+                                   &s.state->model[p]);
+  if (s.bytes[p] == 0) return;
+  FramePlaneResult& m = s.measured[i];
+  m.distortion[p] = PlaneError(e.plane.reconstruction, e.plane.source, e.plane.width,
+                               e.plane.height);
+  // The top-right block of a half-resolution area holds its sub-type.
+  uint32_t bw = e.plane.width / 8, bh = e.plane.height / 8;
+  const BlockRecord* b = e.records;
+  for (uint32_t k = 0; k < bw * bh; k++) {
+    uint32_t type = b[k].chosenType & 15;
+    bool topRight = (k % bw) % 2 == 1 && (k / bw) % 2 == 0 && b[k - 1].chosenType == ScaledBlock;
+    if (topRight) m.areaTypes[type]++;
+    m.blockTypes[topRight ? (uint32_t)ScaledBlock : type]++;
+  }
 }
 
 struct FramePlan {
@@ -111,21 +210,36 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
   uint64_t y16 = (uint64_t)(pw / 16) * (ph / 16), c16 = (uint64_t)(cw / 16) * (ch / 16);
 
   // 1. One allocation: block records for every plane, then the work area with the area records
-  // at its start, then the slope queue's nodes.
+  // at its start, then the slope queue's nodes, the colour stretches and the allocation steps.
   uint64_t records = 2 * y8 + 2 * c8;
   uint64_t recordBytes = records * sizeof(BlockRecord);
   uint64_t workBytes = (y16 + c16) * 2 * sizeof(BlockRecord);
-  uint64_t needs[3] = {(uint64_t)pw * ph * 2, 131072, EncodePlaneWorkBytes(pw, ph)};
+  // Each plane's encoder has a part of its own.
+  uint64_t encodeBytes = 0;
+  for (uint32_t p = 0; p < kEncoderPlanes; p++) {
+    if (!EncoderPlanePresent(s->movieFlags, p)) continue;
+    encodeBytes += Align32(EncodePlaneWorkBytes(EncoderPlaneWidth(g, p), EncoderPlaneHeight(g, p)));
+  }
+  uint64_t needs[3] = {(uint64_t)pw * ph * 2, 131072, encodeBytes};
   for (uint64_t n : needs) workBytes = n > workBytes ? n : workBytes;
   workBytes = (workBytes + 31) & ~(uint64_t)31;
   uint64_t nodeBytes = (uint64_t)SlopeQueueNodes((uint32_t)records) * sizeof(SlopeNode);
-  uint64_t total = recordBytes + workBytes + nodeBytes;
+  uint64_t bandBytes = (uint64_t)kEncoderPlanes * kColourBands * sizeof(BandHistogram);
+  // Steps for the blocks of the planes present (the areas are fewer).
+  uint64_t presentBlocks = 0;
+  for (uint32_t p = 0; p < kEncoderPlanes; p++)
+    if (EncoderPlanePresent(s->movieFlags, p))
+      presentBlocks += (uint64_t)(EncoderPlaneWidth(g, p) / 8) * (EncoderPlaneHeight(g, p) / 8);
+  uint64_t stepBytes = AllocationSteps((uint32_t)presentBlocks) * sizeof(AllocationStep);
+  uint64_t total = recordBytes + workBytes + nodeBytes + bandBytes + stepBytes;
   if (total > kMaxAllocation) return 0;
   uint8_t* memory = (uint8_t*)qelmalloc((uint32_t)total);
   if (!memory) return 0;
   BlockRecord* blocks = (BlockRecord*)(void*)memory;
   uint8_t* work = memory + recordBytes;
   SlopeNode* nodes = (SlopeNode*)(void*)(work + workBytes);
+  BandHistogram* bands = (BandHistogram*)(void*)(work + workBytes + nodeBytes);
+  AllocationScratch scratch = {nodes, (AllocationStep*)(void*)((uint8_t*)bands + bandBytes)};
 
   // Records back to back in the order Y, Cr, Cb, alpha, for the planes present.
   FramePlan plan = {};
@@ -150,32 +264,56 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
   bool ok = true;
 
   // 2. The colour cost of each plane for this frame.
+  ColourStage colours = {};
+  colours.bands = bands;
   for (uint32_t i = 0; i < plan.count; i++) {
     uint32_t p = plan.planes[i];
-    EstimateColourCost(source.plane[p], &s->model[p], reference(p), EncoderPlaneWidth(g, p),
-                       EncoderPlaneHeight(g, p));
+    colours.plane[i] = source.plane[p];
+    colours.reference[i] = reference(p);
+    colours.width[i] = EncoderPlaneWidth(g, p);
+    colours.height[i] = EncoderPlaneHeight(g, p);
   }
-  // 3. Motion search and block candidates.
+  RunStage(ColourWorker, &colours, plan.count * kColourBands);
+  for (uint32_t i = 0; i < plan.count; i++) {
+    uint32_t histogram[256];
+    uint32_t counted = AddBandHistograms(bands + i * kColourBands, kColourBands, histogram);
+    SetColourCost(&s->model[plan.planes[i]], histogram, counted);
+  }
+  // 3. Motion search and block candidates, and 4. the half-resolution candidates (one report for
+  // both chroma planes; the alpha plane is always coded in 8x8 blocks, so its areas are not
+  // analysed), all in one stage: every stage is reported before it starts.
+  AnalysisStage analysis = {};
+  analysis.state = s;
+  analysis.order = plan.planes;
+  analysis.blocks = plan.blocks;
+  analysis.areas = plan.areas;
+  analysis.keyframe = keyframe;
   for (uint32_t i = 0; i < plan.count && ok; i++) {
     uint32_t p = plan.planes[i];
-    if (!(ok = Report(s, kAnalysisText[p]))) break;
-    AnalyzePlane(reference(p), EncoderPlaneHeight(g, p), EncoderPlaneWidth(g, p), plan.blocks[i],
-                 source.plane[p], keyframe, s->model[p], s->mask);
+    analysis.reference[i] = reference(p);
+    analysis.source[i] = source.plane[p];
+    ok = Report(s, kAnalysisText[p]);
+    uint32_t part = analysis.parts++;
+    analysis.partPlane[part] = i;
+    analysis.partStart[part + 1] = analysis.partStart[part] +
+                                   (EncoderPlaneWidth(g, p) / 8) * (EncoderPlaneHeight(g, p) / 8);
   }
-  // 4. Half-resolution candidates (one report for both chroma planes). The alpha plane is always
-  // coded in 8x8 blocks, so its areas are not analysed.
   for (uint32_t i = 0; i < plan.count && ok; i++) {
     uint32_t p = plan.planes[i];
     if (p == PlaneY) ok = Report(s, "Compressing Y high-plane");
     if (p == PlaneCr) ok = Report(s, "Compressing Cr high-plane");
     if (p == PlaneAlpha) ok = Report(s, "Compressing alpha high-plane");
     if (!ok || p == PlaneAlpha) continue;
-    AnalyzeHighPlane(s->model[p], keyframe, reference(p), plan.areas[i], source.plane[p],
-                     EncoderPlaneWidth(g, p), EncoderPlaneHeight(g, p), s->mask);
+    uint32_t part = analysis.parts++;
+    analysis.partPlane[part] = i;
+    analysis.partAreas[part] = true;
+    analysis.partStart[part + 1] = analysis.partStart[part] +
+                                   (EncoderPlaneWidth(g, p) / 16) * (EncoderPlaneHeight(g, p) / 16);
   }
+  if (ok) RunStage(AnalysisWorker, &analysis, analysis.partStart[analysis.parts]);
   // 5. The budget over every 8x8 block of every plane.
   if (ok && (ok = Report(s, "Allocating bandwidth")))
-    AllocateBandwidth(budget, blocks, plan.blockCount, nodes);
+    AllocateBandwidthBySlope(budget, blocks, plan.blockCount, scratch);
   // 6. Which areas are coded at half resolution.
   if (ok && (ok = Report(s, "Merging multi-resolution planes"))) {
     MergePlane merge[kEncoderPlanes];
@@ -184,43 +322,45 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
       merge[i] = MergePlane{EncoderPlaneWidth(g, p), EncoderPlaneHeight(g, p), plan.blocks[i],
                             plan.areas[i], p != PlaneAlpha};
     }
-    MergeMultiResPlanes(merge, plan.count, budget, s->mask, nodes);
+    MergeMultiResPlanes(merge, plan.count, budget, s->mask, scratch);
   }
-  // 7. The plane bitstreams and the new reconstruction.
+  // 7. The plane bitstreams and the new reconstruction: every plane's block rows side by side,
+  // then each plane put together (the planes side by side).
   uint32_t bytes[kEncoderPlanes] = {};
+  PlaneEncoding encodings[kEncoderPlanes];
+  RowStage rows = {encodings, {}};
+  uint8_t* part = work;
   for (uint32_t i = 0; i < plan.count && ok; i++) {
     uint32_t p = plan.planes[i];
     if (!(ok = Report(s, kEncodingText[p]))) break;
-    PlaneBuffers buffers = {s->reconstruction[fresh][p], reference(p), source.plane[p],
-                            EncoderPlaneWidth(g, p), EncoderPlaneHeight(g, p)};
-    bytes[p] = EncodePlane(buffers, plan.blocks[i], s->output[p], s->outputCapacity[p], work,
-                           (size_t)workBytes, &s->model[p]);
-    ok = bytes[p] != 0;
+    uint32_t w = EncoderPlaneWidth(g, p), h = EncoderPlaneHeight(g, p);
+    PlaneBuffers buffers = {s->reconstruction[fresh][p], reference(p), source.plane[p], w, h};
+    size_t partBytes = Align32(EncodePlaneWorkBytes(w, h));
+    ok = StartPlaneEncoding(&encodings[i], buffers, plan.blocks[i], part, partBytes);
+    part += partBytes;
+    rows.rowStart[i + 1] = rows.rowStart[i] + h / 8;
   }
-  // The frame's make-up. The top-right block of a half-resolution area holds its sub-type.
-  FramePlaneResult makeUp = {};
-  for (uint32_t i = 0; ok && i < plan.count; i++) {
-    uint32_t bw = EncoderPlaneWidth(g, plan.planes[i]) / 8;
-    uint32_t bh = EncoderPlaneHeight(g, plan.planes[i]) / 8;
-    const BlockRecord* b = plan.blocks[i];
-    for (uint32_t k = 0; k < bw * bh; k++) {
-      uint32_t type = b[k].chosenType & 15;
-      bool topRight = (k % bw) % 2 == 1 && (k / bw) % 2 == 0 && b[k - 1].chosenType == ScaledBlock;
-      if (topRight) makeUp.areaTypes[type]++;
-      makeUp.blockTypes[topRight ? (uint32_t)ScaledBlock : type]++;
-    }
+  FramePlaneResult measured[kEncoderPlanes] = {};
+  if (ok) {
+    RunStage(RowWorker, &rows, rows.rowStart[plan.count]);
+    FinishStage finish = {s, encodings, plan.planes, bytes, measured};
+    RunStage(FinishWorker, &finish, plan.count);
+    for (uint32_t i = 0; i < plan.count; i++) ok = ok && bytes[plan.planes[i]] != 0;
   }
   qelfree(memory);
   if (!ok) return 0;
 
-  // 8. The new reconstruction becomes the reference.
+  // 8. The new reconstruction becomes the reference; the frame's make-up over all planes.
   s->selector = fresh;
-  memcpy(result, &makeUp, sizeof makeUp);
-  for (uint32_t p = 0; p < kEncoderPlanes; p++) result->bytes[p] = bytes[p];
+  memset(result, 0, sizeof *result);
   for (uint32_t i = 0; i < plan.count; i++) {
     uint32_t p = plan.planes[i];
-    result->distortion[p] = PlaneError(s->reconstruction[fresh][p], source.plane[p],
-                                       EncoderPlaneWidth(g, p), EncoderPlaneHeight(g, p));
+    result->bytes[p] = bytes[p];
+    result->distortion[p] = measured[i].distortion[p];
+    for (uint32_t t = 0; t < 16; t++) {
+      result->blockTypes[t] += measured[i].blockTypes[t];
+      result->areaTypes[t] += measured[i].areaTypes[t];
+    }
     // 9. What the frame's colours really cost, carried into the next frame's estimate.
     FinishColourCorrection(&s->model[p]);
   }

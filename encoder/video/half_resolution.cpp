@@ -122,6 +122,12 @@ uint32_t SadConstant16(const uint8_t area[256], uint32_t value) {
   return sum;
 }
 
+void AnalyzeArea(const PlaneModel& m, bool keyframe, const uint8_t* reference, BlockRecord* areas,
+                 const uint8_t* source, uint32_t width, const CandidateMask& mask, uint32_t k) {
+  AreaStage s = {reference, source, width, areas, keyframe || !reference, &m, mask};
+  HighPlaneWorker(&s, k);
+}
+
 void AnalyzeHighPlane(const PlaneModel& m, bool keyframe, const uint8_t* reference,
                       BlockRecord* areas, const uint8_t* source, uint32_t width, uint32_t height,
                       const CandidateMask& mask) {
@@ -129,36 +135,59 @@ void AnalyzeHighPlane(const PlaneModel& m, bool keyframe, const uint8_t* referen
   RunStage(HighPlaneWorker, &s, (width / 16) * (height / 16));
 }
 
+namespace {
+
+// The hulls of every area taking part, side by side: item k is area k of the areas back to back.
+struct MergeStage {
+  const MergePlane* planes;
+  uint32_t planeCount;
+  const CandidateMask* mask;
+};
+
+void MergeAreaWorker(const void* params, uint32_t k) {
+  const MergeStage& s = *(const MergeStage*)params;
+  uint32_t p = 0;
+  for (;; p++) {
+    const MergePlane& pl = s.planes[p];
+    if (!pl.areasTakePart) continue;
+    uint32_t areas = (pl.width / 16) * (pl.height / 16);
+    if (k < areas) break;
+    k -= areas;
+  }
+  const MergePlane& pl = s.planes[p];
+  uint32_t bw = pl.width / 8, aw = pl.width / 16, ay = k / aw, ax = k % aw;
+  BlockRecord& area = pl.areas[k];
+  const BlockRecord* b = pl.blocks + (size_t)2 * ay * bw + 2 * ax;
+  const BlockRecord* four[4] = {b, b + 1, b + bw, b + bw + 1};
+  BlockCandidate list[kHullPoints];
+  uint32_t n = LoadHull(area, list);
+  if (n == 0 || (s.mask->areaTypes >> kKeepBlocksPoint & 1)) {
+    uint64_t bits = 0, error = 0;
+    for (const BlockRecord* r : four) {
+      bits += r->chosenBits;
+      error += r->chosenError;
+    }
+    list[n++] = BlockCandidate{(int32_t)bits, (uint32_t)error, 0, (uint8_t)kKeepBlocksPoint};
+  }
+  StoreHull(&area, list, KeepLowerHull(list, n), 0);
+}
+
+}  // namespace
+
 void MergeMultiResPlanes(const MergePlane* planes, uint32_t planeCount, uint32_t budget,
-                         const CandidateMask& mask, SlopeNode* nodes) {
+                         const CandidateMask& mask, const AllocationScratch& scratch) {
   uint64_t setAside = 0;  // bits of the blocks that no area stands for
   uint32_t areaCount = 0;
   for (uint32_t p = 0; p < planeCount; p++) {
     const MergePlane& pl = planes[p];
-    uint32_t bw = pl.width / 8, bh = pl.height / 8, aw = pl.width / 16, ah = pl.height / 16;
+    uint32_t bw = pl.width / 8, bh = pl.height / 8, ah = pl.height / 16;
     if (!pl.areasTakePart) {
       for (uint32_t i = 0; i < bw * bh; i++) setAside += pl.blocks[i].chosenBits;
       continue;
     }
-    areaCount += aw * ah;
-    for (uint32_t ay = 0; ay < ah; ay++) {
-      for (uint32_t ax = 0; ax < aw; ax++) {
-        BlockRecord& area = pl.areas[ay * aw + ax];
-        const BlockRecord* b = pl.blocks + (size_t)2 * ay * bw + 2 * ax;
-        const BlockRecord* four[4] = {b, b + 1, b + bw, b + bw + 1};
-        BlockCandidate list[kHullPoints];
-        uint32_t n = LoadHull(area, list);
-        if (n == 0 || (mask.areaTypes >> kKeepBlocksPoint & 1)) {
-          uint64_t bits = 0, error = 0;
-          for (const BlockRecord* r : four) {
-            bits += r->chosenBits;
-            error += r->chosenError;
-          }
-          list[n++] = BlockCandidate{(int32_t)bits, (uint32_t)error, 0, (uint8_t)kKeepBlocksPoint};
-        }
-        StoreHull(&area, list, KeepLowerHull(list, n), 0);
-      }
-      if (bw & 1) {
+    areaCount += (pl.width / 16) * ah;
+    if (bw & 1) {
+      for (uint32_t ay = 0; ay < ah; ay++) {
         setAside += pl.blocks[(size_t)2 * ay * bw + bw - 1].chosenBits;
         setAside += pl.blocks[(size_t)(2 * ay + 1) * bw + bw - 1].chosenBits;
       }
@@ -166,9 +195,11 @@ void MergeMultiResPlanes(const MergePlane* planes, uint32_t planeCount, uint32_t
     if (bh & 1)
       for (uint32_t x = 0; x < bw; x++) setAside += pl.blocks[(size_t)(bh - 1) * bw + x].chosenBits;
   }
+  MergeStage stage = {planes, planeCount, &mask};
+  RunStage(MergeAreaWorker, &stage, areaCount);
   uint64_t setAsideBytes = setAside / 2048;
   uint32_t areaBudget = setAsideBytes < budget ? budget - (uint32_t)setAsideBytes : 0;
-  if (areaCount > 0) AllocateBandwidth(areaBudget, planes[0].areas, areaCount, nodes);
+  if (areaCount > 0) AllocateBandwidthBySlope(areaBudget, planes[0].areas, areaCount, scratch);
   for (uint32_t p = 0; p < planeCount; p++) {
     const MergePlane& pl = planes[p];
     if (!pl.areasTakePart) continue;

@@ -26,6 +26,10 @@ void AnalyzeHighPlane(const PlaneModel& m, bool keyframe, const uint8_t* referen
                       BlockRecord* areas, const uint8_t* source, uint32_t width, uint32_t height,
                       const CandidateMask& mask);
 
+// The same for area k alone (areas are independent of one another and of the 8x8 analysis).
+void AnalyzeArea(const PlaneModel& m, bool keyframe, const uint8_t* reference, BlockRecord* areas,
+                 const uint8_t* source, uint32_t width, const CandidateMask& mask, uint32_t k);
+
 // The planes of one frame as the merge sees them: each plane's size and its block and area records.
 struct MergePlane {
   uint32_t width, height;
@@ -39,6 +43,6 @@ struct MergePlane {
 // part, and marks the block records of every area chosen at half resolution: the top-left block
 // gets ScaledBlock with the area's parameter, bits and error, the top-right the sub-type, the two
 // lower ones ScaledBlock. The area records of the planes taking part lie back to back from
-// planes[0].areas; nodes holds SlopeQueueNodes of their count.
+// planes[0].areas; the scratch holds what AllocateBandwidthBySlope needs for their count.
 void MergeMultiResPlanes(const MergePlane* planes, uint32_t planeCount, uint32_t budget,
-                         const CandidateMask& mask, SlopeNode* nodes);
+                         const CandidateMask& mask, const AllocationScratch& scratch);

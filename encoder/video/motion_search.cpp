@@ -172,6 +172,14 @@ done:
   *my = (int8_t)bestY;
 }
 
+void AnalyzeBlock(const uint8_t* reference, uint32_t height, uint32_t width, BlockRecord* records,
+                  const uint8_t* source, bool keyframe, const PlaneModel& m,
+                  const CandidateMask& mask, uint32_t k) {
+  PlaneStage s = {reference, source, width, height, records, keyframe || !reference, &m, mask};
+  if (!s.keyframe) MotionSearchWorker(&s, k);
+  BlockAnalysisWorker(&s, k);
+}
+
 void AnalyzePlane(const uint8_t* reference, uint32_t height, uint32_t width, BlockRecord* records,
                   const uint8_t* source, bool keyframe, const PlaneModel& m,
                   const CandidateMask& mask) {

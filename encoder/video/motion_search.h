@@ -18,6 +18,11 @@ void MotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t
 void FullMotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t width,
                            uint32_t height, uint32_t k, int32_t range, int8_t* mx, int8_t* my);
 
+// Both steps for block k alone (a block's hull needs only its own vector), for a caller that
+// spreads the blocks of several planes over the threads itself.
+void AnalyzeBlock(const uint8_t* reference, uint32_t height, uint32_t width, BlockRecord* records,
+                  const uint8_t* source, bool keyframe, const PlaneModel& m,
+                  const CandidateMask& mask, uint32_t k);
 // Both stages over the plane; on a keyframe (reference null) every vector is (0, 0).
 void AnalyzePlane(const uint8_t* reference, uint32_t height, uint32_t width, BlockRecord* records,
                   const uint8_t* source, bool keyframe, const PlaneModel& m,

@@ -1,6 +1,7 @@
-// Pass 1 walks the blocks in the decoder's order, hands each block's values to the bundles and
-// its direct bits to the block data, and reconstructs it by the decoder's rules; pass 2 (the plane
-// writer) writes the code tables, the rows' portions and the block data.
+// Pass 1 walks each block row in the decoder's order, hands each block's values to the row's part
+// of the bundles and its direct bits to the row's block data, and reconstructs it by the decoder's
+// rules; the rows are independent of one another until they are put together in order. Pass 2
+// (the plane writer) writes the code tables, the rows' portions and the block data.
 #include "encoder/video/plane_encoder.h"
 
 #include <string.h>
@@ -12,7 +13,6 @@
 #include "encoder/video/coefficient_writer.h"
 #include "encoder/video/forward_dct.h"
 #include "encoder/video/half_resolution.h"
-#include "encoder/video/plane_writer.h"
 #include "encoder/video/run_fill.h"
 
 namespace {
@@ -32,13 +32,24 @@ size_t BlockDataBytes(uint32_t width, uint32_t height) {
   return (size_t)(width / 8) * (height / 8) * kBlockBytesBound;
 }
 
+// One block row being coded: its values and its block data go into the row's own slots of the
+// plane's arrays, so that rows can be coded side by side.
 struct Encoder {
-  PlaneWriter w;
   const PlaneBuffers* plane;
-  bool failed;
+  int16_t* values[kBundleCount];
+  uint32_t count[kBundleCount], capacity[kBundleCount];
+  BitWriter bits;
+  bool limitFirstInterDc;  // the row's first InterDC value opens a portion
+  bool overflow;
 
-  void Value(uint32_t id, int32_t v) { PlaneWriterValue(&w, id, v); }
-  BitWriter& Bits() { return PlaneWriterBlockData(&w); }
+  void Value(uint32_t id, int32_t v) {
+    if (count[id] == capacity[id]) {
+      overflow = true;
+      return;
+    }
+    values[id][count[id]++] = (int16_t)v;
+  }
+  BitWriter& Bits() { return bits; }
   const uint8_t* Ref(int32_t x, int32_t y) const {
     return plane->reference + (size_t)y * plane->width + x;
   }
@@ -151,7 +162,7 @@ bool PutInter(Encoder& e, const uint8_t block[64], const uint8_t* prediction, si
   QuantiseInter(q, t, c);
   // A flat residue of -128 quantises to -1024, which a portion's first value cannot carry: it
   // is coded as -1023 and reconstructed from that.
-  if (PlaneWriterStartsPortion(&e.w, BundleInterDC) && c[0] < -kFirstInterDcLimit)
+  if (e.limitFirstInterDc && e.count[BundleInterDC] == 0 && c[0] < -kFirstInterDcLimit)
     c[0] = -kFirstInterDcLimit;
   e.Value(BundleInterDC, c[0]);
   if (!WriteCoefficients(c, e.Bits())) return false;
@@ -251,49 +262,112 @@ size_t PlaneOutputBound(uint32_t width, uint32_t height) {
 }
 
 size_t EncodePlaneWorkBytes(uint32_t width, uint32_t height) {
-  return Align8(PlaneWriterWorkBytes(width, height)) + BlockDataBytes(width, height);
+  // The writer's arrays, the plane's block data, the rows' block data, the rows' results.
+  return Align8(PlaneWriterWorkBytes(width, height)) + 2 * BlockDataBytes(width, height) +
+         sizeof(PlaneRowResult) * (height / 8);
+}
+
+bool StartPlaneEncoding(PlaneEncoding* e, const PlaneBuffers& plane, const BlockRecord* records,
+                        uint8_t* work, size_t workBytes) {
+  uint32_t width = plane.width, height = plane.height;
+  if (width % 8 || height % 8 || width == 0 || height == 0 ||
+      workBytes < EncodePlaneWorkBytes(width, height) || ((uintptr_t)work & 7))
+    return false;
+  e->plane = plane;
+  e->records = records;
+  size_t collectorBytes = Align8(PlaneWriterWorkBytes(width, height));
+  size_t blockBytes = BlockDataBytes(width, height);
+  PlaneWriterStart(&e->writer, width, height, work, work + collectorBytes, blockBytes);
+  e->rowData = work + collectorBytes + blockBytes;
+  e->rows = (PlaneRowResult*)(void*)(e->rowData + blockBytes);
+  return true;
+}
+
+void EncodePlaneRow(PlaneEncoding* pe, uint32_t by, bool limitFirstInterDc) {
+  const PlaneBuffers& plane = pe->plane;
+  const BlockRecord* records = pe->records;
+  uint32_t columns = plane.width / 8, rows = plane.height / 8;
+  Encoder e;
+  e.plane = &plane;
+  for (uint32_t id = 0; id < kBundleCount; id++) {
+    e.capacity[id] = BundleValuesPerRow(id, plane.width);
+    e.values[id] = pe->writer.collector[id].values + (size_t)by * e.capacity[id];
+    e.count[id] = 0;
+  }
+  size_t rowBytes = (size_t)columns * kBlockBytesBound;
+  BitWriterInit(&e.bits, pe->rowData + by * rowBytes, rowBytes);
+  e.limitFirstInterDc = limitFirstInterDc;
+  e.overflow = false;
+  bool failed = false;
+  uint32_t y = 8 * by;
+  for (uint32_t bx = 0; bx < columns && !failed;) {
+    const BlockRecord& r = records[(size_t)by * columns + bx];
+    if (r.chosenType != ScaledBlock) {
+      failed = !PutBlock(e, 8 * bx, y, r);
+      bx++;
+      continue;
+    }
+    // A marked area: ScaledBlock on both block rows, one value per 16 pixels of width.
+    if (bx + 1 >= columns || (by % 2 == 0 && by + 1 >= rows)) {
+      failed = true;
+      break;
+    }
+    e.Value(BundleBlockTypes, ScaledBlock);
+    if (by % 2 == 0) failed = !PutScaled(e, 8 * bx, y, records[(size_t)by * columns + bx + 1].chosenType, r.chosenParameter);
+    bx += 2;
+  }
+  PlaneRowResult& result = pe->rows[by];
+  memcpy(result.count, e.count, sizeof result.count);
+  result.bits = BitWriterBits(e.bits);
+  BitWriterFinish(e.bits);
+  result.failed = failed || e.overflow || e.bits.overflow;
+}
+
+uint32_t FinishPlaneEncoding(PlaneEncoding* pe, uint8_t* output, size_t outputCapacity,
+                             PlaneModel* model) {
+  PlaneWriter& w = pe->writer;
+  uint32_t columns = pe->plane.width / 8;
+  size_t rowBytes = (size_t)columns * kBlockBytesBound;
+  for (uint32_t by = 0; by < w.rows; by++) {
+    const PlaneRowResult& row = pe->rows[by];
+    if (row.failed) return 0;
+    // A row whose first InterDC value opens a portion is coded again with that value limited
+    // (it reconstructs from the value coded), unless the value was within the limit anyway.
+    const BundleCollector& dc = w.collector[BundleInterDC];
+    uint32_t perRow = BundleValuesPerRow(BundleInterDC, pe->plane.width);
+    if (row.count[BundleInterDC] > 0 && dc.count == dc.portionStart &&
+        dc.values[(size_t)by * perRow] < -kFirstInterDcLimit) {
+      EncodePlaneRow(pe, by, true);
+      if (row.failed) return 0;
+    }
+    // The row's values move down to follow the rows before (never past their own slot).
+    for (uint32_t id = 0; id < kBundleCount; id++) {
+      BundleCollector& c = w.collector[id];
+      const int16_t* slot = c.values + (size_t)by * BundleValuesPerRow(id, pe->plane.width);
+      memmove(c.values + c.count, slot, sizeof(int16_t) * row.count[id]);
+      c.count += row.count[id];
+    }
+    BitReader bits;
+    const uint8_t* data = pe->rowData + by * rowBytes;
+    BitReaderInit(&bits, data, data + ((row.bits + 31) / 32) * 4);
+    CopyBits(w.blocks, bits, row.bits);
+    PlaneWriterEndRow(&w);
+  }
+  size_t bytes = PlaneWriterFinish(&w, output, outputCapacity);
+  if (bytes == 0) return 0;
+  PlaneStreamStats stats;
+  for (uint32_t id = 0; id < kBundleCount; id++) {
+    stats.values[id] = w.collector[id].count;
+    stats.bits[id] = w.bundleBits[id];
+  }
+  PlaneModelTakeStatistics(model, stats);
+  return (uint32_t)bytes;
 }
 
 uint32_t EncodePlane(const PlaneBuffers& plane, const BlockRecord* records, uint8_t* output,
                      size_t outputCapacity, uint8_t* work, size_t workBytes, PlaneModel* model) {
-  uint32_t width = plane.width, height = plane.height;
-  if (width % 8 || height % 8 || width == 0 || height == 0 ||
-      workBytes < EncodePlaneWorkBytes(width, height) || ((uintptr_t)work & 7))
-    return 0;
-  Encoder e;
-  e.plane = &plane;
-  e.failed = false;
-  size_t collectorBytes = Align8(PlaneWriterWorkBytes(width, height));
-  PlaneWriterStart(&e.w, width, height, work, work + collectorBytes, BlockDataBytes(width, height));
-  uint32_t columns = width / 8, rows = height / 8;
-  for (uint32_t by = 0; by < rows && !e.failed; by++) {
-    uint32_t y = 8 * by;
-    for (uint32_t bx = 0; bx < columns && !e.failed;) {
-      const BlockRecord& r = records[(size_t)by * columns + bx];
-      if (r.chosenType != ScaledBlock) {
-        e.failed = !PutBlock(e, 8 * bx, y, r);
-        bx++;
-        continue;
-      }
-      // A marked area: ScaledBlock on both block rows, one value per 16 pixels of width.
-      if (bx + 1 >= columns || (by % 2 == 0 && by + 1 >= rows)) {
-        e.failed = true;
-        break;
-      }
-      e.Value(BundleBlockTypes, ScaledBlock);
-      if (by % 2 == 0) e.failed = !PutScaled(e, 8 * bx, y, records[(size_t)by * columns + bx + 1].chosenType, r.chosenParameter);
-      bx += 2;
-    }
-    PlaneWriterEndRow(&e.w);
-  }
-  if (e.failed) return 0;
-  size_t bytes = PlaneWriterFinish(&e.w, output, outputCapacity);
-  if (bytes == 0) return 0;
-  PlaneStreamStats stats;
-  for (uint32_t id = 0; id < kBundleCount; id++) {
-    stats.values[id] = e.w.collector[id].count;
-    stats.bits[id] = e.w.bundleBits[id];
-  }
-  PlaneModelTakeStatistics(model, stats);
-  return (uint32_t)bytes;
+  PlaneEncoding e;
+  if (!StartPlaneEncoding(&e, plane, records, work, workBytes)) return 0;
+  for (uint32_t by = 0; by < plane.height / 8; by++) EncodePlaneRow(&e, by, false);
+  return FinishPlaneEncoding(&e, output, outputCapacity, model);
 }

@@ -120,13 +120,11 @@ uint32_t EntropyBytes(const uint32_t histogram[256], uint32_t total) {
   return (uint32_t)RoundHalfEven(bits * 0.125);
 }
 
-void EstimateColourCost(const uint8_t* plane, PlaneModel* m, const uint8_t* reference,
-                        uint32_t width, uint32_t height) {
-  uint32_t histogram[256] = {};
+uint32_t CountCostedColours(const uint8_t* plane, const uint8_t* reference, size_t from, size_t to,
+                            uint32_t histogram[256]) {
   uint32_t counted = 0;
-  size_t n = (size_t)width * height;
-  uint32_t before = 256;  // the first byte always differs
-  for (size_t i = 0; i < n; i++) {
+  uint32_t before = from == 0 ? 256 : plane[from - 1];  // the first byte always differs
+  for (size_t i = from; i < to; i++) {
     uint32_t v = plane[i];
     bool counts = v != before;
     if (counts && reference) {
@@ -139,6 +137,10 @@ void EstimateColourCost(const uint8_t* plane, PlaneModel* m, const uint8_t* refe
     }
     before = v;
   }
+  return counted;
+}
+
+void SetColourCost(PlaneModel* m, const uint32_t histogram[256], uint32_t counted) {
   uint32_t a = counted ? (uint32_t)((uint64_t)EntropyBytes(histogram, counted) * 2048 / counted)
                        : m->colour.minimum;
   uint32_t cost = a + m->colour.correction;
@@ -151,6 +153,13 @@ void EstimateColourCost(const uint8_t* plane, PlaneModel* m, const uint8_t* refe
   m->colour.applied = cost - a;
   m->colour.correction = cost >> 8;
   m->colour.count = 1;
+}
+
+void EstimateColourCost(const uint8_t* plane, PlaneModel* m, const uint8_t* reference,
+                        uint32_t width, uint32_t height) {
+  uint32_t histogram[256] = {};
+  uint32_t counted = CountCostedColours(plane, reference, 0, (size_t)width * height, histogram);
+  SetColourCost(m, histogram, counted);
 }
 
 void PlaneModelTakeStatistics(PlaneModel* m, const PlaneStreamStats& s) {

@@ -3,6 +3,7 @@
 // really spent over the last four frames; the colour cost is estimated afresh for every frame
 // from the plane's entropy and corrected by what the previous frame's colours really cost.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 #include "codec/video/bundles.h"
@@ -60,6 +61,12 @@ double EncoderLog2(double x);
 // from the reference byte at the same place by more than 1.
 void EstimateColourCost(const uint8_t* plane, PlaneModel* m, const uint8_t* reference,
                         uint32_t width, uint32_t height);
+// The same in two steps, so that a plane can be counted in stretches side by side: the bytes of
+// plane[from, to) that count (the byte before from being the one it follows), added to histogram,
+// and their number; then the cost from the histogram of the whole plane.
+uint32_t CountCostedColours(const uint8_t* plane, const uint8_t* reference, size_t from, size_t to,
+                            uint32_t histogram[256]);
+void SetColourCost(PlaneModel* m, const uint32_t histogram[256], uint32_t counted);
 
 // What the plane encoder measured for one plane: each value stream's values and bits.
 struct PlaneStreamStats {

@@ -1,6 +1,7 @@
 // Spreading an analysis stage over worker threads. A stage is a number of independent items
-// (blocks or areas); the calling thread and thread count - 1 further threads take item numbers
-// from one atomic counter until none is left, and the stage ends when all of them have returned.
+// (blocks or areas); the calling thread and thread count - 1 further threads take runs of
+// consecutive item numbers from one atomic counter until none is left, and the stage ends when
+// all of them have returned.
 // Each item writes only its own record, so the results do not depend on which thread did what.
 #pragma once
 #include <stdint.h>
@@ -17,6 +18,7 @@ bool TakeSystemThreadCount();
 
 struct WorkerStage {
   uint32_t items;
+  uint32_t grain;  // items a thread takes at a time (neighbours share what they read)
   std::atomic<uint32_t> next;
   void (*process)(const void* params, uint32_t item);
   const void* params;

@@ -8,7 +8,10 @@
 #include <algorithm>
 
 #include "encoder/writer/movie_writer.h"
+#include "encoder/video/band_histogram.h"
 #include "encoder/video/plane_model.h"
+#include "encoder/video/worker_stage.h"
+#include "include/qelutil.h"
 
 namespace {
 
@@ -22,18 +25,76 @@ size_t PlaneBytes(const ZivoMakeRecord* r, uint32_t p) {
   return (size_t)EncoderPlaneWidth(r->geometry, p) * EncoderPlaneHeight(r->geometry, p);
 }
 
+// The bytes of plane[from, to) that count toward the complexity, added to histogram: every one
+// (previous null) or those that changed by more than threshold; returns how many.
+uint32_t CountComplexity(const uint8_t* plane, const uint8_t* previous, size_t from, size_t to,
+                         uint32_t threshold, uint32_t histogram[256]) {
+  if (!previous) {
+    for (size_t i = from; i < to; i++) histogram[plane[i]]++;
+    return (uint32_t)(to - from);
+  }
+  uint32_t total = 0;
+  for (size_t i = from; i < to; i++) {
+    int d = (int)plane[i] - (int)previous[i];
+    if ((uint32_t)(d < 0 ? -d : d) > threshold) {
+      histogram[plane[i]]++;
+      total++;
+    }
+  }
+  return total;
+}
+
+// The planes are counted in stretches side by side, then each plane's stretches added up.
+const uint32_t kComplexityBands = 8;
+
+struct ComplexityStage {
+  const uint8_t* plane[kEncoderPlanes];
+  const uint8_t* previous[kEncoderPlanes];  // null on a keyframe
+  size_t bytes[kEncoderPlanes];
+  BandHistogram band[kEncoderPlanes * kComplexityBands];
+};
+
+void ComplexityWorker(const void* params, uint32_t k) {
+  const ComplexityStage& s = *(const ComplexityStage*)params;
+  uint32_t i = k / kComplexityBands, b = k % kComplexityBands;
+  BandHistogram& band = const_cast<BandHistogram&>(s.band[k]);
+  memset(band.histogram, 0, sizeof band.histogram);
+  band.counted = CountComplexity(s.plane[i], s.previous[i], s.bytes[i] * b / kComplexityBands,
+                               s.bytes[i] * (b + 1) / kComplexityBands, kChangeThreshold,
+                               band.histogram);
+}
+
 // How hard the frame in the slot looks: the entropy of its planes (half as much again for a
 // keyframe, which cannot lean on its predecessor), or of what changed since the frame before.
 uint32_t SlotComplexity(const ZivoMakeRecord* r, uint32_t slot) {
   const FrameQueue& q = r->queue;
   const uint8_t* const* planes = q.planes[slot].plane;
   const uint8_t* const* previous = slot == 0 ? r->video.previousSource : q.planes[slot - 1].plane;
+  ComplexityStage* s = (ComplexityStage*)qelmalloc(sizeof(ComplexityStage));
   uint64_t sum = 0;
+  uint32_t count = 0;
   for (uint32_t p = 0; p < kEncoderPlanes; p++) {
     if (!EncoderPlanePresent(r->movieFlags, p)) continue;
     size_t bytes = PlaneBytes(r, p);
-    sum += q.keyframe[slot] ? PlaneEntropy(planes[p], bytes)
-                            : ChangedPixelEntropy(planes[p], bytes, previous[p], kChangeThreshold);
+    if (!s) {  // counted here, in one stretch
+      sum += q.keyframe[slot]
+                 ? PlaneEntropy(planes[p], bytes)
+                 : ChangedPixelEntropy(planes[p], bytes, previous[p], kChangeThreshold);
+      continue;
+    }
+    s->plane[count] = planes[p];
+    s->previous[count] = q.keyframe[slot] ? nullptr : previous[p];
+    s->bytes[count++] = bytes;
+  }
+  if (s) {
+    RunStage(ComplexityWorker, s, count * kComplexityBands);
+    for (uint32_t i = 0; i < count; i++) {
+      uint32_t histogram[256];
+      uint32_t total =
+          AddBandHistograms(s->band + i * kComplexityBands, kComplexityBands, histogram);
+      sum += total ? EntropyBytes(histogram, total) : 0;
+    }
+    qelfree(s);
   }
   if (q.keyframe[slot]) sum = sum * 3 / 2;
   return Saturate32(sum);
@@ -164,21 +225,14 @@ void MoveQueue(ZivoMakeRecord* r, uint32_t n) {
 
 uint32_t PlaneEntropy(const uint8_t* plane, size_t bytes) {
   uint32_t histogram[256] = {};
-  for (size_t i = 0; i < bytes; i++) histogram[plane[i]]++;
-  return EntropyBytes(histogram, (uint32_t)bytes);
+  uint32_t total = CountComplexity(plane, nullptr, 0, bytes, 0, histogram);
+  return EntropyBytes(histogram, total);
 }
 
 uint32_t ChangedPixelEntropy(const uint8_t* plane, size_t bytes, const uint8_t* previous,
                              uint32_t threshold) {
   uint32_t histogram[256] = {};
-  uint32_t total = 0;
-  for (size_t i = 0; i < bytes; i++) {
-    int d = (int)plane[i] - (int)previous[i];
-    if ((uint32_t)(d < 0 ? -d : d) > threshold) {
-      histogram[plane[i]]++;
-      total++;
-    }
-  }
+  uint32_t total = CountComplexity(plane, previous, 0, bytes, threshold, histogram);
   return total ? EntropyBytes(histogram, total) : 0;
 }
 

@@ -1,6 +1,9 @@
-// The slope queue against a plain list, and the bandwidth allocation against a naive greedy walk
-// over random convex hulls, with the edge cases of the budget.
+// The slope queue against a plain list, the bandwidth allocation against a naive greedy walk
+// over random convex hulls, with the edge cases of the budget, and the allocation by slope
+// against the walk where equal slopes abound.
 #include <gtest/gtest.h>
+
+#include <string.h>
 
 #include <vector>
 
@@ -77,6 +80,35 @@ std::vector<uint32_t> NaiveAllocation(uint32_t budget, const std::vector<BlockRe
     pushed[best] = ++sequence;
   }
   return position;
+}
+
+// A hull whose steps take their slopes, steepest first, from a few fractions (the same slope as
+// different fractions too), so that equal slopes within a record and across records are common;
+// sometimes a zero-bit step or a slope that rises (a hull the walk must take as it is).
+BlockRecord FewSlopesHull(FixtureRng& rng, bool mayRise) {
+  static const int32_t kFractions[][2] = {{12, 1}, {24, 2}, {9, 1}, {6, 1}, {12, 2}, {4, 1},
+                                          {8, 2},  {3, 1},  {6, 2}, {2, 1}, {1, 1}, {2, 2},
+                                          {1, 2},  {2, 4},  {0, 3}, {-1, 2}};
+  const uint32_t kinds = sizeof kFractions / sizeof kFractions[0];
+  BlockRecord r = {};
+  r.count = (uint8_t)(1 + rng.Below(kHullPoints));
+  uint32_t at = rng.Below(4);
+  int32_t bits = (int32_t)rng.Below(500);
+  uint32_t error = 400000 + rng.Below(1000);
+  for (uint32_t i = 0; i < r.count; i++) {
+    r.types[i] = (uint8_t)(i % 10);
+    r.parameters[i] = (int16_t)(i * 7);
+    r.bits[i] = bits;
+    r.errors[i] = error;
+    if (rng.Below(3) == 0) at += 1 + rng.Below(3);  // else the slope stays
+    if (mayRise && rng.Below(40) == 0) at = rng.Below(4);
+    const int32_t* f = kFractions[at < kinds ? at : kinds - 1];
+    uint32_t scale = 1 + rng.Below(3);
+    bool zero = f[0] == 0 && rng.Below(2);  // a step of no bits and no fall
+    bits += zero ? 0 : f[1] * (int32_t)scale * 64;
+    error -= (uint32_t)((zero ? 0 : f[0]) * (int32_t)scale * 64);
+  }
+  return r;
 }
 
 }  // namespace
@@ -169,4 +201,36 @@ TEST(Allocation, EdgesOfTheBudget) {
   AllocateBandwidth(1, two.data(), 2, nodes.data());
   EXPECT_EQ(two[0].position, 0);
   EXPECT_EQ(two[1].position, 1);
+}
+
+TEST(Allocation, BySlopeGivesWhatTheWalkGives) {
+  FixtureRng rng{14};
+  std::vector<SlopeNode> nodes(SlopeQueueNodes(400));
+  std::vector<AllocationStep> steps(AllocationSteps(400));
+  AllocationScratch scratch = {nodes.data(), steps.data()};
+  for (int trial = 0; trial < 300; trial++) {
+    uint32_t count = 1 + rng.Below(400);
+    // A few hull shapes repeated (identical records), or every record its own.
+    std::vector<BlockRecord> shapes(trial % 3 == 0 ? 1 + rng.Below(4) : count);
+    for (auto& r : shapes) r = FewSlopesHull(rng, trial % 5 == 4);
+    std::vector<BlockRecord> walked(count);
+    uint64_t cheapest = 0, dearest = 0;
+    for (uint32_t i = 0; i < count; i++) {
+      walked[i] = shapes[rng.Below((uint32_t)shapes.size())];
+      walked[i].bitsToNext = rng.Next();  // left as it was by a one-point hull
+      if (rng.Below(50) == 0) walked[i].count = 0;
+      if (walked[i].count == 0) continue;
+      cheapest += (uint64_t)walked[i].bits[0];
+      dearest += (uint64_t)walked[i].bits[walked[i].count - 1];
+    }
+    std::vector<BlockRecord> sloped = walked;
+    uint32_t budget = (uint32_t)((cheapest + (dearest - cheapest) * rng.Below(110) / 100) / 2048);
+    if (trial % 50 == 7) budget = 0xFFFFFFFFu;
+    AllocateBandwidth(budget, walked.data(), count, nodes.data());
+    AllocateBandwidthBySlope(budget, sloped.data(), count, scratch);
+    for (uint32_t i = 0; i < count; i++)
+      ASSERT_EQ(memcmp(&walked[i], &sloped[i], sizeof(BlockRecord)), 0)
+          << "trial " << trial << " record " << i << ": position " << (int)walked[i].position
+          << " walked, " << (int)sloped[i].position << " by slope";
+  }
 }

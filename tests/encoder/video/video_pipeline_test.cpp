@@ -224,20 +224,26 @@ TEST(PipelineSafety, GenerousBudgetsAreLossless) {
 }
 
 // A flat residue of -128 quantises its inter DC to -1024, which a portion's first value cannot
-// hold: the frame is still decoded exactly as the encoder reconstructed it.
+// hold: the frame is still decoded exactly as the encoder reconstructed it. At 64x64 the one portion
+// opens with the first row; at 256x256 a second one opens after the 16th (512 values), whose first
+// value the row coding learns of only when the rows are put together.
 TEST(PipelineSafety, InterDcBeyondTheFirstValueField) {
-  ClipEncoder enc(64, 64, 0);
-  enc.state.mask = CandidateMask{1u << InterBlock, 0};
-  EncoderFrame f;
-  for (uint32_t p = 0; p < kEncoderPlanes; p++)
-    f.plane[p].assign((size_t)EncoderPlaneWidth(enc.g, p) * EncoderPlaneHeight(enc.g, p), 144);
-  EncodedFrame out;
-  ASSERT_TRUE(enc.Encode(f, 100000, true, &out));
-  for (uint32_t p = 0; p < kEncoderPlanes; p++) std::fill(f.plane[p].begin(), f.plane[p].end(), 16);
-  ASSERT_TRUE(enc.Encode(f, 100000, false, &out));
-  EXPECT_TRUE(out.matches) << out.mismatch;
-  EXPECT_EQ(out.result.blockTypes[InterBlock], 64u + 2 * 16u);
-  EXPECT_EQ(enc.Decoded(PlaneY), f.plane[PlaneY]);
+  for (uint32_t size : {64u, 256u}) {
+    ClipEncoder enc(size, size, 0);
+    enc.state.mask = CandidateMask{1u << InterBlock, 0};
+    EncoderFrame f;
+    for (uint32_t p = 0; p < kEncoderPlanes; p++)
+      f.plane[p].assign((size_t)EncoderPlaneWidth(enc.g, p) * EncoderPlaneHeight(enc.g, p), 144);
+    EncodedFrame out;
+    ASSERT_TRUE(enc.Encode(f, 100000, true, &out));
+    for (uint32_t p = 0; p < kEncoderPlanes; p++)
+      std::fill(f.plane[p].begin(), f.plane[p].end(), 16);
+    ASSERT_TRUE(enc.Encode(f, 100000, false, &out));
+    EXPECT_TRUE(out.matches) << size << ": " << out.mismatch;
+    uint32_t blocks = size / 8 * (size / 8);
+    EXPECT_EQ(out.result.blockTypes[InterBlock], blocks + 2 * blocks / 4) << size;
+    EXPECT_EQ(enc.Decoded(PlaneY), f.plane[PlaneY]) << size;
+  }
 }
 
 // A first frame without the keyframe flag is compared with a black reference, the same for the
