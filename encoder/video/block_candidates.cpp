@@ -146,7 +146,48 @@ inline uint32_t DistanceSum(const uint8_t* v, const uint32_t* prefix, uint32_t f
 
 }  // namespace
 
+// PlainPatternColours with the searches walked: as the split moves up, both medians only rise (each
+// is taken at a place that never moves down in the sorted values), so the first place not below
+// each median only moves up, and two cursors find them all in one pass.
 bool PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
+  uint32_t i = 1;
+  while (i < 64 && v[i] == v[0]) i++;
+  if (i == 64) return false;
+  uint32_t prefix[65];
+  prefix[0] = 0;
+  for (uint32_t j = 0; j < 64; j++) prefix[j + 1] = prefix[j] + v[j];
+  uint32_t bestError = UINT32_MAX, lastLo = 256, lastHi = 256;
+  uint32_t belowLo = 0, belowHi = 0;  // the count of values below each median
+  for (;;) {
+    uint32_t k = i + (63 - i) / 2;
+    uint32_t l = i & 1 ? ((uint32_t)v[i / 2] + v[i / 2 + 1]) >> 1 : v[i / 2];
+    uint32_t h = i & 1 ? v[k] : ((uint32_t)v[k] + v[k + 1]) >> 1;
+    if (l != lastLo || h != lastHi) {
+      while (v[belowLo] < l) belowLo++;  // l is at most v[i / 2 + 1]
+      while (belowHi < 64 && v[belowHi] < h) belowHi++;
+      uint32_t cl = belowLo < i ? belowLo : i, ch = belowHi > i ? belowHi : i;
+      uint32_t error = l * cl - prefix[cl] + (prefix[i] - prefix[cl]) - l * (i - cl) +
+                       h * (ch - i) - (prefix[ch] - prefix[i]) + (prefix[64] - prefix[ch]) -
+                       h * (64 - ch);
+      if (error < bestError) {
+        bestError = error;
+        *lo = l;
+        *hi = h;
+        if (error == 0) break;
+      }
+      lastLo = l;
+      lastHi = h;
+    }
+    if (i >= 63) break;
+    uint32_t j = i;
+    while (j < 64 && v[j] == v[i]) j++;
+    if (j >= 64) break;
+    i = j;
+  }
+  return true;
+}
+
+bool PlainPatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
   uint32_t i = 1;
   while (i < 64 && v[i] == v[0]) i++;
   if (i == 64) return false;

@@ -65,6 +65,8 @@ void StoreHull(BlockRecord* record, const BlockCandidate* list, uint32_t n, int3
 
 // The two colours of a pattern, from the 64 values sorted; false when all are equal.
 bool PatternColours(const uint8_t sorted[64], uint32_t* lo, uint32_t* hi);
+// The same, each median's place among the values found by a binary search: the plain twin.
+bool PlainPatternColours(const uint8_t sorted[64], uint32_t* lo, uint32_t* hi);
 // Each pixel takes lo when it is strictly nearer to lo than to hi, else hi.
 void PaintPattern(const uint8_t block[64], uint32_t lo, uint32_t hi, uint8_t out[64]);
 

@@ -453,3 +453,28 @@ TEST(Candidates, AreaMedianFromCounts) {
     ASSERT_EQ(AreaMedian(area), ((uint32_t)sorted[127] + sorted[128]) >> 1) << trial;
   }
 }
+
+// The pattern's colours with the medians' places walked against the binary searches: noise, few
+// levels (long stretches of one value, where the split jumps), two values with a lone one at
+// either end, values at 0 and 255, and a block of one value.
+TEST(Candidates, PatternColoursByWalkAgreeWithTheSearches) {
+  FixtureRng rng{40};
+  for (int trial = 0; trial < 20000; trial++) {
+    uint8_t v[64];
+    uint32_t kinds = 1 + trial % 6, base = rng.Below(256);
+    for (uint32_t i = 0; i < 64; i++) {
+      uint32_t r = rng.Below(kinds + 1);
+      v[i] = (uint8_t)(trial % 5 == 0 ? rng.Next() : r == 0 ? 0 : r == 1 ? 255 : base + 7 * r);
+    }
+    if (trial % 9 == 0) {
+      memset(v, (int)base, 64);
+      if (trial % 2) v[rng.Below(64)] = (uint8_t)rng.Next();
+    }
+    std::sort(v, v + 64);
+    uint32_t lo = 999, hi = 999, plainLo = 999, plainHi = 999;
+    bool two = PatternColours(v, &lo, &hi);
+    ASSERT_EQ(two, PlainPatternColours(v, &plainLo, &plainHi)) << trial;
+    ASSERT_EQ(lo, plainLo) << trial;
+    ASSERT_EQ(hi, plainHi) << trial;
+  }
+}
