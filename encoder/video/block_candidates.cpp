@@ -75,7 +75,9 @@ struct ResidueReplay : CodeGroupReader {
   }
 };
 
-uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
+}  // namespace
+
+uint32_t PlainResidueCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
   uint8_t scratch[512];
   BitWriter w;
   BitWriterInit(&w, scratch, sizeof scratch);
@@ -100,6 +102,34 @@ uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const Pl
   }
   return replay.count;
 }
+
+// The replay's candidates from the code's events, found by walking the code without writing it.
+uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
+  ResidueEvents events;
+  uint32_t n = ResidueCodeEvents((const int8_t*)in.residue, kMaxResidueCandidates, &events);
+  if (n == 0) return 0;
+  int32_t value[64];
+  memset(value, 0, sizeof value);
+  const uint8_t* prediction = in.prediction;
+  const uint8_t* source = in.source;
+  auto pixelError = [&](uint32_t e) {
+    int32_t d = (int32_t)(uint8_t)(prediction[e] + (uint8_t)(value[e] & 255)) - source[e];
+    return (uint32_t)(d < 0 ? -d : d);
+  };
+  uint32_t error = Sad8x8(prediction, source);
+  int64_t baseBits = (int64_t)m.MotionCost + kEventCountBits;
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t e = events.entry[i];
+    error -= pixelError(e);
+    value[e] = events.value[i];
+    error += pixelError(e);
+    list[i] = Candidate(ResidueBlock, baseBits + 256 * (int64_t)events.bits[i], error, i);
+    if (error == 0) return i + 1;
+  }
+  return n;
+}
+
+namespace {
 
 uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
   int32_t t[64];

@@ -89,5 +89,12 @@ uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const Plan
 uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
                          BlockMeasure measure, const void* context);
 
+// Residue: one candidate after every event of the block's residue code (a refinement bit of 1, or
+// a value becoming significant with its sign) as the decoder would read it, until the error
+// reaches 0 or the events their limit of 128.
+uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m);
+// The same by writing the code and reading it back: the plain twin.
+uint32_t PlainResidueCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m);
+
 // The filled block of a run candidate's parameter (scan x 256 + tolerance), in raster order.
 void RunCandidateBlock(const uint8_t block[64], uint32_t parameter, uint8_t out[64]);

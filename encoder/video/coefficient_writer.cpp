@@ -112,6 +112,43 @@ struct ResidueWriter : CodeGroupWriter<BitWriter> {
   }
 };
 
+// The residue code's walk with its bits counted, not written: each event is what a reader of
+// the code sees at the same point (the same bits taken), so no stream need be written and read
+// back to find them.
+struct ResidueEventWriter : CodeGroupWriter<BitCounter> {
+  uint8_t significant[64];
+  uint32_t significantCount;
+  ResidueEvents* out;
+  uint32_t limit;
+  int32_t value[64];  // by code position, as the events have left it
+
+  bool Event(uint32_t k, int32_t newValue) {
+    value[k] = newValue;
+    uint32_t e = out->count++;
+    out->bits[e] = (uint32_t)w.bits;
+    out->entry[e] = CoefficientOrder[k];
+    out->value[e] = (int16_t)newValue;
+    return out->count < limit;
+  }
+  bool Significant(uint32_t k) {
+    PutBits(w, negative[k] ? 1 : 0, 1);
+    significant[significantCount++] = (uint8_t)k;
+    int32_t v = (int32_t)(1u << plane);
+    return Event(k, negative[k] ? -v : v);
+  }
+  bool Refine() {
+    for (uint32_t i = 0; i < significantCount; i++) {
+      uint32_t k = significant[i];
+      uint32_t bit = (magnitude[k] >> plane) & 1;
+      PutBits(w, bit, 1);
+      if (!bit) continue;
+      int32_t step = (int32_t)(1u << plane);
+      if (!Event(k, value[k] >= 0 ? value[k] + step : value[k] - step)) return false;
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 bool WriteCoefficients(const int16_t block[64], BitWriter& w) { return PutCoefficients(block, w); }
@@ -196,4 +233,21 @@ uint64_t ReadBackResidue(uint32_t limit, BitReader& r, int8_t residue[64]) {
   uint64_t before = BitsConsumed(r);
   ReadResidue(r, residue, limit);
   return BitsConsumed(r) - before;
+}
+
+uint32_t ResidueCodeEvents(const int8_t residue[64], uint32_t limit, ResidueEvents* events) {
+  int32_t values[64];
+  for (uint32_t i = 0; i < 64; i++) values[i] = residue[i];
+  BitCounter counter{0};
+  ResidueEventWriter coder{{counter, {}, {}, {}, {}, 0}, {}, 0, events, limit, {}};
+  coder.Load(values);
+  events->count = 0;
+  int32_t top = coder.MaxTop(0, 64);
+  if (top < 0 || limit == 0) return 0;
+  PutBits(counter, (uint32_t)top, 3);
+  CodeGroupList list;
+  CodeGroupListStart(&list, kResidueGroups, 4);
+  for (coder.plane = top; coder.plane >= 0; coder.plane--)
+    if (!coder.Refine() || !CodeGroupPass(list, coder)) break;
+  return events->count;
 }

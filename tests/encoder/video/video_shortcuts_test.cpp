@@ -478,3 +478,33 @@ TEST(Candidates, PatternColoursByWalkAgreeWithTheSearches) {
     ASSERT_EQ(hi, plainHi) << trial;
   }
 }
+
+// The residue candidates from the code's walk against the code written and read back: residues of
+// noise (the event limit), small and sparse ones (the error reaching 0 early), large ones at
+// both signs' ends (-128 and 127 wrap), and none at all.
+TEST(Candidates, ResidueEventsAgreeWithTheReadBack) {
+  PlaneModel m = LumaModel();
+  FixtureRng rng{41};
+  for (int trial = 0; trial < 20000; trial++) {
+    uint8_t source[64], prediction[64], residue[64];
+    uint32_t spread = trial % 4 == 0 ? 256 : trial % 4 == 1 ? 9 : trial % 4 == 2 ? 40 : 3;
+    for (uint32_t i = 0; i < 64; i++) {
+      source[i] = (uint8_t)rng.Next();
+      int32_t d = rng.Below(trial % 3 == 0 ? 8 : 1) == 0 ? rng.Range(-(int32_t)spread / 2, (int32_t)spread / 2) : 0;
+      prediction[i] = (uint8_t)(source[i] - d);
+    }
+    if (trial % 11 == 0) memcpy(prediction, source, 64);
+    DiffBlock8x8(source, prediction, residue);
+    BlockInputs in = {source, prediction, residue, prediction, false};
+    m.MotionCost = 300 + rng.Below(2000);
+    BlockCandidate fast[128], plain[128];
+    uint32_t n = ResidueCandidates(fast, in, m);
+    ASSERT_EQ(n, PlainResidueCandidates(plain, in, m)) << trial;
+    for (uint32_t i = 0; i < n; i++) {
+      ASSERT_EQ(fast[i].bits, plain[i].bits) << trial << " event " << i;
+      ASSERT_EQ(fast[i].error, plain[i].error) << trial << " event " << i;
+      ASSERT_EQ(fast[i].parameter, plain[i].parameter) << trial << " event " << i;
+      ASSERT_EQ(fast[i].type, plain[i].type) << trial << " event " << i;
+    }
+  }
+}
