@@ -499,16 +499,23 @@ void Sse2MotionBounds(const uint16_t (*sums)[32], const uint16_t rows[8], uint32
   __m128i outside[4];  // lanes from count on, left out of the minimum
   for (int q = 0; q < 4; q++)
     outside[q] = _mm_andnot_si128(_mm_cmplt_epi16(_mm_add_epi16(lanes, _mm_set1_epi16((short)(8 * q))), n), top);
+  // The window's sum slides down a line at a time: the line below comes in, the top one goes
+  // (16-bit sums wrap alike either way, and the true ones stay below 2^15).
+  __m128i window[4];
+  for (int q = 0; q < 4; q++) {
+    window[q] = block;
+    for (int r = 0; r < 7; r++)
+      window[q] = _mm_add_epi16(window[q], Load16((const uint8_t*)(sums[r] + 8 * q)));
+  }
   for (uint32_t y = 0; y < lines; y++) {
     __m128i smallest = top;
     for (int q = 0; q < 4; q++) {
-      __m128i window = block, minima = _mm_setzero_si128();
-      for (int r = 0; r < 8; r++) {
-        __m128i v = Load16((const uint8_t*)(sums[y + r] + 8 * q));
-        window = _mm_add_epi16(window, v);
-        minima = _mm_add_epi16(minima, _mm_min_epi16(v, s[r]));
-      }
-      __m128i acc = _mm_sub_epi16(window, _mm_add_epi16(minima, minima));
+      __m128i minima = _mm_setzero_si128();
+      for (int r = 0; r < 8; r++)
+        minima = _mm_add_epi16(minima, _mm_min_epi16(Load16((const uint8_t*)(sums[y + r] + 8 * q)), s[r]));
+      __m128i full = _mm_add_epi16(window[q], Load16((const uint8_t*)(sums[y + 7] + 8 * q)));
+      window[q] = _mm_sub_epi16(full, Load16((const uint8_t*)(sums[y] + 8 * q)));
+      __m128i acc = _mm_sub_epi16(full, _mm_add_epi16(minima, minima));
       _mm_storeu_si128((__m128i*)(void*)(bounds[y] + 8 * q), acc);
       smallest = _mm_min_epi16(smallest, _mm_or_si128(acc, outside[q]));
     }
