@@ -4,6 +4,8 @@
 #include <emmintrin.h>
 #include <string.h>
 
+#include <utility>
+
 #include "codec/video/tables.h"
 #include "codec/video/transpose_sse2.h"
 #include "encoder/video/block_ops.h"
@@ -47,6 +49,12 @@ uint32_t Sse2SadBounded(const uint8_t* plane, size_t pitch, const uint8_t* block
 // zero sums the bytes). Its few other steps are summed one by one.
 const uint32_t kScanDistances[4] = {1, 7, 8, 9};
 
+// The pieces (distance d, bytes 16 k on: bit 4 d + k) each scan steps through; the sums leave the
+// others out. A step in a piece missing here is counted among the scan's other steps, so the
+// table decides only the speed.
+constexpr uint16_t kScanPieces[16] = {0x0F09, 0x0F0F, 0x0F0F, 0xFFF8, 0xF2FF, 0x000F, 0xDF39, 0x0F0F,
+                                      0x0F0F, 0xF0FF, 0xBF70, 0x0F0F, 0x1F0F, 0x5F5F, 0x0F0F, 0xF0FF};
+
 struct ScanMasks {
   alignas(16) uint8_t mask[16][4][64];  // 0xFF where scan s steps from i to i + distance (or back)
   uint8_t otherCount[16];
@@ -63,7 +71,7 @@ ScanMasks MakeScanMasks() {
       uint32_t b = scan[p - 1] < scan[p] ? scan[p] : scan[p - 1];
       uint32_t d = 0;
       while (d < 4 && b - a != kScanDistances[d]) d++;
-      if (d < 4) {
+      if (d < 4 && (kScanPieces[s] >> (4 * d + a / 16) & 1)) {
         m.mask[s][d][a] = 0xFF;
       } else {
         m.other[s][m.otherCount[s]][0] = (uint8_t)a;
@@ -76,6 +84,24 @@ ScanMasks MakeScanMasks() {
 }
 
 inline __m128i Load16a(const uint8_t* p) { return _mm_load_si128((const __m128i*)(const void*)p); }
+
+// Scan S's sum of its pieces' pairs, one piece after another.
+template <size_t S>
+inline uint32_t ScanSum(const __m128i (&values)[4][4], const ScanMasks& masks) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sum = zero;
+  for (uint32_t d = 0; d < 4; d++)
+    for (uint32_t k = 0; k < 4; k++)
+      if (kScanPieces[S] >> (4 * d + k) & 1)
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(values[d][k], Load16a(masks.mask[S][d] + 16 * k)), zero));
+  return Total(sum);
+}
+
+template <size_t... S>
+inline void ScanSums(const __m128i (&values)[4][4], const ScanMasks& masks, uint32_t* sums,
+                     std::index_sequence<S...>) {
+  ((sums[S] = ScanSum<S>(values, masks)), ...);
+}
 
 uint32_t Sse2ChooseRunScan(const uint8_t block[64]) {
   static const ScanMasks masks = MakeScanMasks();
@@ -96,20 +122,18 @@ uint32_t Sse2ChooseRunScan(const uint8_t block[64]) {
       extreme = _mm_or_si128(extreme, _mm_cmpeq_epi8(ad, top));
     }
   bool split = _mm_movemask_epi8(extreme) != 0;
+  uint32_t sums[16];
+  if (split) {
+    uint32_t steps[16];
+    ScanSums(diff, masks, sums, std::make_index_sequence<16>());
+    ScanSums(step, masks, steps, std::make_index_sequence<16>());
+    for (uint32_t s = 0; s < 16; s++) sums[s] += steps[s];
+  } else {
+    ScanSums(both, masks, sums, std::make_index_sequence<16>());
+  }
   uint32_t best = 0, bestScore = UINT32_MAX;
   for (uint32_t s = 0; s < 16; s++) {
-    __m128i sum = zero;
-    for (uint32_t d = 0; d < 4; d++)
-      for (uint32_t k = 0; k < 4; k++) {
-        __m128i m = Load16a(masks.mask[s][d] + 16 * k);
-        if (split) {
-          sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(diff[d][k], m), zero));
-          sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(step[d][k], m), zero));
-        } else {
-          sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(both[d][k], m), zero));
-        }
-      }
-    uint32_t score = 1 + Total(sum);
+    uint32_t score = 1 + sums[s];
     for (uint32_t i = 0; i < masks.otherCount[s]; i++) {
       int32_t x = (int32_t)block[masks.other[s][i][1]] - block[masks.other[s][i][0]];
       score += (uint32_t)(x < 0 ? -x : x) + (x != 0 ? 1 : 0);
