@@ -176,43 +176,46 @@ inline uint32_t DistanceSum(const uint8_t* v, const uint32_t* prefix, uint32_t f
 
 }  // namespace
 
-// PlainPatternColours with the searches walked: as the split moves up, both medians only rise (each
-// is taken at a place that never moves down in the sorted values), so the first place not below
-// each median only moves up, and two cursors find them all in one pass.
+// PlainPatternColours without the searches: each median lies between the two values it is taken
+// from (or is the one), so the first place not below it is the place after the lower of them
+// when it is above that value, and otherwise the first place of that value's stretch of equal
+// values. One pass finds the stretches and the sums of the values before each place.
 bool PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
-  uint32_t i = 1;
-  while (i < 64 && v[i] == v[0]) i++;
-  if (i == 64) return false;
   uint32_t prefix[65];
+  uint8_t first[64];   // the first place of v[j]'s stretch of equal values
+  uint8_t splits[64];  // the places where a stretch starts, 0 left out
+  uint32_t count = 0;
   prefix[0] = 0;
-  for (uint32_t j = 0; j < 64; j++) prefix[j + 1] = prefix[j] + v[j];
+  prefix[1] = v[0];
+  first[0] = 0;
+  for (uint32_t j = 1; j < 64; j++) {
+    prefix[j + 1] = prefix[j] + v[j];
+    bool starts = v[j] != v[j - 1];
+    first[j] = starts ? (uint8_t)j : first[j - 1];
+    splits[count] = (uint8_t)j;
+    count += starts;
+  }
+  if (count == 0) return false;
   uint32_t bestError = UINT32_MAX, lastLo = 256, lastHi = 256;
-  uint32_t belowLo = 0, belowHi = 0;  // the count of values below each median
-  for (;;) {
-    uint32_t k = i + (63 - i) / 2;
-    uint32_t l = i & 1 ? ((uint32_t)v[i / 2] + v[i / 2 + 1]) >> 1 : v[i / 2];
+  for (uint32_t c = 0; c < count; c++) {
+    uint32_t i = splits[c], a = i / 2, k = i + (63 - i) / 2;
+    // l from v[a] (and v[a + 1]), h from v[k] (and v[k + 1]).
+    uint32_t l = i & 1 ? ((uint32_t)v[a] + v[a + 1]) >> 1 : v[a];
     uint32_t h = i & 1 ? v[k] : ((uint32_t)v[k] + v[k + 1]) >> 1;
-    if (l != lastLo || h != lastHi) {
-      while (v[belowLo] < l) belowLo++;  // l is at most v[i / 2 + 1]
-      while (belowHi < 64 && v[belowHi] < h) belowHi++;
-      uint32_t cl = belowLo < i ? belowLo : i, ch = belowHi > i ? belowHi : i;
-      uint32_t error = l * cl - prefix[cl] + (prefix[i] - prefix[cl]) - l * (i - cl) +
-                       h * (ch - i) - (prefix[ch] - prefix[i]) + (prefix[64] - prefix[ch]) -
-                       h * (64 - ch);
-      if (error < bestError) {
-        bestError = error;
-        *lo = l;
-        *hi = h;
-        if (error == 0) break;
-      }
-      lastLo = l;
-      lastHi = h;
+    if (l == lastLo && h == lastHi) continue;
+    lastLo = l;
+    lastHi = h;
+    uint32_t rankLo = l > v[a] ? a + 1 : first[a], rankHi = h > v[k] ? k + 1 : first[k];
+    uint32_t cl = rankLo < i ? rankLo : i, ch = rankHi > i ? rankHi : i;
+    uint32_t error = l * cl - prefix[cl] + (prefix[i] - prefix[cl]) - l * (i - cl) +
+                     h * (ch - i) - (prefix[ch] - prefix[i]) + (prefix[64] - prefix[ch]) -
+                     h * (64 - ch);
+    if (error < bestError) {
+      bestError = error;
+      *lo = l;
+      *hi = h;
+      if (error == 0) break;
     }
-    if (i >= 63) break;
-    uint32_t j = i;
-    while (j < 64 && v[j] == v[i]) j++;
-    if (j >= 64) break;
-    i = j;
   }
   return true;
 }
