@@ -43,20 +43,20 @@ uint32_t Sse2SadBounded(const uint8_t* plane, size_t pitch, const uint8_t* block
   return sum > bound ? bound + 1 : sum;
 }
 
-// The run scans step almost only between neighbours 1, 7, 8 or 9 places apart in raster order.
-// For those four distances the differences of every pair of the block are taken sixteen at a
-// time; each scan then adds the pairs it uses through a byte mask per distance (PSADBW against
-// zero sums the bytes). Its few other steps are summed one by one.
-const uint32_t kScanDistances[4] = {1, 7, 8, 9};
+// The run scans step almost only between neighbours 1, 7, 8 or 9 places apart in raster order
+// (one scan mostly 5 apart). For those five distances the differences of every pair of the
+// block are taken sixteen at a time; each scan then adds the pairs it uses through a byte mask
+// per distance (PSADBW against zero sums the bytes). Its few other steps are summed one by one.
+const uint32_t kScanDistances[5] = {1, 7, 8, 9, 5};
 
 // The pieces (distance d, bytes 16 k on: bit 4 d + k) each scan steps through; the sums leave the
 // others out. A step in a piece missing here is counted among the scan's other steps, so the
 // table decides only the speed.
-constexpr uint16_t kScanPieces[16] = {0x0F09, 0x0F0F, 0x0F0F, 0xFFF8, 0xF2FF, 0x000F, 0xDF39, 0x0F0F,
+constexpr uint32_t kScanPieces[16] = {0x0F09, 0x0F0F, 0x0F0F, 0xFFF8, 0xF2FF, 0xF000F, 0xDF39, 0x0F0F,
                                       0x0F0F, 0xF0FF, 0xBF70, 0x0F0F, 0x1F0F, 0x5F5F, 0x0F0F, 0xF0FF};
 
 struct ScanMasks {
-  alignas(16) uint8_t mask[16][4][64];  // 0xFF where scan s steps from i to i + distance (or back)
+  alignas(16) uint8_t mask[16][5][64];  // 0xFF where scan s steps from i to i + distance (or back)
   uint8_t otherCount[16];
   uint8_t other[16][64][2];  // the remaining steps of scan s
 };
@@ -70,8 +70,8 @@ ScanMasks MakeScanMasks() {
       uint32_t a = scan[p - 1] < scan[p] ? scan[p - 1] : scan[p];
       uint32_t b = scan[p - 1] < scan[p] ? scan[p] : scan[p - 1];
       uint32_t d = 0;
-      while (d < 4 && b - a != kScanDistances[d]) d++;
-      if (d < 4 && (kScanPieces[s] >> (4 * d + a / 16) & 1)) {
+      while (d < 5 && b - a != kScanDistances[d]) d++;
+      if (d < 5 && (kScanPieces[s] >> (4 * d + a / 16) & 1)) {
         m.mask[s][d][a] = 0xFF;
       } else {
         m.other[s][m.otherCount[s]][0] = (uint8_t)a;
@@ -87,10 +87,10 @@ inline __m128i Load16a(const uint8_t* p) { return _mm_load_si128((const __m128i*
 
 // Scan S's sum of its pieces' pairs, one piece after another.
 template <size_t S>
-inline uint32_t ScanSum(const __m128i (&values)[4][4], const ScanMasks& masks) {
+inline uint32_t ScanSum(const __m128i (&values)[5][4], const ScanMasks& masks) {
   const __m128i zero = _mm_setzero_si128();
   __m128i sum = zero;
-  for (uint32_t d = 0; d < 4; d++)
+  for (uint32_t d = 0; d < 5; d++)
     for (uint32_t k = 0; k < 4; k++)
       if (kScanPieces[S] >> (4 * d + k) & 1)
         sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(values[d][k], Load16a(masks.mask[S][d] + 16 * k)), zero));
@@ -98,7 +98,7 @@ inline uint32_t ScanSum(const __m128i (&values)[4][4], const ScanMasks& masks) {
 }
 
 template <size_t... S>
-inline void ScanSums(const __m128i (&values)[4][4], const ScanMasks& masks, uint32_t* sums,
+inline void ScanSums(const __m128i (&values)[5][4], const ScanMasks& masks, uint32_t* sums,
                      std::index_sequence<S...>) {
   ((sums[S] = ScanSum<S>(values, masks)), ...);
 }
@@ -109,10 +109,10 @@ uint32_t Sse2ChooseRunScan(const uint8_t block[64]) {
   memcpy(padded, block, 64);
   // Per distance and sixteen-byte piece: a pair's score |x[i + d] - x[i]| + (the difference is
   // not 0), which fits a byte unless the difference is 255; then the two parts are summed apart.
-  __m128i diff[4][4], step[4][4], both[4][4];
+  __m128i diff[5][4], step[5][4], both[5][4];
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), top = _mm_set1_epi8(-1);
   __m128i extreme = zero;
-  for (uint32_t d = 0; d < 4; d++)
+  for (uint32_t d = 0; d < 5; d++)
     for (uint32_t k = 0; k < 4; k++) {
       __m128i a = Load16a(padded + 16 * k), b = Load16(padded + 16 * k + kScanDistances[d]);
       __m128i ad = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
