@@ -147,7 +147,7 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                // the motion search's bounds and the run fills
                                PlainRowSums8, PlainMotionBounds, PlainBoundsBelow,
                                PlainSadOpen, PlainLeastBytes, PlainRangeLayers, PlainSadQuads,
-                               PlainSort64};
+                               PlainSort64, PlainColourChanges};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.
@@ -217,6 +217,22 @@ uint32_t SadConstant(const uint8_t block[64], uint32_t value) {
 }
 
 void PlainSort64(uint8_t values[64]) { RadixSort(values, 64); }
+
+uint64_t PlainColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference) {
+  uint64_t changes = 0;
+  uint32_t before = previous;
+  for (uint32_t i = 0; i < 64; i++) {
+    uint32_t v = p[i];
+    bool counts = v != before;
+    if (counts && reference) {
+      int32_t d = (int32_t)v - reference[i];
+      counts = d > 1 || d < -1;
+    }
+    changes |= (uint64_t)counts << i;
+    before = v;
+  }
+  return changes;
+}
 
 void SortBytes(uint8_t* values, uint32_t n) {
   if (n == 64) {

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include "encoder/video/block_ops.h"
+
 namespace {
 
 struct CostDefault {
@@ -126,7 +128,18 @@ void EstimateColourCost(const uint8_t* plane, PlaneModel* m, const uint8_t* refe
   uint32_t counted = 0;
   size_t n = (size_t)width * height;
   uint32_t before = 256;  // the first byte always differs
-  for (size_t i = 0; i < n; i++) {
+  size_t i = 0;
+  // Which bytes count is found 64 at a time; only those are looked at one by one.
+  const EncoderDsp& dsp = Dsp();
+  for (; i + 64 <= n; i += 64) {
+    for (uint64_t c = dsp.colourChanges(plane + i, before, reference ? reference + i : nullptr); c;
+         c &= c - 1) {
+      histogram[plane[i + (uint32_t)__builtin_ctzll(c)]]++;
+      counted++;
+    }
+    before = plane[i + 63];
+  }
+  for (; i < n; i++) {
     uint32_t v = plane[i];
     bool counts = v != before;
     if (counts && reference) {
