@@ -248,23 +248,32 @@ uint32_t Refill(RunFillSeries* f, uint64_t due) {
 }  // namespace
 
 // At tolerance 0 the runs are the stretches of equal values (16 at most), and the fill is the
-// values themselves.
+// values themselves. Most values are a run of their own, cut by the step to the next value, so
+// every start is taken as that first and only the stretches of equal values are then walked.
 uint32_t RunFillSeriesStart(RunFillSeries* f, const uint8_t values[64]) {
   f->dsp = &Dsp();
   memcpy(f->values, values, 64);
   memset(f->values + 64, 0, 16);
   memcpy(f->filled, values, 64);
-  memset(f->cuts, 255, sizeof f->cuts);
   f->tolerance = 0;
   f->dsp->rangeLayers(f->values, f->ranges);
-  uint64_t equal = f->dsp->equalNeighbours(values), starts = 0;
-  for (uint32_t s = 0; s < 64;) {
-    uint32_t limit = 64 - s < 16 ? 64 - s : 16;
-    uint32_t n = (uint32_t)__builtin_ctzll(~(equal >> s)) + 1;  // bit 63 is clear
-    n = n < limit ? n : limit;
-    starts |= 1ull << s;
-    if (n < limit) f->cuts[s] = (uint8_t)(f->ranges[1][s + n - 1] - 1);  // the step after the run
-    s += n;
+  // A step of 0 (equal neighbours) gives 255, no cut, as the values inside a stretch need.
+  for (uint32_t s = 0; s < 64; s++) f->cuts[s] = (uint8_t)(f->ranges[1][s] - 1);
+  f->cuts[63] = 255;  // the last value's run ends the block
+  uint64_t equal = f->dsp->equalNeighbours(values), starts = ~0ull;  // bit 63 clear
+  while (equal) {
+    uint32_t a = (uint32_t)__builtin_ctzll(equal);
+    uint32_t b = a + (uint32_t)__builtin_ctzll(~(equal >> a));  // values a to b are equal
+    equal &= ~0ull << b;  // bit b is clear
+    for (uint32_t s = a; s <= b;) {
+      uint32_t limit = 64 - s < 16 ? 64 - s : 16, n = b - s + 1 < limit ? b - s + 1 : limit;
+      if (n > 1) {
+        starts &= ~((~0ull >> (64 - n)) << s) | 1ull << s;
+        f->cuts[s + n - 1] = 255;
+      }
+      f->cuts[s] = n < limit ? (uint8_t)(f->ranges[1][s + n - 1] - 1) : 255;
+      s += n;
+    }
   }
   f->starts = starts;
   f->known = 0;
