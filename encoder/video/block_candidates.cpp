@@ -300,17 +300,20 @@ uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const Plan
   }
   const EncoderDsp& dsp = Dsp();
   RunFillSeries series;
+  ParetoFront front;
+  ParetoFrontStart(&front);
   uint32_t n = 0, t = 0, next = RunFillSeriesStart(&series, scanned);
   for (;;) {
     const uint8_t* filled = series.filled;
     uint32_t error = area ? dsp.sadQuads(filled, quads) : dsp.sad8x8(filled, scanned);
     int64_t bits = (int64_t)RunBlockCost(m.ColourCost, filled, m.RunCost) + kQuantiserBits;
-    list[n++] = Candidate(RunBlock, bits, error, scan * 256 + t);
+    list[n] = Candidate(RunBlock, bits, error, scan * 256 + t);
+    ParetoFrontAdd(&front, list[n++]);
     if (next >= 256) break;
     t = next;
     next = RunFillSeriesNext(&series);
   }
-  return KeepParetoFront(list, n);
+  return ParetoFrontFinish(&front, list, n);
 }
 
 uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,

@@ -219,6 +219,20 @@ void ExpectSameReductions(const std::vector<BlockCandidate>& points, const char*
       ASSERT_EQ(a[i].type, b[i].type) << what << " point " << i;
     }
   }
+  // The front built point by point, as the run candidates build it.
+  std::vector<BlockCandidate> a = points, b = points;
+  uint32_t n = (uint32_t)points.size();
+  ParetoFront front;
+  ParetoFrontStart(&front);
+  for (const BlockCandidate& c : a) ParetoFrontAdd(&front, c);
+  uint32_t got = ParetoFrontFinish(&front, a.data(), n), want = PlainKeepParetoFront(b.data(), n);
+  ASSERT_EQ(got, want) << what << " built front";
+  for (uint32_t i = 0; i < want; i++) {
+    ASSERT_EQ(a[i].bits, b[i].bits) << what << " built front point " << i;
+    ASSERT_EQ(a[i].error, b[i].error) << what << " built front point " << i;
+    ASSERT_EQ(a[i].parameter, b[i].parameter) << what << " built front point " << i;
+    ASSERT_EQ(a[i].type, b[i].type) << what << " built front point " << i;
+  }
 }
 
 }  // namespace
