@@ -357,17 +357,28 @@ uint32_t PlainRunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t ru
   return WalkRunCost(colourCost, Dsp().equalNeighbours(v), runCost);
 }
 
-// The values fall into groups of equal neighbours and single values. While no group passes 16
-// values and no stretch of singles passes 16, the split is one repeat run per group (one colour)
-// and one literal run per stretch of singles (a colour each), except that a single value 63
-// after a group is coded alone (a colour, no run). Longer ones are split by the walk.
+// The values fall into groups of equal neighbours and single values. While no stretch of singles
+// passes 16, the split is one literal run per stretch of singles (a colour each) and repeat
+// runs for the groups (one colour each), except that a single value 63 after a group is coded
+// alone (a colour, no run). A group of G values past 16 takes G / 16 repeat runs of 16 and one
+// more for a rest of 2 or more; a rest of 1 is no group any more but starts the literal run
+// after it, as a single would. Longer stretches of singles are split by the walk.
 uint32_t RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
   uint64_t equal = Dsp().equalNeighbours(v);  // bit 63 clear
   uint64_t singles = ~(equal | equal << 1);   // values equal to neither neighbour
-  // A group of 17 has 16 equal bits in a row; 17 singles in a row have 17 bits.
-  if (SixteenSet(equal) | (SixteenSet(singles) & singles >> 16))
-    return WalkRunCost(colourCost, equal, runCost);
-  uint32_t groups = Ones(equal & ~(equal << 1)), singleCount = Ones(singles);
+  uint32_t extraRuns = 0;
+  // A group of 17 has 16 equal bits in a row, its first at the lowest bit this keeps.
+  for (uint64_t longGroups = SixteenSet(equal); longGroups;) {
+    uint32_t a = (uint32_t)__builtin_ctzll(longGroups);
+    uint32_t b = a + (uint32_t)__builtin_ctzll(~(equal >> a));  // values a to b are equal
+    uint32_t g = b - a + 1;
+    extraRuns += g / 16 + (g % 16 >= 2 ? 1 : 0) - 1;
+    if (g % 16 == 1) singles |= 1ull << b;
+    longGroups &= ~0ull << b;
+  }
+  // 17 singles in a row have 17 bits.
+  if (SixteenSet(singles) & singles >> 16) return WalkRunCost(colourCost, equal, runCost);
+  uint32_t groups = Ones(equal & ~(equal << 1)) + extraRuns, singleCount = Ones(singles);
   uint32_t stretches = Ones(singles & ~(singles << 1));
   bool lone = (singles >> 63 & 1) && !(singles >> 62 & 1);
   uint32_t colours = groups + singleCount, runs = groups + stretches - (lone ? 1 : 0);
