@@ -147,7 +147,7 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                // the motion search's bounds and the run fills
                                PlainRowSums8, PlainMotionBounds, PlainBoundsBelow,
                                PlainSadOpen, PlainLeastBytes, PlainRangeLayers, PlainSadQuads,
-                               PlainSort64, PlainColourChanges};
+                               PlainSort64, PlainColourChanges, PlainDownscale2x};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.
@@ -217,6 +217,18 @@ uint32_t SadConstant(const uint8_t block[64], uint32_t value) {
 }
 
 void PlainSort64(uint8_t values[64]) { RadixSort(values, 64); }
+
+void PlainDownscale2x(const uint8_t area[256], uint8_t half[64]) {
+  for (int i = 0; i < 8; i++)
+    for (int j = 0; j < 8; j++) {
+      const uint8_t* p = area + 32 * i + 2 * j;
+      uint32_t a = p[0], b = p[1], c = p[16], d = p[17];
+      uint32_t lowAD = a < d ? a : d, highAD = a < d ? d : a;
+      uint32_t lowBC = b < c ? b : c, highBC = b < c ? c : b;
+      uint32_t second = lowAD > lowBC ? lowAD : lowBC, third = highAD < highBC ? highAD : highBC;
+      half[8 * i + j] = (uint8_t)((second + third) >> 1);
+    }
+}
 
 uint64_t PlainColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference) {
   uint64_t changes = 0;

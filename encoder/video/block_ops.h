@@ -97,6 +97,8 @@ struct EncoderDsp {
   // The colour cost's count: bit i set where p[i] differs from the byte before it (previous for
   // i = 0; 256 differs from every byte) and, with a reference, from reference[i] by more than 1.
   uint64_t (*colourChanges)(const uint8_t p[64], uint32_t previous, const uint8_t* reference);
+  // A 16x16 area halved (see Downscale2x).
+  void (*downscale2x)(const uint8_t area[256], uint8_t half[64]);
 };
 
 // The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.
@@ -119,6 +121,7 @@ void PlainRangeLayers(const uint8_t v[80], uint8_t out[16][64]);
 uint32_t PlainSadQuads(const uint8_t values[64], const uint8_t quads[256]);
 void PlainSort64(uint8_t values[64]);
 uint64_t PlainColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference);
+void PlainDownscale2x(const uint8_t area[256], uint8_t half[64]);
 
 // The DCT candidate path's plain kernels.
 uint64_t PlainCoefficientBits(const int16_t block[64]);

@@ -729,6 +729,28 @@ uint64_t Sse2ColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t
   return changes;
 }
 
+// Two rows of the half block from four of the area. A byte and the one after it, in a row and
+// in the next row (each row against a copy moved down a byte), give the four values at the even
+// places: the middle two of four are the larger of the two pairs' minima (a with d, b with c) and
+// the smaller of their maxima. Their mean rounded down is PAVGB's less its rounding bit.
+void Sse2Downscale2x(const uint8_t area[256], uint8_t half[64]) {
+  const __m128i evens = _mm_set1_epi16(0x00FF), one = _mm_set1_epi8(1);
+  for (int i = 0; i < 8; i += 2) {
+    __m128i out[2];
+    for (int h = 0; h < 2; h++) {
+      __m128i top = Load16(area + 32 * (i + h)), bottom = Load16(area + 32 * (i + h) + 16);
+      __m128i topNext = _mm_srli_si128(top, 1), bottomNext = _mm_srli_si128(bottom, 1);
+      __m128i lowAD = _mm_min_epu8(top, bottomNext), highAD = _mm_max_epu8(top, bottomNext);
+      __m128i lowBC = _mm_min_epu8(topNext, bottom), highBC = _mm_max_epu8(topNext, bottom);
+      __m128i second = _mm_max_epu8(lowAD, lowBC), third = _mm_min_epu8(highAD, highBC);
+      __m128i mean = _mm_sub_epi8(_mm_avg_epu8(second, third),
+                                  _mm_and_si128(_mm_xor_si128(second, third), one));
+      out[h] = _mm_and_si128(mean, evens);
+    }
+    _mm_storeu_si128((__m128i*)(void*)(half + 8 * i), _mm_packus_epi16(out[0], out[1]));
+  }
+}
+
 }  // namespace
 
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
@@ -741,4 +763,4 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     // the motion search's bounds and the run fills
                                     Sse2RowSums8, Sse2MotionBounds, Sse2BoundsBelow, Sse2SadOpen,
                                     Sse2LeastBytes, Sse2RangeLayers, Sse2SadQuads, Sse2Sort64,
-                                    Sse2ColourChanges};
+                                    Sse2ColourChanges, Sse2Downscale2x};

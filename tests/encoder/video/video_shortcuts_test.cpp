@@ -551,3 +551,23 @@ TEST(BlockOps, EveryVariantGivesTheSameColourChanges) {
     }
   }
 }
+
+// The halving of an area, every variant against the plain one: noise, values at 0 and 255 (the
+// mean of 255 and 254 rounds down), and squares of equal values.
+TEST(BlockOps, EveryVariantHalvesAlike) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
+  FixtureRng rng{43};
+  for (int trial = 0; trial < 20000; trial++) {
+    uint8_t area[256], want[64], got[64];
+    uint32_t base = rng.Below(256);
+    for (uint32_t i = 0; i < 256; i++)
+      area[i] = (uint8_t)(trial % 3 == 0 ? rng.Next() : trial % 3 == 1 ? 254 + rng.Below(2) * (rng.Below(2) ? 1 : -254) : base);
+    PlainDownscale2x(area, want);
+    for (uint32_t v = 0; v < n; v++) {
+      memset(got, 0xAA, sizeof got);
+      variants[v]->downscale2x(area, got);
+      ASSERT_EQ(0, memcmp(got, want, 64)) << variants[v]->name << " " << trial;
+    }
+  }
+}
