@@ -210,11 +210,19 @@ uint32_t Sad8(const uint8_t* a, const uint8_t* b) {
   return sum;
 }
 
-uint32_t SadConstant(const uint8_t block[64], uint32_t value) {
-  uint32_t sum = 0;
-  for (int i = 0; i < 64; i++) sum += Abs((int32_t)block[i] - (int32_t)value);
-  return sum;
+// Against the one value, by the table's sums when the value is a byte.
+uint32_t SadToValue(const uint8_t* p, uint32_t n, uint32_t value) {
+  if (value > 255 || (n != 64 && n != 256)) {
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < n; i++) sum += Abs((int32_t)p[i] - (int32_t)value);
+    return sum;
+  }
+  uint8_t flat[256];
+  memset(flat, (int)value, n);
+  return n == 64 ? Dsp().sad8x8(p, flat) : Dsp().sad16x16(p, flat);
 }
+
+uint32_t SadConstant(const uint8_t block[64], uint32_t value) { return SadToValue(block, 64, value); }
 
 void PlainSort64(uint8_t values[64]) { RadixSort(values, 64); }
 

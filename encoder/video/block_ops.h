@@ -14,6 +14,8 @@ void DiffBlock8x8(const uint8_t a[64], const uint8_t b[64], uint8_t out[64]);
 
 // Sum of absolute differences of 8 bytes.
 uint32_t Sad8(const uint8_t* a, const uint8_t* b);
+// Of n bytes (a block's 64, an area's 256 or any other count) against one value everywhere.
+uint32_t SadToValue(const uint8_t* p, uint32_t n, uint32_t value);
 uint32_t SadConstant(const uint8_t block[64], uint32_t value);
 // Ascending sort of a short array.
 void SortBytes(uint8_t* values, uint32_t n);

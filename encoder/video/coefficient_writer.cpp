@@ -104,7 +104,7 @@ bool PutCoefficients(const int16_t block[64], Sink& w) {
   int32_t values[64];
   values[0] = 0;
   for (uint32_t i = 1; i < 64; i++) values[i] = block[i];
-  CoefficientWriter<Sink> coder{{w, {}, {}, {}, {}, 0}};
+  CoefficientWriter<Sink> coder{{w, {}, {}, {}, {}, {}, {}, 0}};
   coder.Load(values);
   int32_t planes = coder.MaxTop(1, 63) + 1;
   if (planes > 15) return false;
@@ -232,7 +232,7 @@ uint64_t CoefficientBits(const int16_t block[64]) { return Dsp().coefficientBits
 int WriteResidue(const int8_t residue[64], BitWriter& w) {
   int32_t values[64];
   for (uint32_t i = 0; i < 64; i++) values[i] = residue[i];
-  ResidueWriter coder{{w, {}, {}, {}, {}, 0}, {}, 0};
+  ResidueWriter coder{{w, {}, {}, {}, {}, {}, {}, 0}, {}, 0};
   coder.Load(values);
   int32_t top = coder.MaxTop(0, 64);
   if (top < 0) return 0;
@@ -256,7 +256,7 @@ uint32_t ResidueCodeEvents(const int8_t residue[64], uint32_t limit, ResidueEven
   int32_t values[64];
   for (uint32_t i = 0; i < 64; i++) values[i] = residue[i];
   BitCounter counter{0};
-  ResidueEventWriter coder{{counter, {}, {}, {}, {}, 0}, {}, 0, events, limit, {}};
+  ResidueEventWriter coder{{counter, {}, {}, {}, {}, {}, {}, 0}, {}, 0, events, limit, {}};
   coder.Load(values);
   events->count = 0;
   int32_t top = coder.MaxTop(0, 64);

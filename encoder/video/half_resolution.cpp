@@ -103,14 +103,7 @@ uint32_t AreaMedian(const uint8_t area[256]) {
   return (low + v) >> 1;
 }
 
-uint32_t SadConstant16(const uint8_t area[256], uint32_t value) {
-  uint32_t sum = 0;
-  for (int i = 0; i < 256; i++) {
-    int32_t d = (int32_t)area[i] - (int32_t)value;
-    sum += (uint32_t)(d < 0 ? -d : d);
-  }
-  return sum;
-}
+uint32_t SadConstant16(const uint8_t area[256], uint32_t value) { return SadToValue(area, 256, value); }
 
 void AnalyzeHighPlane(const PlaneModel& m, bool keyframe, const uint8_t* reference,
                       BlockRecord* areas, const uint8_t* source, uint32_t width, uint32_t height,

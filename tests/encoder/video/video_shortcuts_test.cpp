@@ -571,3 +571,20 @@ TEST(BlockOps, EveryVariantHalvesAlike) {
     }
   }
 }
+
+// The sum against one value through the table's block and area sums, against the sum made here:
+// a block, an area and another count, with values inside a byte and past it.
+TEST(BlockOps, SumAgainstOneValue) {
+  FixtureRng rng{44};
+  for (int trial = 0; trial < 3000; trial++) {
+    uint8_t p[256];
+    for (auto& v : p) v = (uint8_t)(trial % 2 ? rng.Next() : 250 + rng.Below(6));
+    const uint32_t counts[3] = {64, 256, 1 + rng.Below(255)};
+    uint32_t value = trial % 4 == 0 ? 256 + rng.Below(100) : rng.Below(256);
+    for (uint32_t n : counts) {
+      uint32_t want = 0;
+      for (uint32_t i = 0; i < n; i++) want += (uint32_t)abs((int32_t)p[i] - (int32_t)value);
+      ASSERT_EQ(SadToValue(p, n, value), want) << n << " " << value;
+    }
+  }
+}
