@@ -75,7 +75,9 @@ struct ResidueReplay : CodeGroupReader {
   }
 };
 
-uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
+}  // namespace
+
+uint32_t PlainResidueCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
   uint8_t scratch[512];
   BitWriter w;
   BitWriterInit(&w, scratch, sizeof scratch);
@@ -100,6 +102,34 @@ uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const Pl
   }
   return replay.count;
 }
+
+// The replay's candidates from the code's events, found by walking the code without writing it.
+uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
+  ResidueEvents events;
+  uint32_t n = ResidueCodeEvents((const int8_t*)in.residue, kMaxResidueCandidates, &events);
+  if (n == 0) return 0;
+  int32_t value[64];
+  memset(value, 0, sizeof value);
+  const uint8_t* prediction = in.prediction;
+  const uint8_t* source = in.source;
+  auto pixelError = [&](uint32_t e) {
+    int32_t d = (int32_t)(uint8_t)(prediction[e] + (uint8_t)(value[e] & 255)) - source[e];
+    return (uint32_t)(d < 0 ? -d : d);
+  };
+  uint32_t error = Sad8x8(prediction, source);
+  int64_t baseBits = (int64_t)m.MotionCost + kEventCountBits;
+  for (uint32_t i = 0; i < n; i++) {
+    uint32_t e = events.entry[i];
+    error -= pixelError(e);
+    value[e] = events.value[i];
+    error += pixelError(e);
+    list[i] = Candidate(ResidueBlock, baseBits + 256 * (int64_t)events.bits[i], error, i);
+    if (error == 0) return i + 1;
+  }
+  return n;
+}
+
+namespace {
 
 uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
   int32_t t[64];
@@ -146,7 +176,51 @@ inline uint32_t DistanceSum(const uint8_t* v, const uint32_t* prefix, uint32_t f
 
 }  // namespace
 
+// PlainPatternColours without the searches: each median lies between the two values it is taken
+// from (or is the one), so the first place not below it is the place after the lower of them
+// when it is above that value, and otherwise the first place of that value's stretch of equal
+// values. One pass finds the stretches and the sums of the values before each place.
 bool PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
+  uint32_t prefix[65];
+  uint8_t first[64];   // the first place of v[j]'s stretch of equal values
+  uint8_t splits[64];  // the places where a stretch starts, 0 left out
+  uint32_t count = 0;
+  prefix[0] = 0;
+  prefix[1] = v[0];
+  first[0] = 0;
+  for (uint32_t j = 1; j < 64; j++) {
+    prefix[j + 1] = prefix[j] + v[j];
+    bool starts = v[j] != v[j - 1];
+    first[j] = starts ? (uint8_t)j : first[j - 1];
+    splits[count] = (uint8_t)j;
+    count += starts;
+  }
+  if (count == 0) return false;
+  uint32_t bestError = UINT32_MAX, lastLo = 256, lastHi = 256;
+  for (uint32_t c = 0; c < count; c++) {
+    uint32_t i = splits[c], a = i / 2, k = i + (63 - i) / 2;
+    // l from v[a] (and v[a + 1]), h from v[k] (and v[k + 1]).
+    uint32_t l = i & 1 ? ((uint32_t)v[a] + v[a + 1]) >> 1 : v[a];
+    uint32_t h = i & 1 ? v[k] : ((uint32_t)v[k] + v[k + 1]) >> 1;
+    if (l == lastLo && h == lastHi) continue;
+    lastLo = l;
+    lastHi = h;
+    uint32_t rankLo = l > v[a] ? a + 1 : first[a], rankHi = h > v[k] ? k + 1 : first[k];
+    uint32_t cl = rankLo < i ? rankLo : i, ch = rankHi > i ? rankHi : i;
+    uint32_t error = l * cl - prefix[cl] + (prefix[i] - prefix[cl]) - l * (i - cl) +
+                     h * (ch - i) - (prefix[ch] - prefix[i]) + (prefix[64] - prefix[ch]) -
+                     h * (64 - ch);
+    if (error < bestError) {
+      bestError = error;
+      *lo = l;
+      *hi = h;
+      if (error == 0) break;
+    }
+  }
+  return true;
+}
+
+bool PlainPatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
   uint32_t i = 1;
   while (i < 64 && v[i] == v[0]) i++;
   if (i == 64) return false;
@@ -226,17 +300,20 @@ uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const Plan
   }
   const EncoderDsp& dsp = Dsp();
   RunFillSeries series;
+  ParetoFront front;
+  ParetoFrontStart(&front);
   uint32_t n = 0, t = 0, next = RunFillSeriesStart(&series, scanned);
   for (;;) {
     const uint8_t* filled = series.filled;
     uint32_t error = area ? dsp.sadQuads(filled, quads) : dsp.sad8x8(filled, scanned);
     int64_t bits = (int64_t)RunBlockCost(m.ColourCost, filled, m.RunCost) + kQuantiserBits;
-    list[n++] = Candidate(RunBlock, bits, error, scan * 256 + t);
+    list[n] = Candidate(RunBlock, bits, error, scan * 256 + t);
+    ParetoFrontAdd(&front, list[n++]);
     if (next >= 256) break;
     t = next;
     next = RunFillSeriesNext(&series);
   }
-  return KeepParetoFront(list, n);
+  return ParetoFrontFinish(&front, list, n);
 }
 
 uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,

@@ -65,6 +65,8 @@ void StoreHull(BlockRecord* record, const BlockCandidate* list, uint32_t n, int3
 
 // The two colours of a pattern, from the 64 values sorted; false when all are equal.
 bool PatternColours(const uint8_t sorted[64], uint32_t* lo, uint32_t* hi);
+// The same, each median's place among the values found by a binary search: the plain twin.
+bool PlainPatternColours(const uint8_t sorted[64], uint32_t* lo, uint32_t* hi);
 // Each pixel takes lo when it is strictly nearer to lo than to hi, else hi.
 void PaintPattern(const uint8_t block[64], uint32_t lo, uint32_t hi, uint8_t out[64]);
 
@@ -86,6 +88,13 @@ uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const Plan
 // the block itself.
 uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
                          BlockMeasure measure, const void* context);
+
+// Residue: one candidate after every event of the block's residue code (a refinement bit of 1, or
+// a value becoming significant with its sign) as the decoder would read it, until the error
+// reaches 0 or the events their limit of 128.
+uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m);
+// The same by writing the code and reading it back: the plain twin.
+uint32_t PlainResidueCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m);
 
 // The filled block of a run candidate's parameter (scan x 256 + tolerance), in raster order.
 void RunCandidateBlock(const uint8_t block[64], uint32_t parameter, uint8_t out[64]);

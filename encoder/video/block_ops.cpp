@@ -147,7 +147,7 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                // the motion search's bounds and the run fills
                                PlainRowSums8, PlainMotionBounds, PlainBoundsBelow,
                                PlainSadOpen, PlainLeastBytes, PlainRangeLayers, PlainSadQuads,
-                               PlainSort64};
+                               PlainSort64, PlainColourChanges, PlainDownscale2x};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.
@@ -210,13 +210,49 @@ uint32_t Sad8(const uint8_t* a, const uint8_t* b) {
   return sum;
 }
 
-uint32_t SadConstant(const uint8_t block[64], uint32_t value) {
-  uint32_t sum = 0;
-  for (int i = 0; i < 64; i++) sum += Abs((int32_t)block[i] - (int32_t)value);
-  return sum;
+// Against the one value, by the table's sums when the value is a byte.
+uint32_t SadToValue(const uint8_t* p, uint32_t n, uint32_t value) {
+  if (value > 255 || (n != 64 && n != 256)) {
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < n; i++) sum += Abs((int32_t)p[i] - (int32_t)value);
+    return sum;
+  }
+  uint8_t flat[256];
+  memset(flat, (int)value, n);
+  return n == 64 ? Dsp().sad8x8(p, flat) : Dsp().sad16x16(p, flat);
 }
 
+uint32_t SadConstant(const uint8_t block[64], uint32_t value) { return SadToValue(block, 64, value); }
+
 void PlainSort64(uint8_t values[64]) { RadixSort(values, 64); }
+
+void PlainDownscale2x(const uint8_t area[256], uint8_t half[64]) {
+  for (int i = 0; i < 8; i++)
+    for (int j = 0; j < 8; j++) {
+      const uint8_t* p = area + 32 * i + 2 * j;
+      uint32_t a = p[0], b = p[1], c = p[16], d = p[17];
+      uint32_t lowAD = a < d ? a : d, highAD = a < d ? d : a;
+      uint32_t lowBC = b < c ? b : c, highBC = b < c ? c : b;
+      uint32_t second = lowAD > lowBC ? lowAD : lowBC, third = highAD < highBC ? highAD : highBC;
+      half[8 * i + j] = (uint8_t)((second + third) >> 1);
+    }
+}
+
+uint64_t PlainColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference) {
+  uint64_t changes = 0;
+  uint32_t before = previous;
+  for (uint32_t i = 0; i < 64; i++) {
+    uint32_t v = p[i];
+    bool counts = v != before;
+    if (counts && reference) {
+      int32_t d = (int32_t)v - reference[i];
+      counts = d > 1 || d < -1;
+    }
+    changes |= (uint64_t)counts << i;
+    before = v;
+  }
+  return changes;
+}
 
 void SortBytes(uint8_t* values, uint32_t n) {
   if (n == 64) {

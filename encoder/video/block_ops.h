@@ -14,6 +14,8 @@ void DiffBlock8x8(const uint8_t a[64], const uint8_t b[64], uint8_t out[64]);
 
 // Sum of absolute differences of 8 bytes.
 uint32_t Sad8(const uint8_t* a, const uint8_t* b);
+// Of n bytes (a block's 64, an area's 256 or any other count) against one value everywhere.
+uint32_t SadToValue(const uint8_t* p, uint32_t n, uint32_t value);
 uint32_t SadConstant(const uint8_t block[64], uint32_t value);
 // Ascending sort of a short array.
 void SortBytes(uint8_t* values, uint32_t n);
@@ -94,6 +96,11 @@ struct EncoderDsp {
   uint32_t (*sadQuads)(const uint8_t values[64], const uint8_t quads[256]);
   // Ascending sort of 64 values (a block's).
   void (*sort64)(uint8_t values[64]);
+  // The colour cost's count: bit i set where p[i] differs from the byte before it (previous for
+  // i = 0; 256 differs from every byte) and, with a reference, from reference[i] by more than 1.
+  uint64_t (*colourChanges)(const uint8_t p[64], uint32_t previous, const uint8_t* reference);
+  // A 16x16 area halved (see Downscale2x).
+  void (*downscale2x)(const uint8_t area[256], uint8_t half[64]);
 };
 
 // The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.
@@ -115,6 +122,8 @@ uint64_t PlainLeastBytes(const uint8_t v[64], uint32_t* least);
 void PlainRangeLayers(const uint8_t v[80], uint8_t out[16][64]);
 uint32_t PlainSadQuads(const uint8_t values[64], const uint8_t quads[256]);
 void PlainSort64(uint8_t values[64]);
+uint64_t PlainColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference);
+void PlainDownscale2x(const uint8_t area[256], uint8_t half[64]);
 
 // The DCT candidate path's plain kernels.
 uint64_t PlainCoefficientBits(const int16_t block[64]);

@@ -4,6 +4,8 @@
 #include <emmintrin.h>
 #include <string.h>
 
+#include <utility>
+
 #include "codec/video/tables.h"
 #include "codec/video/transpose_sse2.h"
 #include "encoder/video/block_ops.h"
@@ -41,14 +43,20 @@ uint32_t Sse2SadBounded(const uint8_t* plane, size_t pitch, const uint8_t* block
   return sum > bound ? bound + 1 : sum;
 }
 
-// The run scans step almost only between neighbours 1, 7, 8 or 9 places apart in raster order.
-// For those four distances the differences of every pair of the block are taken sixteen at a
-// time; each scan then adds the pairs it uses through a byte mask per distance (PSADBW against
-// zero sums the bytes). Its few other steps are summed one by one.
-const uint32_t kScanDistances[4] = {1, 7, 8, 9};
+// The run scans step almost only between neighbours 1, 7, 8 or 9 places apart in raster order
+// (one scan mostly 5 apart). For those five distances the differences of every pair of the
+// block are taken sixteen at a time; each scan then adds the pairs it uses through a byte mask
+// per distance (PSADBW against zero sums the bytes). Its few other steps are summed one by one.
+const uint32_t kScanDistances[5] = {1, 7, 8, 9, 5};
+
+// The pieces (distance d, bytes 16 k on: bit 4 d + k) each scan steps through; the sums leave the
+// others out. A step in a piece missing here is counted among the scan's other steps, so the
+// table decides only the speed.
+constexpr uint32_t kScanPieces[16] = {0x0F09, 0x0F0F, 0x0F0F, 0xFFF8, 0xF2FF, 0xF000F, 0xDF39, 0x0F0F,
+                                      0x0F0F, 0xF0FF, 0xBF70, 0x0F0F, 0x1F0F, 0x5F5F, 0x0F0F, 0xF0FF};
 
 struct ScanMasks {
-  alignas(16) uint8_t mask[16][4][64];  // 0xFF where scan s steps from i to i + distance (or back)
+  alignas(16) uint8_t mask[16][5][64];  // 0xFF where scan s steps from i to i + distance (or back)
   uint8_t otherCount[16];
   uint8_t other[16][64][2];  // the remaining steps of scan s
 };
@@ -62,8 +70,8 @@ ScanMasks MakeScanMasks() {
       uint32_t a = scan[p - 1] < scan[p] ? scan[p - 1] : scan[p];
       uint32_t b = scan[p - 1] < scan[p] ? scan[p] : scan[p - 1];
       uint32_t d = 0;
-      while (d < 4 && b - a != kScanDistances[d]) d++;
-      if (d < 4) {
+      while (d < 5 && b - a != kScanDistances[d]) d++;
+      if (d < 5 && (kScanPieces[s] >> (4 * d + a / 16) & 1)) {
         m.mask[s][d][a] = 0xFF;
       } else {
         m.other[s][m.otherCount[s]][0] = (uint8_t)a;
@@ -77,16 +85,34 @@ ScanMasks MakeScanMasks() {
 
 inline __m128i Load16a(const uint8_t* p) { return _mm_load_si128((const __m128i*)(const void*)p); }
 
+// Scan S's sum of its pieces' pairs, one piece after another.
+template <size_t S>
+inline uint32_t ScanSum(const __m128i (&values)[5][4], const ScanMasks& masks) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i sum = zero;
+  for (uint32_t d = 0; d < 5; d++)
+    for (uint32_t k = 0; k < 4; k++)
+      if (kScanPieces[S] >> (4 * d + k) & 1)
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(values[d][k], Load16a(masks.mask[S][d] + 16 * k)), zero));
+  return Total(sum);
+}
+
+template <size_t... S>
+inline void ScanSums(const __m128i (&values)[5][4], const ScanMasks& masks, uint32_t* sums,
+                     std::index_sequence<S...>) {
+  ((sums[S] = ScanSum<S>(values, masks)), ...);
+}
+
 uint32_t Sse2ChooseRunScan(const uint8_t block[64]) {
   static const ScanMasks masks = MakeScanMasks();
   alignas(16) uint8_t padded[80] = {};
   memcpy(padded, block, 64);
   // Per distance and sixteen-byte piece: a pair's score |x[i + d] - x[i]| + (the difference is
   // not 0), which fits a byte unless the difference is 255; then the two parts are summed apart.
-  __m128i diff[4][4], step[4][4], both[4][4];
+  __m128i diff[5][4], step[5][4], both[5][4];
   const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), top = _mm_set1_epi8(-1);
   __m128i extreme = zero;
-  for (uint32_t d = 0; d < 4; d++)
+  for (uint32_t d = 0; d < 5; d++)
     for (uint32_t k = 0; k < 4; k++) {
       __m128i a = Load16a(padded + 16 * k), b = Load16(padded + 16 * k + kScanDistances[d]);
       __m128i ad = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
@@ -96,20 +122,18 @@ uint32_t Sse2ChooseRunScan(const uint8_t block[64]) {
       extreme = _mm_or_si128(extreme, _mm_cmpeq_epi8(ad, top));
     }
   bool split = _mm_movemask_epi8(extreme) != 0;
+  uint32_t sums[16];
+  if (split) {
+    uint32_t steps[16];
+    ScanSums(diff, masks, sums, std::make_index_sequence<16>());
+    ScanSums(step, masks, steps, std::make_index_sequence<16>());
+    for (uint32_t s = 0; s < 16; s++) sums[s] += steps[s];
+  } else {
+    ScanSums(both, masks, sums, std::make_index_sequence<16>());
+  }
   uint32_t best = 0, bestScore = UINT32_MAX;
   for (uint32_t s = 0; s < 16; s++) {
-    __m128i sum = zero;
-    for (uint32_t d = 0; d < 4; d++)
-      for (uint32_t k = 0; k < 4; k++) {
-        __m128i m = Load16a(masks.mask[s][d] + 16 * k);
-        if (split) {
-          sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(diff[d][k], m), zero));
-          sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(step[d][k], m), zero));
-        } else {
-          sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_and_si128(both[d][k], m), zero));
-        }
-      }
-    uint32_t score = 1 + Total(sum);
+    uint32_t score = 1 + sums[s];
     for (uint32_t i = 0; i < masks.otherCount[s]; i++) {
       int32_t x = (int32_t)block[masks.other[s][i][1]] - block[masks.other[s][i][0]];
       score += (uint32_t)(x < 0 ? -x : x) + (x != 0 ? 1 : 0);
@@ -499,16 +523,23 @@ void Sse2MotionBounds(const uint16_t (*sums)[32], const uint16_t rows[8], uint32
   __m128i outside[4];  // lanes from count on, left out of the minimum
   for (int q = 0; q < 4; q++)
     outside[q] = _mm_andnot_si128(_mm_cmplt_epi16(_mm_add_epi16(lanes, _mm_set1_epi16((short)(8 * q))), n), top);
+  // The window's sum slides down a line at a time: the line below comes in, the top one goes
+  // (16-bit sums wrap alike either way, and the true ones stay below 2^15).
+  __m128i window[4];
+  for (int q = 0; q < 4; q++) {
+    window[q] = block;
+    for (int r = 0; r < 7; r++)
+      window[q] = _mm_add_epi16(window[q], Load16((const uint8_t*)(sums[r] + 8 * q)));
+  }
   for (uint32_t y = 0; y < lines; y++) {
     __m128i smallest = top;
     for (int q = 0; q < 4; q++) {
-      __m128i window = block, minima = _mm_setzero_si128();
-      for (int r = 0; r < 8; r++) {
-        __m128i v = Load16((const uint8_t*)(sums[y + r] + 8 * q));
-        window = _mm_add_epi16(window, v);
-        minima = _mm_add_epi16(minima, _mm_min_epi16(v, s[r]));
-      }
-      __m128i acc = _mm_sub_epi16(window, _mm_add_epi16(minima, minima));
+      __m128i minima = _mm_setzero_si128();
+      for (int r = 0; r < 8; r++)
+        minima = _mm_add_epi16(minima, _mm_min_epi16(Load16((const uint8_t*)(sums[y + r] + 8 * q)), s[r]));
+      __m128i full = _mm_add_epi16(window[q], Load16((const uint8_t*)(sums[y + 7] + 8 * q)));
+      window[q] = _mm_sub_epi16(full, Load16((const uint8_t*)(sums[y] + 8 * q)));
+      __m128i acc = _mm_sub_epi16(full, _mm_add_epi16(minima, minima));
       _mm_storeu_si128((__m128i*)(void*)(bounds[y] + 8 * q), acc);
       smallest = _mm_min_epi16(smallest, _mm_or_si128(acc, outside[q]));
     }
@@ -676,6 +707,50 @@ void Sse2Sort64(uint8_t values[64]) {
   for (int r = 0; r < 4; r++) _mm_storeu_si128((__m128i*)(void*)(values + 16 * r), x[r]);
 }
 
+// Each byte against the one before it (the byte before the first put into the first lane of a
+// copy moved up one lane) and against the reference (within 1: the two saturated differences
+// are at most 1).
+uint64_t Sse2ColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference) {
+  const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
+  uint64_t changes = 0;
+  for (int k = 0; k < 4; k++) {
+    __m128i a = Load16(p + 16 * k);
+    __m128i before = k ? Load16(p + 16 * k - 1)
+                       : _mm_or_si128(_mm_slli_si128(a, 1), _mm_cvtsi32_si128((int)(previous & 255)));
+    uint32_t differs = 0xFFFF ^ (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(a, before));
+    if (k == 0 && previous > 255) differs |= 1;
+    if (reference) {
+      __m128i r = Load16(reference + 16 * k);
+      __m128i near = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_or_si128(_mm_subs_epu8(a, r), _mm_subs_epu8(r, a)), one), zero);
+      differs &= 0xFFFF ^ (uint32_t)_mm_movemask_epi8(near);
+    }
+    changes |= (uint64_t)differs << (16 * k);
+  }
+  return changes;
+}
+
+// Two rows of the half block from four of the area. A byte and the one after it, in a row and
+// in the next row (each row against a copy moved down a byte), give the four values at the even
+// places: the middle two of four are the larger of the two pairs' minima (a with d, b with c) and
+// the smaller of their maxima. Their mean rounded down is PAVGB's less its rounding bit.
+void Sse2Downscale2x(const uint8_t area[256], uint8_t half[64]) {
+  const __m128i evens = _mm_set1_epi16(0x00FF), one = _mm_set1_epi8(1);
+  for (int i = 0; i < 8; i += 2) {
+    __m128i out[2];
+    for (int h = 0; h < 2; h++) {
+      __m128i top = Load16(area + 32 * (i + h)), bottom = Load16(area + 32 * (i + h) + 16);
+      __m128i topNext = _mm_srli_si128(top, 1), bottomNext = _mm_srli_si128(bottom, 1);
+      __m128i lowAD = _mm_min_epu8(top, bottomNext), highAD = _mm_max_epu8(top, bottomNext);
+      __m128i lowBC = _mm_min_epu8(topNext, bottom), highBC = _mm_max_epu8(topNext, bottom);
+      __m128i second = _mm_max_epu8(lowAD, lowBC), third = _mm_min_epu8(highAD, highBC);
+      __m128i mean = _mm_sub_epi8(_mm_avg_epu8(second, third),
+                                  _mm_and_si128(_mm_xor_si128(second, third), one));
+      out[h] = _mm_and_si128(mean, evens);
+    }
+    _mm_storeu_si128((__m128i*)(void*)(half + 8 * i), _mm_packus_epi16(out[0], out[1]));
+  }
+}
+
 }  // namespace
 
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
@@ -687,4 +762,5 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     Sse2ForwardDctPixels, Sse2ForwardDctResidue,
                                     // the motion search's bounds and the run fills
                                     Sse2RowSums8, Sse2MotionBounds, Sse2BoundsBelow, Sse2SadOpen,
-                                    Sse2LeastBytes, Sse2RangeLayers, Sse2SadQuads, Sse2Sort64};
+                                    Sse2LeastBytes, Sse2RangeLayers, Sse2SadQuads, Sse2Sort64,
+                                    Sse2ColourChanges, Sse2Downscale2x};

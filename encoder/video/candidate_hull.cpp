@@ -175,6 +175,60 @@ uint32_t KeepLowerHull(BlockCandidate* list, uint32_t n) {
   return PlaceChosen(list, keys, chosen, count);
 }
 
+// The front of the points so far, kept in the reverse of the sorted order (bits, then error,
+// then place: a point added later sorts after an earlier one of the same bits and error), so
+// that the usual new point, cheaper than all before it, goes on the end. A point is on the
+// front when no point sorting before it has an error as small, so the point sorting last before
+// a new one tells whether the new one goes on, and the new one takes off the points after it
+// whose errors are not below its own (those come together, the errors falling along the front).
+void ParetoFrontStart(ParetoFront* f) {
+  f->count = 0;
+  f->added = 0;
+  f->plain = false;
+}
+
+void ParetoFrontAdd(ParetoFront* f, const BlockCandidate& c) {
+  f->added++;
+  if (f->plain) return;
+  if (c.error >= kErrorLimit || f->added > kFrontCapacity) {
+    f->plain = true;
+    return;
+  }
+  BlockCandidate* p = f->point;
+  uint32_t before = f->count;  // points [before, count) sort before c
+  while (before > 0 && (p[before - 1].bits < c.bits ||
+                        (p[before - 1].bits == c.bits && p[before - 1].error <= c.error)))
+    before--;
+  if (before < f->count && p[before].error <= c.error) {
+    // Beaten; a twin of a point of the front leaves the choice to the plain walk.
+    if (p[before].bits == c.bits && p[before].error == c.error) f->plain = true;
+    return;
+  }
+  uint32_t from = before;  // points [from, before) sort after c with errors not below its own
+  while (from > 0 && p[from - 1].error >= c.error) from--;
+  if (from + 1 != before) {
+    uint32_t count = f->count - (before - from) + 1;
+    if (from + 1 < before) {
+      for (uint32_t i = before, j = from + 1; i < f->count; i++, j++) p[j] = p[i];
+    } else {
+      for (uint32_t i = f->count; i > before; i--) p[i] = p[i - 1];
+    }
+    f->count = count;
+  }
+  p[from] = c;
+}
+
+uint32_t ParetoFrontFinish(ParetoFront* f, BlockCandidate* list, uint32_t n) {
+  // The plain walk, not the sorted one: that would only find the twin again.
+  if (f->plain || f->added != n) return PlainKeepParetoFront(list, n);
+  if (f->count == 0) return 0;
+  // The cheapest point must undercut the bound (1048576 bits, error 134217727) to be taken.
+  const BlockCandidate& first = f->point[f->count - 1];
+  if (first.bits > 1048576 || (first.bits == 1048576 && first.error >= 134217727)) return 0;
+  for (uint32_t i = 0; i < f->count; i++) list[i] = f->point[f->count - 1 - i];
+  return f->count;
+}
+
 uint32_t ThinCandidates(uint32_t n, BlockCandidate* list, uint32_t m) {
   if (m >= n) return n;
   if (m <= 1) return m;

@@ -25,5 +25,20 @@ uint32_t KeepLowerHull(BlockCandidate* list, uint32_t n);
 // The same by repeated walks over the list, the plain twins the sorted versions are held to.
 uint32_t PlainKeepParetoFront(BlockCandidate* list, uint32_t n);
 uint32_t PlainKeepLowerHull(BlockCandidate* list, uint32_t n);
+// KeepParetoFront built as the points come, for lists made one point at a time: each point is
+// added (in list order) as it is made, and the finish puts what KeepParetoFront would place at
+// the front of the list (the whole list, all the points added). Where a point of the front has
+// a twin of the same bits and error, or an error past the sorted keys' reach, the finish hands
+// the list to the plain walk (which KeepParetoFront equals on every list).
+enum { kFrontCapacity = 256 };
+struct ParetoFront {
+  uint32_t count, added;
+  bool plain;
+  BlockCandidate point[kFrontCapacity];  // in the reverse of the sorted order: errors rising
+};
+void ParetoFrontStart(ParetoFront* f);
+void ParetoFrontAdd(ParetoFront* f, const BlockCandidate& c);
+uint32_t ParetoFrontFinish(ParetoFront* f, BlockCandidate* list, uint32_t n);
+
 // Keeps m points evenly spread over the first n (the first and the last among them).
 uint32_t ThinCandidates(uint32_t n, BlockCandidate* list, uint32_t m);

@@ -7,6 +7,14 @@
 #include "codec/video/tables.h"
 #include "encoder/video/block_ops.h"
 
+static_assert(kCoefficientGroups[0] == CodeGroup(4, GroupPair) &&
+                  kCoefficientGroups[1] == CodeGroup(24, GroupPair) &&
+                  kCoefficientGroups[2] == CodeGroup(44, GroupPair) &&
+                  kResidueGroups[0] == CodeGroup(4, GroupPair) &&
+                  kResidueGroups[1] == CodeGroup(24, GroupPair) &&
+                  kResidueGroups[2] == CodeGroup(44, GroupPair),
+              "the pair groups start at quads 1, 6 and 11, their sixteens at 2, 7 and 12");
+
 namespace {
 
 inline uint32_t BitLength(uint32_t v) { return v ? 32 - (uint32_t)__builtin_clz(v) : 0; }
@@ -26,8 +34,10 @@ QuadSquares MakeQuadSquares() {
 }
 
 // Magnitudes, signs and top bits by code position, and the answers the walk asks for. The
-// largest top bit of every quad is found once per block, so that a group's question is a few
-// comparisons (groups larger than a quad are made of whole quads).
+// largest top bit of every group is found once per block, so that a group's question is one
+// comparison. Groups larger than a quad are made of whole quads: the three pair groups of five
+// from quads 1, 6 and 11, and their sixteens of four from quads 2, 7 and 12 (group g / 20 for a
+// group's first position g).
 template <typename Sink>
 struct CodeGroupWriter {
   Sink& w;
@@ -35,6 +45,7 @@ struct CodeGroupWriter {
   bool negative[64];
   int32_t top[64];      // the magnitude's highest set bit, -1 for 0
   int32_t quadTop[16];  // the largest of each quad's four
+  int32_t pairTop[3], sixteenTop[3];
   int32_t plane;
 
   void Load(const int32_t* values) {
@@ -45,6 +56,10 @@ struct CodeGroupWriter {
       top[k] = (int32_t)BitLength(magnitude[k]) - 1;
     }
     for (uint32_t q = 0; q < 16; q++) quadTop[q] = MaxTop(4 * q, 4);
+    for (uint32_t g = 0; g < 3; g++) {
+      sixteenTop[g] = MaxQuadTop(5 * g + 2, 4);
+      pairTop[g] = quadTop[5 * g + 1] > sixteenTop[g] ? quadTop[5 * g + 1] : sixteenTop[g];
+    }
   }
   int32_t MaxTop(uint32_t first, uint32_t count) const {
     int32_t m = -1;
@@ -59,9 +74,11 @@ struct CodeGroupWriter {
   // A group's positions that are not yet significant have top bits at or below the plane, so the
   // group holds a new one exactly when its largest top bit is the plane.
   bool GroupHasNew(uint32_t entry) {
-    static const uint32_t kQuads[3] = {5, 4, 1};  // quads of a pair, a sixteen, a quad
     uint32_t first = entry >> 2, kind = entry & 3;
-    int32_t m = kind == GroupSingle ? top[first] : MaxQuadTop(first / 4, kQuads[kind]);
+    int32_t m = kind == GroupSingle ? top[first]
+                : kind == GroupQuad     ? quadTop[first / 4]
+                : kind == GroupSixteen  ? sixteenTop[first / 20]
+                                        : pairTop[first / 20];
     bool found = m == plane;
     PutBits(w, found ? 1 : 0, 1);
     return found;
@@ -87,7 +104,7 @@ bool PutCoefficients(const int16_t block[64], Sink& w) {
   int32_t values[64];
   values[0] = 0;
   for (uint32_t i = 1; i < 64; i++) values[i] = block[i];
-  CoefficientWriter<Sink> coder{{w, {}, {}, {}, {}, 0}};
+  CoefficientWriter<Sink> coder{{w, {}, {}, {}, {}, {}, {}, 0}};
   coder.Load(values);
   int32_t planes = coder.MaxTop(1, 63) + 1;
   if (planes > 15) return false;
@@ -109,6 +126,43 @@ struct ResidueWriter : CodeGroupWriter<BitWriter> {
   void Refine() {
     for (uint32_t i = 0; i < significantCount; i++)
       PutBits(w, (magnitude[significant[i]] >> plane) & 1, 1);
+  }
+};
+
+// The residue code's walk with its bits counted, not written: each event is what a reader of
+// the code sees at the same point (the same bits taken), so no stream need be written and read
+// back to find them.
+struct ResidueEventWriter : CodeGroupWriter<BitCounter> {
+  uint8_t significant[64];
+  uint32_t significantCount;
+  ResidueEvents* out;
+  uint32_t limit;
+  int32_t value[64];  // by code position, as the events have left it
+
+  bool Event(uint32_t k, int32_t newValue) {
+    value[k] = newValue;
+    uint32_t e = out->count++;
+    out->bits[e] = (uint32_t)w.bits;
+    out->entry[e] = CoefficientOrder[k];
+    out->value[e] = (int16_t)newValue;
+    return out->count < limit;
+  }
+  bool Significant(uint32_t k) {
+    PutBits(w, negative[k] ? 1 : 0, 1);
+    significant[significantCount++] = (uint8_t)k;
+    int32_t v = (int32_t)(1u << plane);
+    return Event(k, negative[k] ? -v : v);
+  }
+  bool Refine() {
+    for (uint32_t i = 0; i < significantCount; i++) {
+      uint32_t k = significant[i];
+      uint32_t bit = (magnitude[k] >> plane) & 1;
+      PutBits(w, bit, 1);
+      if (!bit) continue;
+      int32_t step = (int32_t)(1u << plane);
+      if (!Event(k, value[k] >= 0 ? value[k] + step : value[k] - step)) return false;
+    }
+    return true;
   }
 };
 
@@ -178,7 +232,7 @@ uint64_t CoefficientBits(const int16_t block[64]) { return Dsp().coefficientBits
 int WriteResidue(const int8_t residue[64], BitWriter& w) {
   int32_t values[64];
   for (uint32_t i = 0; i < 64; i++) values[i] = residue[i];
-  ResidueWriter coder{{w, {}, {}, {}, {}, 0}, {}, 0};
+  ResidueWriter coder{{w, {}, {}, {}, {}, {}, {}, 0}, {}, 0};
   coder.Load(values);
   int32_t top = coder.MaxTop(0, 64);
   if (top < 0) return 0;
@@ -196,4 +250,21 @@ uint64_t ReadBackResidue(uint32_t limit, BitReader& r, int8_t residue[64]) {
   uint64_t before = BitsConsumed(r);
   ReadResidue(r, residue, limit);
   return BitsConsumed(r) - before;
+}
+
+uint32_t ResidueCodeEvents(const int8_t residue[64], uint32_t limit, ResidueEvents* events) {
+  int32_t values[64];
+  for (uint32_t i = 0; i < 64; i++) values[i] = residue[i];
+  BitCounter counter{0};
+  ResidueEventWriter coder{{counter, {}, {}, {}, {}, {}, {}, 0}, {}, 0, events, limit, {}};
+  coder.Load(values);
+  events->count = 0;
+  int32_t top = coder.MaxTop(0, 64);
+  if (top < 0 || limit == 0) return 0;
+  PutBits(counter, (uint32_t)top, 3);
+  CodeGroupList list;
+  CodeGroupListStart(&list, kResidueGroups, 4);
+  for (coder.plane = top; coder.plane >= 0; coder.plane--)
+    if (!coder.Refine() || !CodeGroupPass(list, coder)) break;
+  return events->count;
 }

@@ -16,6 +16,18 @@ uint64_t CoefficientBits(const int16_t block[64]);
 // value is 0.
 int WriteResidue(const int8_t residue[64], BitWriter& w);
 
+// The events a reader of a block's residue code meets, in order, up to a limit: each refinement
+// bit of 1 and each value becoming significant (with its sign), with the bits read up to and
+// including it (from the 3-bit top plane on), the pixel it changes and that pixel's new value.
+struct ResidueEvents {
+  uint32_t count;
+  uint32_t bits[128];
+  uint8_t entry[128];
+  int16_t value[128];
+};
+// Returns the count (0 when every value is 0); limit at most 128.
+uint32_t ResidueCodeEvents(const int8_t residue[64], uint32_t limit, ResidueEvents* events);
+
 // Reads a residue with the given limit exactly as the decoder does, from a stream positioned after
 // the block's 7-bit count; returns the bits it took.
 uint64_t ReadBackResidue(uint32_t limit, BitReader& r, int8_t residue[64]);

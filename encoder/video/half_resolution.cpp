@@ -77,17 +77,7 @@ uint32_t LoadHull(const BlockRecord& r, BlockCandidate* list) {
 
 }  // namespace
 
-void Downscale2x(const uint8_t area[256], uint8_t half[64]) {
-  for (int i = 0; i < 8; i++)
-    for (int j = 0; j < 8; j++) {
-      const uint8_t* p = area + 32 * i + 2 * j;
-      uint32_t a = p[0], b = p[1], c = p[16], d = p[17];
-      uint32_t lowAD = a < d ? a : d, highAD = a < d ? d : a;
-      uint32_t lowBC = b < c ? b : c, highBC = b < c ? c : b;
-      uint32_t second = lowAD > lowBC ? lowAD : lowBC, third = highAD < highBC ? highAD : highBC;
-      half[8 * i + j] = (uint8_t)((second + third) >> 1);
-    }
-}
+void Downscale2x(const uint8_t area[256], uint8_t half[64]) { Dsp().downscale2x(area, half); }
 
 void Upscale2x(const uint8_t half[64], uint8_t area[256]) {
   for (int i = 0; i < 16; i++)
@@ -113,14 +103,7 @@ uint32_t AreaMedian(const uint8_t area[256]) {
   return (low + v) >> 1;
 }
 
-uint32_t SadConstant16(const uint8_t area[256], uint32_t value) {
-  uint32_t sum = 0;
-  for (int i = 0; i < 256; i++) {
-    int32_t d = (int32_t)area[i] - (int32_t)value;
-    sum += (uint32_t)(d < 0 ? -d : d);
-  }
-  return sum;
-}
+uint32_t SadConstant16(const uint8_t area[256], uint32_t value) { return SadToValue(area, 256, value); }
 
 void AnalyzeArea(const PlaneModel& m, bool keyframe, const uint8_t* reference, BlockRecord* areas,
                  const uint8_t* source, uint32_t width, const CandidateMask& mask, uint32_t k) {

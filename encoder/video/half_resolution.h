@@ -16,6 +16,7 @@ void Downscale2x(const uint8_t area[256], uint8_t half[64]);
 void Upscale2x(const uint8_t half[64], uint8_t area[256]);
 // The error of a half-resolution block against the 16x16 pixels it stands for.
 uint32_t UpscaledSad(const uint8_t half[64], const uint8_t area[256]);
+// Of an area against one value everywhere.
 uint32_t SadConstant16(const uint8_t area[256], uint32_t value);
 // The mean, rounded down, of the two middle values of an area (its fill).
 uint32_t AreaMedian(const uint8_t area[256]);

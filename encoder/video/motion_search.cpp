@@ -158,6 +158,7 @@ void MotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t
     uint32_t parts[2] = {open & ~low, low};
     const uint8_t* row = corner + (size_t)r * width;
     for (uint32_t part : parts) {
+      if (part == 0) continue;  // nothing to sum: the best stays
       uint32_t at = 0, sum = dsp.sadOpen(row, width, block, bounds[r], part, best, &at);
       if (sum < best) {
         best = sum;

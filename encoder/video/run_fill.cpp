@@ -248,23 +248,32 @@ uint32_t Refill(RunFillSeries* f, uint64_t due) {
 }  // namespace
 
 // At tolerance 0 the runs are the stretches of equal values (16 at most), and the fill is the
-// values themselves.
+// values themselves. Most values are a run of their own, cut by the step to the next value, so
+// every start is taken as that first and only the stretches of equal values are then walked.
 uint32_t RunFillSeriesStart(RunFillSeries* f, const uint8_t values[64]) {
   f->dsp = &Dsp();
   memcpy(f->values, values, 64);
   memset(f->values + 64, 0, 16);
   memcpy(f->filled, values, 64);
-  memset(f->cuts, 255, sizeof f->cuts);
   f->tolerance = 0;
   f->dsp->rangeLayers(f->values, f->ranges);
-  uint64_t equal = f->dsp->equalNeighbours(values), starts = 0;
-  for (uint32_t s = 0; s < 64;) {
-    uint32_t limit = 64 - s < 16 ? 64 - s : 16;
-    uint32_t n = (uint32_t)__builtin_ctzll(~(equal >> s)) + 1;  // bit 63 is clear
-    n = n < limit ? n : limit;
-    starts |= 1ull << s;
-    if (n < limit) f->cuts[s] = (uint8_t)(f->ranges[1][s + n - 1] - 1);  // the step after the run
-    s += n;
+  // A step of 0 (equal neighbours) gives 255, no cut, as the values inside a stretch need.
+  for (uint32_t s = 0; s < 64; s++) f->cuts[s] = (uint8_t)(f->ranges[1][s] - 1);
+  f->cuts[63] = 255;  // the last value's run ends the block
+  uint64_t equal = f->dsp->equalNeighbours(values), starts = ~0ull;  // bit 63 clear
+  while (equal) {
+    uint32_t a = (uint32_t)__builtin_ctzll(equal);
+    uint32_t b = a + (uint32_t)__builtin_ctzll(~(equal >> a));  // values a to b are equal
+    equal &= ~0ull << b;  // bit b is clear
+    for (uint32_t s = a; s <= b;) {
+      uint32_t limit = 64 - s < 16 ? 64 - s : 16, n = b - s + 1 < limit ? b - s + 1 : limit;
+      if (n > 1) {
+        starts &= ~((~0ull >> (64 - n)) << s) | 1ull << s;
+        f->cuts[s + n - 1] = 255;
+      }
+      f->cuts[s] = n < limit ? (uint8_t)(f->ranges[1][s + n - 1] - 1) : 255;
+      s += n;
+    }
   }
   f->starts = starts;
   f->known = 0;
@@ -348,17 +357,28 @@ uint32_t PlainRunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t ru
   return WalkRunCost(colourCost, Dsp().equalNeighbours(v), runCost);
 }
 
-// The values fall into groups of equal neighbours and single values. While no group passes 16
-// values and no stretch of singles passes 16, the split is one repeat run per group (one colour)
-// and one literal run per stretch of singles (a colour each), except that a single value 63
-// after a group is coded alone (a colour, no run). Longer ones are split by the walk.
+// The values fall into groups of equal neighbours and single values. While no stretch of singles
+// passes 16, the split is one literal run per stretch of singles (a colour each) and repeat
+// runs for the groups (one colour each), except that a single value 63 after a group is coded
+// alone (a colour, no run). A group of G values past 16 takes G / 16 repeat runs of 16 and one
+// more for a rest of 2 or more; a rest of 1 is no group any more but starts the literal run
+// after it, as a single would. Longer stretches of singles are split by the walk.
 uint32_t RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
   uint64_t equal = Dsp().equalNeighbours(v);  // bit 63 clear
   uint64_t singles = ~(equal | equal << 1);   // values equal to neither neighbour
-  // A group of 17 has 16 equal bits in a row; 17 singles in a row have 17 bits.
-  if (SixteenSet(equal) | (SixteenSet(singles) & singles >> 16))
-    return WalkRunCost(colourCost, equal, runCost);
-  uint32_t groups = Ones(equal & ~(equal << 1)), singleCount = Ones(singles);
+  uint32_t extraRuns = 0;
+  // A group of 17 has 16 equal bits in a row, its first at the lowest bit this keeps.
+  for (uint64_t longGroups = SixteenSet(equal); longGroups;) {
+    uint32_t a = (uint32_t)__builtin_ctzll(longGroups);
+    uint32_t b = a + (uint32_t)__builtin_ctzll(~(equal >> a));  // values a to b are equal
+    uint32_t g = b - a + 1;
+    extraRuns += g / 16 + (g % 16 >= 2 ? 1 : 0) - 1;
+    if (g % 16 == 1) singles |= 1ull << b;
+    longGroups &= ~0ull << b;
+  }
+  // 17 singles in a row have 17 bits.
+  if (SixteenSet(singles) & singles >> 16) return WalkRunCost(colourCost, equal, runCost);
+  uint32_t groups = Ones(equal & ~(equal << 1)) + extraRuns, singleCount = Ones(singles);
   uint32_t stretches = Ones(singles & ~(singles << 1));
   bool lone = (singles >> 63 & 1) && !(singles >> 62 & 1);
   uint32_t colours = groups + singleCount, runs = groups + stretches - (lone ? 1 : 0);

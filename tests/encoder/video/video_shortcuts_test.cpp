@@ -219,6 +219,20 @@ void ExpectSameReductions(const std::vector<BlockCandidate>& points, const char*
       ASSERT_EQ(a[i].type, b[i].type) << what << " point " << i;
     }
   }
+  // The front built point by point, as the run candidates build it.
+  std::vector<BlockCandidate> a = points, b = points;
+  uint32_t n = (uint32_t)points.size();
+  ParetoFront front;
+  ParetoFrontStart(&front);
+  for (const BlockCandidate& c : a) ParetoFrontAdd(&front, c);
+  uint32_t got = ParetoFrontFinish(&front, a.data(), n), want = PlainKeepParetoFront(b.data(), n);
+  ASSERT_EQ(got, want) << what << " built front";
+  for (uint32_t i = 0; i < want; i++) {
+    ASSERT_EQ(a[i].bits, b[i].bits) << what << " built front point " << i;
+    ASSERT_EQ(a[i].error, b[i].error) << what << " built front point " << i;
+    ASSERT_EQ(a[i].parameter, b[i].parameter) << what << " built front point " << i;
+    ASSERT_EQ(a[i].type, b[i].type) << what << " built front point " << i;
+  }
 }
 
 }  // namespace
@@ -451,5 +465,126 @@ TEST(Candidates, AreaMedianFromCounts) {
     memcpy(sorted, area, 256);
     std::sort(sorted, sorted + 256);
     ASSERT_EQ(AreaMedian(area), ((uint32_t)sorted[127] + sorted[128]) >> 1) << trial;
+  }
+}
+
+// The pattern's colours with the medians' places walked against the binary searches: noise, few
+// levels (long stretches of one value, where the split jumps), two values with a lone one at
+// either end, values at 0 and 255, and a block of one value.
+TEST(Candidates, PatternColoursByWalkAgreeWithTheSearches) {
+  FixtureRng rng{40};
+  for (int trial = 0; trial < 20000; trial++) {
+    uint8_t v[64];
+    uint32_t kinds = 1 + trial % 6, base = rng.Below(256);
+    for (uint32_t i = 0; i < 64; i++) {
+      uint32_t r = rng.Below(kinds + 1);
+      v[i] = (uint8_t)(trial % 5 == 0 ? rng.Next() : r == 0 ? 0 : r == 1 ? 255 : base + 7 * r);
+    }
+    if (trial % 9 == 0) {
+      memset(v, (int)base, 64);
+      if (trial % 2) v[rng.Below(64)] = (uint8_t)rng.Next();
+    }
+    std::sort(v, v + 64);
+    uint32_t lo = 999, hi = 999, plainLo = 999, plainHi = 999;
+    bool two = PatternColours(v, &lo, &hi);
+    ASSERT_EQ(two, PlainPatternColours(v, &plainLo, &plainHi)) << trial;
+    ASSERT_EQ(lo, plainLo) << trial;
+    ASSERT_EQ(hi, plainHi) << trial;
+  }
+}
+
+// The residue candidates from the code's walk against the code written and read back: residues of
+// noise (the event limit), small and sparse ones (the error reaching 0 early), large ones at
+// both signs' ends (-128 and 127 wrap), and none at all.
+TEST(Candidates, ResidueEventsAgreeWithTheReadBack) {
+  PlaneModel m = LumaModel();
+  FixtureRng rng{41};
+  for (int trial = 0; trial < 20000; trial++) {
+    uint8_t source[64], prediction[64], residue[64];
+    uint32_t spread = trial % 4 == 0 ? 256 : trial % 4 == 1 ? 9 : trial % 4 == 2 ? 40 : 3;
+    for (uint32_t i = 0; i < 64; i++) {
+      source[i] = (uint8_t)rng.Next();
+      int32_t d = rng.Below(trial % 3 == 0 ? 8 : 1) == 0 ? rng.Range(-(int32_t)spread / 2, (int32_t)spread / 2) : 0;
+      prediction[i] = (uint8_t)(source[i] - d);
+    }
+    if (trial % 11 == 0) memcpy(prediction, source, 64);
+    DiffBlock8x8(source, prediction, residue);
+    BlockInputs in = {source, prediction, residue, prediction, false};
+    m.MotionCost = 300 + rng.Below(2000);
+    BlockCandidate fast[128], plain[128];
+    uint32_t n = ResidueCandidates(fast, in, m);
+    ASSERT_EQ(n, PlainResidueCandidates(plain, in, m)) << trial;
+    for (uint32_t i = 0; i < n; i++) {
+      ASSERT_EQ(fast[i].bits, plain[i].bits) << trial << " event " << i;
+      ASSERT_EQ(fast[i].error, plain[i].error) << trial << " event " << i;
+      ASSERT_EQ(fast[i].parameter, plain[i].parameter) << trial << " event " << i;
+      ASSERT_EQ(fast[i].type, plain[i].type) << trial << " event " << i;
+    }
+  }
+}
+
+// The colour cost's count of changes, every variant against a count made here: noise, few levels
+// (long stretches of one value), values around a reference within 1 and just past it, 0 and 255
+// beside each other, and every kind of byte before the first (256: none).
+TEST(BlockOps, EveryVariantGivesTheSameColourChanges) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
+  FixtureRng rng{42};
+  for (int trial = 0; trial < 20000; trial++) {
+    uint8_t p[64], reference[64];
+    uint32_t base = rng.Below(256);
+    for (uint32_t i = 0; i < 64; i++) {
+      p[i] = (uint8_t)(trial % 3 == 0 ? rng.Next() : trial % 3 == 1 ? base + rng.Below(3) : 255 * rng.Below(2));
+      reference[i] = (uint8_t)(p[i] + rng.Range(-2, 2));
+    }
+    uint32_t previous = trial % 5 == 0 ? 256 : trial % 5 == 1 ? p[0] : rng.Below(256);
+    for (int withReference = 0; withReference < 2; withReference++) {
+      const uint8_t* r = withReference ? reference : nullptr;
+      uint64_t want = 0;
+      for (uint32_t i = 0; i < 64; i++) {
+        uint32_t before = i ? p[i - 1] : previous;
+        int32_t d = r ? (int32_t)p[i] - r[i] : 2;
+        if (p[i] != before && (d > 1 || d < -1)) want |= 1ull << i;
+      }
+      for (uint32_t v = 0; v < n; v++)
+        ASSERT_EQ(variants[v]->colourChanges(p, previous, r), want) << variants[v]->name << " " << trial;
+    }
+  }
+}
+
+// The halving of an area, every variant against the plain one: noise, values at 0 and 255 (the
+// mean of 255 and 254 rounds down), and squares of equal values.
+TEST(BlockOps, EveryVariantHalvesAlike) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
+  FixtureRng rng{43};
+  for (int trial = 0; trial < 20000; trial++) {
+    uint8_t area[256], want[64], got[64];
+    uint32_t base = rng.Below(256);
+    for (uint32_t i = 0; i < 256; i++)
+      area[i] = (uint8_t)(trial % 3 == 0 ? rng.Next() : trial % 3 == 1 ? 254 + rng.Below(2) * (rng.Below(2) ? 1 : -254) : base);
+    PlainDownscale2x(area, want);
+    for (uint32_t v = 0; v < n; v++) {
+      memset(got, 0xAA, sizeof got);
+      variants[v]->downscale2x(area, got);
+      ASSERT_EQ(0, memcmp(got, want, 64)) << variants[v]->name << " " << trial;
+    }
+  }
+}
+
+// The sum against one value through the table's block and area sums, against the sum made here:
+// a block, an area and another count, with values inside a byte and past it.
+TEST(BlockOps, SumAgainstOneValue) {
+  FixtureRng rng{44};
+  for (int trial = 0; trial < 3000; trial++) {
+    uint8_t p[256];
+    for (auto& v : p) v = (uint8_t)(trial % 2 ? rng.Next() : 250 + rng.Below(6));
+    const uint32_t counts[3] = {64, 256, 1 + rng.Below(255)};
+    uint32_t value = trial % 4 == 0 ? 256 + rng.Below(100) : rng.Below(256);
+    for (uint32_t n : counts) {
+      uint32_t want = 0;
+      for (uint32_t i = 0; i < n; i++) want += (uint32_t)abs((int32_t)p[i] - (int32_t)value);
+      ASSERT_EQ(SadToValue(p, n, value), want) << n << " " << value;
+    }
   }
 }
