@@ -119,6 +119,13 @@ void MotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t
   const EncoderDsp& dsp = Dsp();
   uint8_t block[64];
   GetBlock8x8(source + (size_t)y0 * width + x0, width, block);
+  // The zero offset is the first in the order, so an exact match there is the choice: still
+  // parts of a picture need no window of bounds.
+  if (dsp.sadBounded(reference + (size_t)y0 * width + x0, width, block, 0) == 0) {
+    *mx = 0;
+    *my = 0;
+    return;
+  }
   uint16_t blockRows[8];
   for (uint32_t r = 0; r < 8; r++) blockRows[r] = (uint16_t)Sad8(block + 8 * r, kZeros);
   // The window's rows of eight-value sums, one per offset on the x axis. The row sums read 40
