@@ -223,7 +223,9 @@ uint32_t KeepParetoFront(BlockCandidate* list, uint32_t n) {
   return PlaceChosen(list, keys, chosen, count);
 }
 
-uint32_t KeepLowerHull(BlockCandidate* list, uint32_t n) {
+namespace {
+
+__attribute__((noinline)) uint32_t SortedLowerHull(BlockCandidate* list, uint32_t n) {
   uint64_t keys[kCandidateListSize];
   uint32_t all = n;
   if (n == 0 || (n = SortedKeys(list, n, keys)) == UINT32_MAX) return PlainKeepLowerHull(list, all);
@@ -245,6 +247,13 @@ uint32_t KeepLowerHull(BlockCandidate* list, uint32_t n) {
   for (uint32_t c = 0; c < count; c++)
     if (Repeated(keys, n, chosen[c])) return PlainKeepLowerHull(list, all);
   return PlaceChosen(list, keys, chosen, count);
+}
+
+}  // namespace
+
+// Many lists hold a single point (a block matched exactly at once), which is its own hull.
+uint32_t KeepLowerHull(BlockCandidate* list, uint32_t n) {
+  return n <= 1 ? n : SortedLowerHull(list, n);
 }
 
 // The front of the points so far, kept in the reverse of the sorted order (bits, then error,
