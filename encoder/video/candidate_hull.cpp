@@ -229,20 +229,25 @@ __attribute__((noinline)) uint32_t SortedLowerHull(BlockCandidate* list, uint32_
   uint64_t keys[kCandidateListSize];
   uint32_t all = n;
   if (n == 0 || (n = SortedKeys(list, n, keys)) == UINT32_MAX) return PlainKeepLowerHull(list, all);
+  // The chain's points with their bits and errors beside them, taken out of the keys once.
   uint32_t chosen[kCandidateListSize], count = 0;
+  int32_t chainBits[kCandidateListSize], chainError[kCandidateListSize];
   int64_t lastError = INT64_MAX;
   for (uint32_t j = 0; j < n; j++) {
     int64_t b = KeyBits(keys[j]), e = KeyError(keys[j]);
     if (e >= lastError) continue;
     lastError = e;
     while (count >= 2) {
-      uint64_t a = keys[chosen[count - 2]], m = keys[chosen[count - 1]];
-      int64_t fallToNew = KeyError(a) - e, fallToMiddle = KeyError(a) - KeyError(m);
-      uint64_t bitsToNew = (uint64_t)(b - KeyBits(a)), bitsToMiddle = (uint64_t)(KeyBits(m) - KeyBits(a));
+      int64_t aBits = chainBits[count - 2], aError = chainError[count - 2];
+      int64_t fallToNew = aError - e, fallToMiddle = aError - chainError[count - 1];
+      uint64_t bitsToNew = (uint64_t)(b - aBits), bitsToMiddle = (uint64_t)(chainBits[count - 1] - aBits);
       if (!SlopeGreater(fallToNew, bitsToNew, fallToMiddle, bitsToMiddle)) break;
       count--;
     }
-    chosen[count++] = j;
+    chosen[count] = j;
+    chainBits[count] = (int32_t)b;
+    chainError[count] = (int32_t)e;
+    count++;
   }
   for (uint32_t c = 0; c < count; c++)
     if (Repeated(keys, n, chosen[c])) return PlainKeepLowerHull(list, all);
