@@ -40,6 +40,8 @@ QuadSquares MakeQuadSquares() {
 // group's first position g).
 template <typename Sink>
 struct CodeGroupWriter {
+  // The tables are left as they are: Load fills every one of them before the walk asks.
+  CodeGroupWriter(Sink& sink) : w(sink), plane(0) {}
   Sink& w;
   uint32_t magnitude[64];
   bool negative[64];
@@ -48,7 +50,8 @@ struct CodeGroupWriter {
   int32_t pairTop[3], sixteenTop[3];
   int32_t plane;
 
-  void Load(const int32_t* values) {
+  template <typename Value>
+  void Load(const Value* values) {
     for (uint32_t k = 0; k < 64; k++) {
       int32_t v = values[CoefficientOrder[k]];
       magnitude[k] = (uint32_t)(v < 0 ? -v : v);
@@ -104,7 +107,7 @@ bool PutCoefficients(const int16_t block[64], Sink& w) {
   int32_t values[64];
   values[0] = 0;
   for (uint32_t i = 1; i < 64; i++) values[i] = block[i];
-  CoefficientWriter<Sink> coder{{w, {}, {}, {}, {}, {}, {}, 0}};
+  CoefficientWriter<Sink> coder{{w}};
   coder.Load(values);
   int32_t planes = coder.MaxTop(1, 63) + 1;
   if (planes > 15) return false;
@@ -116,6 +119,7 @@ bool PutCoefficients(const int16_t block[64], Sink& w) {
 }
 
 struct ResidueWriter : CodeGroupWriter<BitWriter> {
+  explicit ResidueWriter(BitWriter& sink) : CodeGroupWriter<BitWriter>(sink), significantCount(0) {}
   uint8_t significant[64];  // code positions in the order they became significant
   uint32_t significantCount;
   bool Significant(uint32_t k) {
@@ -133,11 +137,13 @@ struct ResidueWriter : CodeGroupWriter<BitWriter> {
 // the code sees at the same point (the same bits taken), so no stream need be written and read
 // back to find them.
 struct ResidueEventWriter : CodeGroupWriter<BitCounter> {
+  ResidueEventWriter(BitCounter& sink, ResidueEvents* events, uint32_t eventLimit)
+      : CodeGroupWriter<BitCounter>(sink), significantCount(0), out(events), limit(eventLimit) {}
   uint8_t significant[64];
   uint32_t significantCount;
   ResidueEvents* out;
   uint32_t limit;
-  int32_t value[64];  // by code position, as the events have left it
+  int32_t value[64];  // by code position, as the events have left it (set as each becomes significant)
 
   bool Event(uint32_t k, int32_t newValue) {
     value[k] = newValue;
@@ -230,10 +236,8 @@ uint64_t PlainCoefficientBits(const int16_t block[64]) {
 uint64_t CoefficientBits(const int16_t block[64]) { return Dsp().coefficientBits(block); }
 
 int WriteResidue(const int8_t residue[64], BitWriter& w) {
-  int32_t values[64];
-  for (uint32_t i = 0; i < 64; i++) values[i] = residue[i];
-  ResidueWriter coder{{w, {}, {}, {}, {}, {}, {}, 0}, {}, 0};
-  coder.Load(values);
+  ResidueWriter coder(w);
+  coder.Load(residue);
   int32_t top = coder.MaxTop(0, 64);
   if (top < 0) return 0;
   PutBits(w, (uint32_t)top, 3);
@@ -253,11 +257,9 @@ uint64_t ReadBackResidue(uint32_t limit, BitReader& r, int8_t residue[64]) {
 }
 
 uint32_t ResidueCodeEvents(const int8_t residue[64], uint32_t limit, ResidueEvents* events) {
-  int32_t values[64];
-  for (uint32_t i = 0; i < 64; i++) values[i] = residue[i];
   BitCounter counter{0};
-  ResidueEventWriter coder{{counter, {}, {}, {}, {}, {}, {}, 0}, {}, 0, events, limit, {}};
-  coder.Load(values);
+  ResidueEventWriter coder(counter, events, limit);
+  coder.Load(residue);
   events->count = 0;
   int32_t top = coder.MaxTop(0, 64);
   if (top < 0 || limit == 0) return 0;
