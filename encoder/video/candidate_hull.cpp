@@ -99,7 +99,7 @@ namespace {
 // with the quantiser, rising with the residue's events, the run fills' front in order), so the
 // stretches are found, the falling ones turned round, and the stretches merged, the shortest
 // first.
-const uint32_t kPlaceBits = 10, kErrorLimit = 1u << 22;
+const uint32_t kPlaceBits = 10, kErrorLimit = kKeyErrorLimit;
 static_assert(kCandidateListSize <= 1u << kPlaceBits, "a list place fits its key field");
 
 inline int64_t KeyBits(uint64_t k) { return (int32_t)((uint32_t)(k >> 32) ^ 0x80000000u); }
@@ -273,7 +273,7 @@ void ParetoFrontStart(ParetoFront* f) {
   f->plain = false;
 }
 
-void ParetoFrontAdd(ParetoFront* f, const BlockCandidate& c) {
+void ParetoFrontInsert(ParetoFront* f, const BlockCandidate& c) {
   f->added++;
   if (f->plain) return;
   if (c.error >= kErrorLimit || f->added > kFrontCapacity) {
