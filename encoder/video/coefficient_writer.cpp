@@ -33,6 +33,29 @@ QuadSquares MakeQuadSquares() {
   return s;
 }
 
+// The magnitude and the top bit (-1 for 0) of each signed byte, by its bits as unsigned.
+struct ByteMagnitudes {
+  uint8_t magnitude[256];
+  int8_t top[256];
+};
+
+constexpr ByteMagnitudes MakeByteMagnitudes() {
+  ByteMagnitudes t{};
+  for (uint32_t b = 0; b < 256; b++) {
+    uint32_t m = b < 128 ? b : 256 - b;
+    int32_t top = -1;
+    while (top < 31 && (m >> (top + 1)) != 0) top++;
+    t.magnitude[b] = (uint8_t)m;
+    t.top[b] = (int8_t)top;
+  }
+  return t;
+}
+
+constexpr ByteMagnitudes kByteMagnitudes = MakeByteMagnitudes();
+static_assert(kByteMagnitudes.magnitude[128] == 128 && kByteMagnitudes.top[128] == 7 &&
+                  kByteMagnitudes.top[255] == 0 && kByteMagnitudes.top[0] == -1,
+              "-128 is 128 in magnitude, -1 is 1, 0 has no top bit");
+
 // Magnitudes, signs and top bits by code position, and the answers the walk asks for. The
 // largest top bit of every group is found once per block, so that a group's question is one
 // comparison. Groups larger than a quad are made of whole quads: the three pair groups of five
@@ -50,14 +73,26 @@ struct CodeGroupWriter {
   int32_t pairTop[3], sixteenTop[3];
   int32_t plane;
 
-  template <typename Value>
-  void Load(const Value* values) {
+  void Load(const int32_t* values) {
     for (uint32_t k = 0; k < 64; k++) {
       int32_t v = values[CoefficientOrder[k]];
       magnitude[k] = (uint32_t)(v < 0 ? -v : v);
       negative[k] = v < 0;
       top[k] = (int32_t)BitLength(magnitude[k]) - 1;
     }
+    LoadGroups();
+  }
+  // A residue's values are bytes, whose magnitudes and top bits a table holds.
+  void Load(const int8_t* values) {
+    for (uint32_t k = 0; k < 64; k++) {
+      uint8_t b = (uint8_t)values[CoefficientOrder[k]];
+      magnitude[k] = kByteMagnitudes.magnitude[b];
+      negative[k] = b >> 7;
+      top[k] = kByteMagnitudes.top[b];
+    }
+    LoadGroups();
+  }
+  void LoadGroups() {
     for (uint32_t q = 0; q < 16; q++) quadTop[q] = MaxTop(4 * q, 4);
     for (uint32_t g = 0; g < 3; g++) {
       sixteenTop[g] = MaxQuadTop(5 * g + 2, 4);
@@ -238,7 +273,7 @@ uint64_t CoefficientBits(const int16_t block[64]) { return Dsp().coefficientBits
 int WriteResidue(const int8_t residue[64], BitWriter& w) {
   ResidueWriter coder(w);
   coder.Load(residue);
-  int32_t top = coder.MaxTop(0, 64);
+  int32_t top = coder.MaxQuadTop(0, 16);
   if (top < 0) return 0;
   PutBits(w, (uint32_t)top, 3);
   CodeGroupList list;
@@ -261,7 +296,7 @@ uint32_t ResidueCodeEvents(const int8_t residue[64], uint32_t limit, ResidueEven
   ResidueEventWriter coder(counter, events, limit);
   coder.Load(residue);
   events->count = 0;
-  int32_t top = coder.MaxTop(0, 64);
+  int32_t top = coder.MaxQuadTop(0, 16);
   if (top < 0 || limit == 0) return 0;
   PutBits(counter, (uint32_t)top, 3);
   CodeGroupList list;
