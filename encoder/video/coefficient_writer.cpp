@@ -71,6 +71,9 @@ struct CodeGroupWriter {
   int32_t top[64];      // the magnitude's highest set bit, -1 for 0
   int32_t quadTop[16];  // the largest of each quad's four
   int32_t pairTop[3], sixteenTop[3];
+  // The same by list entry (CodeGroup(first, kind)), so that a group's question is one look-up;
+  // only the entries the walk can make are filled.
+  int8_t groupTop[256];
   int32_t plane;
 
   void Load(const int32_t* values) {
@@ -79,6 +82,7 @@ struct CodeGroupWriter {
       magnitude[k] = (uint32_t)(v < 0 ? -v : v);
       negative[k] = v < 0;
       top[k] = (int32_t)BitLength(magnitude[k]) - 1;
+      groupTop[CodeGroup(k, GroupSingle)] = (int8_t)top[k];
     }
     LoadGroups();
   }
@@ -89,14 +93,20 @@ struct CodeGroupWriter {
       magnitude[k] = kByteMagnitudes.magnitude[b];
       negative[k] = b >> 7;
       top[k] = kByteMagnitudes.top[b];
+      groupTop[CodeGroup(k, GroupSingle)] = kByteMagnitudes.top[b];
     }
     LoadGroups();
   }
   void LoadGroups() {
-    for (uint32_t q = 0; q < 16; q++) quadTop[q] = MaxTop(4 * q, 4);
+    for (uint32_t q = 0; q < 16; q++) {
+      quadTop[q] = MaxTop(4 * q, 4);
+      groupTop[CodeGroup(4 * q, GroupQuad)] = (int8_t)quadTop[q];
+    }
     for (uint32_t g = 0; g < 3; g++) {
       sixteenTop[g] = MaxQuadTop(5 * g + 2, 4);
       pairTop[g] = quadTop[5 * g + 1] > sixteenTop[g] ? quadTop[5 * g + 1] : sixteenTop[g];
+      groupTop[CodeGroup(20 * g + 8, GroupSixteen)] = (int8_t)sixteenTop[g];
+      groupTop[CodeGroup(20 * g + 4, GroupPair)] = (int8_t)pairTop[g];
     }
   }
   int32_t MaxTop(uint32_t first, uint32_t count) const {
@@ -112,12 +122,7 @@ struct CodeGroupWriter {
   // A group's positions that are not yet significant have top bits at or below the plane, so the
   // group holds a new one exactly when its largest top bit is the plane.
   bool GroupHasNew(uint32_t entry) {
-    uint32_t first = entry >> 2, kind = entry & 3;
-    int32_t m = kind == GroupSingle ? top[first]
-                : kind == GroupQuad     ? quadTop[first / 4]
-                : kind == GroupSixteen  ? sixteenTop[first / 20]
-                                        : pairTop[first / 20];
-    bool found = m == plane;
+    bool found = groupTop[entry] == plane;
     PutBits(w, found ? 1 : 0, 1);
     return found;
   }
