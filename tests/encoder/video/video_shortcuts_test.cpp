@@ -294,6 +294,55 @@ TEST(Candidates, SortedHullAndFrontAgreeWithThePlainWalks) {
   }
 }
 
+// Lists made of stretches as the families of a block's candidates come: bits rising or falling
+// (with steps of 0 now and then), errors along a front, against it, or rough, single points
+// between, and twins of points of other stretches or of the same one. The sorted forms cut such
+// lists into stretches and drop points beaten within one, so each shape is one case here.
+TEST(Candidates, SortedHullAndFrontAgreeOnListsOfStretches) {
+  struct Shape {
+    uint32_t stretches, longest;
+    bool falling;        // bits fall along a stretch (true) or rise
+    uint32_t errorKind;  // 0 falling as the bits grow, 1 rising, 2 rough
+    uint32_t twinOneIn;  // a twin of an earlier point one time in this many (0: none)
+  };
+  static const Shape kShapes[] = {
+      {1, 40, false, 0, 0}, {1, 128, false, 2, 0}, {3, 20, true, 0, 0},  {6, 16, false, 2, 0},
+      {6, 16, true, 1, 0},  {8, 3, false, 2, 5},   {5, 30, true, 2, 4},  {4, 12, false, 0, 3},
+      {12, 2, true, 0, 2},  {20, 1, false, 2, 0},  {7, 24, true, 2, 7},  {2, 60, false, 2, 9},
+  };
+  FixtureRng rng{36};
+  for (int trial = 0; trial < 12000; trial++) {
+    const Shape& shape = kShapes[trial % (sizeof kShapes / sizeof kShapes[0])];
+    uint32_t scale = trial % 3 == 0 ? 3 : trial % 3 == 1 ? 40 : 3000;
+    std::vector<BlockCandidate> points;
+    for (uint32_t s = 0; s < shape.stretches && points.size() < 400; s++) {
+      uint32_t length = 1 + rng.Below(shape.longest);
+      bool falling = shape.falling != (rng.Below(4) == 0);
+      int32_t bits = (int32_t)rng.Below(20 * scale);
+      uint32_t error = shape.errorKind == 1 ? rng.Below(scale) : 20 * scale + rng.Below(scale);
+      for (uint32_t i = 0; i < length; i++) {
+        int32_t b = bits, e = (int32_t)error;
+        if (shape.twinOneIn && !points.empty() && rng.Below(shape.twinOneIn) == 0) {
+          const BlockCandidate& o = points[rng.Below((uint32_t)points.size())];
+          b = o.bits;
+          e = (int32_t)o.error;
+        }
+        points.push_back(BlockCandidate{b, (uint32_t)e, (int16_t)points.size(),
+                                        (uint8_t)rng.Below(10)});
+        int32_t step = (int32_t)rng.Below(scale) + (rng.Below(8) != 0);
+        bits += falling ? -step : step;
+        int32_t change = (int32_t)rng.Below(scale);
+        if (shape.errorKind == 2) change -= (int32_t)rng.Below(2 * scale);
+        if (shape.errorKind == 0 && falling) change = -change;
+        if (shape.errorKind == 1 && !falling) change = -change;
+        int64_t next = (int64_t)error - change;
+        error = next < 0 ? 0 : next > 100000 ? 100000 : (uint32_t)next;
+      }
+    }
+    ExpectSameReductions(points, ("stretches " + std::to_string(trial)).c_str());
+  }
+}
+
 // The lists the analysis makes: the families of a block's candidates, with the model's costs.
 TEST(Candidates, SortedHullAndFrontAgreeOnBlockCandidates) {
   PlaneModel m = LumaModel();
