@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "encoder/video/frame_ops.h"
 #include "platform/plat.h"
 
 // The SSE2 variant (block_ops_sse2.cpp).
@@ -147,7 +148,9 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                // the motion search's bounds and the run fills
                                PlainRowSums8, PlainMotionBounds, PlainBoundsBelow,
                                PlainSadOpen, PlainLeastBytes, PlainRangeLayers, PlainSadQuads,
-                               PlainSort64, PlainColourChanges, PlainDownscale2x};
+                               PlainSort64, PlainColourChanges, PlainDownscale2x,
+                               // the per-frame passes
+                               PlainLumaRow, PlainAlphaRow, PlainChromaRow, PlainCountChanged};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.

@@ -1,0 +1,119 @@
+// SSE2 per-frame passes. Luminance: blue and red, then green (and alpha, weighted 0), as 16-bit
+// pairs multiplied and added by PMADDWD into one 32-bit sum a pixel, 16 pixels a step. Chroma:
+// the four bytes of the two rows added as 16-bit lanes, the two pixels of a group folded, then
+// PMADDWD with the weights of Cr and of Cb and a signed shift that truncates toward zero as the
+// division does, eight groups a step. The changed-byte count compares sixteen bytes at once and
+// counts only those that changed.
+#include <emmintrin.h>
+
+#include "encoder/video/frame_ops.h"
+
+namespace {
+
+inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128((const __m128i*)(const void*)p); }
+
+// The luminance of four pixels (16 bytes) as 32-bit lanes, 16 already added.
+inline __m128i Luma4(__m128i px) {
+  const __m128i blueRed = _mm_set1_epi32(100 | (263 << 16)), green = _mm_set1_epi32(516);
+  __m128i br = _mm_and_si128(px, _mm_set1_epi32(0x00FF00FF));
+  __m128i ga = _mm_srli_epi16(px, 8);
+  __m128i s = _mm_add_epi32(_mm_madd_epi16(br, blueRed), _mm_madd_epi16(ga, green));
+  // (s >> 10) + 16 is (s + 16 x 1024) >> 10: the sum is never negative.
+  return _mm_srli_epi32(_mm_add_epi32(s, _mm_set1_epi32(16 << 10)), 10);
+}
+
+// Two groups' channel sums (b g r a b g r a, 16-bit) from two pixels of each row a group.
+inline __m128i GroupSums(__m128i top, __m128i bottom) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i low = _mm_add_epi16(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero));
+  __m128i high = _mm_add_epi16(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero));
+  return _mm_add_epi16(_mm_unpacklo_epi64(low, high), _mm_unpackhi_epi64(low, high));
+}
+
+// weights . sums of four groups (two vectors of two), each as one 32-bit lane, divided by 4096
+// toward zero and 128 added.
+inline __m128i Chroma4(__m128i g01, __m128i g23, __m128i weights) {
+  __m128 m01 = _mm_castsi128_ps(_mm_madd_epi16(g01, weights));
+  __m128 m23 = _mm_castsi128_ps(_mm_madd_epi16(g23, weights));
+  __m128i even = _mm_castps_si128(_mm_shuffle_ps(m01, m23, _MM_SHUFFLE(2, 0, 2, 0)));
+  __m128i odd = _mm_castps_si128(_mm_shuffle_ps(m01, m23, _MM_SHUFFLE(3, 1, 3, 1)));
+  __m128i s = _mm_add_epi32(even, odd);
+  // A negative sum gets 4095 added first, so that the shift rounds toward zero.
+  __m128i bias = _mm_srli_epi32(_mm_srai_epi32(s, 31), 20);
+  __m128i q = _mm_srai_epi32(_mm_add_epi32(s, bias), 12);
+  return _mm_add_epi32(q, _mm_set1_epi32(128));
+}
+
+}  // namespace
+
+void Sse2LumaRow(const uint8_t* bgra, uint32_t w, uint8_t* y) {
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const uint8_t* p = bgra + 4 * x;
+    __m128i a = _mm_packs_epi32(Luma4(Load16(p)), Luma4(Load16(p + 16)));
+    __m128i b = _mm_packs_epi32(Luma4(Load16(p + 32)), Luma4(Load16(p + 48)));
+    _mm_storeu_si128((__m128i*)(void*)(y + x), _mm_packus_epi16(a, b));
+  }
+  for (; x < w; x++) y[x] = LumaOf(bgra[4 * x], bgra[4 * x + 1], bgra[4 * x + 2]);
+}
+
+void Sse2AlphaRow(const uint8_t* bgra, uint32_t w, uint8_t* alpha) {
+  uint32_t x = 0;
+  for (; x + 16 <= w; x += 16) {
+    const uint8_t* p = bgra + 4 * x;
+    __m128i a = _mm_packs_epi32(_mm_srli_epi32(Load16(p), 24), _mm_srli_epi32(Load16(p + 16), 24));
+    __m128i b =
+        _mm_packs_epi32(_mm_srli_epi32(Load16(p + 32), 24), _mm_srli_epi32(Load16(p + 48), 24));
+    _mm_storeu_si128((__m128i*)(void*)(alpha + x), _mm_packus_epi16(a, b));
+  }
+  for (; x < w; x++) alpha[x] = bgra[4 * x + 3];
+}
+
+void Sse2ChromaRow(const uint8_t* top, const uint8_t* bottom, uint32_t w, uint8_t* cr,
+                   uint8_t* cb) {
+  // Lanes b, g, r, a of a group: Cr = 450 r - 377 g - 73 b, Cb = 450 b - 298 g - 152 r.
+  const __m128i crWeights = _mm_set_epi16(0, 450, -377, -73, 0, 450, -377, -73);
+  const __m128i cbWeights = _mm_set_epi16(0, -152, -298, 450, 0, -152, -298, 450);
+  // Whole groups only: a last odd column is left to the plain walk.
+  const uint32_t whole = w / 2, groups = (w + 1) / 2;
+  uint32_t i = 0;
+  for (; i + 8 <= whole; i += 8) {
+    const uint8_t *t = top + 8 * i, *b = bottom + 8 * i;
+    __m128i g01 = GroupSums(Load16(t), Load16(b));
+    __m128i g23 = GroupSums(Load16(t + 16), Load16(b + 16));
+    __m128i g45 = GroupSums(Load16(t + 32), Load16(b + 32));
+    __m128i g67 = GroupSums(Load16(t + 48), Load16(b + 48));
+    // Within 16 to 240, so the saturating packs keep every value.
+    __m128i crs = _mm_packs_epi32(Chroma4(g01, g23, crWeights), Chroma4(g45, g67, crWeights));
+    __m128i cbs = _mm_packs_epi32(Chroma4(g01, g23, cbWeights), Chroma4(g45, g67, cbWeights));
+    __m128i bytes = _mm_packus_epi16(crs, cbs);
+    _mm_storel_epi64((__m128i*)(void*)(cr + i), bytes);
+    _mm_storel_epi64((__m128i*)(void*)(cb + i), _mm_srli_si128(bytes, 8));
+  }
+  ChromaGroups(top, bottom, w, i, groups, cr, cb);
+}
+
+uint32_t Sse2CountChanged(const uint8_t* p, const uint8_t* previous, size_t n,
+                          uint32_t threshold, uint32_t histogram[256]) {
+  // No two bytes differ by more than 255.
+  if (threshold >= 255) return 0;
+  const __m128i limit = _mm_set1_epi8((char)threshold), zero = _mm_setzero_si128();
+  uint32_t total = 0;
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    __m128i a = Load16(p + i), b = Load16(previous + i);
+    __m128i d = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
+    // Bit k set where byte k's difference passes the threshold.
+    uint32_t over = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(d, limit), zero)) ^
+                    0xFFFFu;
+    if (over == 0) continue;
+    const uint8_t* q = p + i;
+    if (over == 0xFFFFu) {
+      for (uint32_t k = 0; k < 16; k++) histogram[q[k]]++;
+      total += 16;
+      continue;
+    }
+    for (; over; over &= over - 1, total++) histogram[q[__builtin_ctz(over)]]++;
+  }
+  return total + CountChangedBytes(p, previous, i, n, threshold, histogram);
+}
