@@ -128,6 +128,38 @@ TEST(CodeTableWriter, ChoiceRules) {
   EXPECT_EQ(c.order[1], 0);
 }
 
+// The choice that skips tables by their floors against the one that prices every table: small
+// counts (many tables at the same price, where the smaller table must win), one or two symbols,
+// flat and falling counts, and counts near 2^32.
+TEST(CodeTableWriter, ChoiceByFloorsIsTheChoiceOfEveryTable) {
+  for (uint32_t t = 0; t < kCodeTableCount; t++)
+    for (uint32_t i = 1; i < 16; i++) ASSERT_LE(CodeLengths[t][i - 1], CodeLengths[t][i]);
+  FixtureRng rng{12};
+  for (int trial = 0; trial < 20000; trial++) {
+    uint32_t histogram[16] = {};
+    uint32_t shape = (uint32_t)trial % 6, one = rng.Below(16), scale = 1 + rng.Below(100);
+    for (uint32_t s = 0; s < 16; s++) {
+      switch (shape) {
+        case 0: histogram[s] = rng.Below(4); break;
+        case 1: histogram[s] = s == one ? 1 + rng.Below(50) : rng.Below(8) == 0; break;
+        case 2: histogram[s] = rng.Below(3) == 0 ? rng.Below(100000) : 0; break;
+        case 3: histogram[s] = scale * (1 + rng.Below(2)); break;
+        case 4: histogram[s] = (scale << 10) >> ((s + one) % 16); break;
+        default: histogram[s] = rng.Below(2) ? 0xFFFFFFFFu - rng.Below(1000) : rng.Next(); break;
+      }
+    }
+    CodeTableChoice want = ChooseCodeTableByEveryTable(histogram), got = ChooseCodeTable(histogram);
+    ASSERT_EQ(got.table, want.table) << trial;
+    ASSERT_EQ(got.explicitList, want.explicitList) << trial;
+    ASSERT_EQ(got.listed, want.listed) << trial;
+    ASSERT_EQ(got.depth, want.depth) << trial;
+    ASSERT_EQ(got.pairBits, want.pairBits) << trial;
+    ASSERT_EQ(got.mergeBits, want.mergeBits) << trial;
+    ASSERT_EQ(got.mergeBitCount, want.mergeBitCount) << trial;
+    ASSERT_EQ(0, memcmp(got.order, want.order, 16)) << trial;
+  }
+}
+
 TEST(PortionWriter, RoundTripsEveryKind) {
   FixtureRng rng{11};
   for (int i = 0; i < 400; i++) {
