@@ -196,8 +196,10 @@ void VideoEncoderStateInit(VideoEncoderState* s, const VideoGeometry& g, uint32_
 uint32_t PlaneError(const uint8_t* reconstruction, const uint8_t* source, uint32_t width,
                     uint32_t height) {
   uint32_t sum = 0;
-  size_t n = (size_t)width * height;
-  for (size_t i = 0; i + 8 <= n; i += 8) sum += Sad8(reconstruction + i, source + i);
+  size_t n = (size_t)width * height, i = 0;
+  // The plane's bytes in 256-byte stretches through the table's area sum, then 8 at a time.
+  for (; i + 256 <= n; i += 256) sum += Dsp().sad16x16(reconstruction + i, source + i);
+  for (; i + 8 <= n; i += 8) sum += Sad8(reconstruction + i, source + i);
   return sum;
 }
 

@@ -14,6 +14,7 @@
 #include "encoder/video/block_candidates.h"
 #include "encoder/video/block_ops.h"
 #include "encoder/video/frame_ops.h"
+#include "encoder/video/frame_pipeline.h"
 #include "encoder/video/half_resolution.h"
 #include "encoder/video/motion_search.h"
 #include "encoder/video/run_fill.h"
@@ -706,4 +707,24 @@ TEST(BlockOps, EveryVariantCountsChangesAlike) {
         ASSERT_EQ(got[k], want[k] + k) << variants[v]->name << " " << trial << " value " << k;
     }
   }
+}
+
+// A plane's error, taken in 256-byte stretches, against the byte-by-byte sum: planes whose size
+// is a multiple of 256 and others that leave stretches of 8 at the end, with noise and with 0
+// against 255 everywhere (the largest differences).
+TEST(BlockOps, PlaneErrorIsTheSumOverEveryByte) {
+  FixtureRng rng{47};
+  const uint32_t sizes[][2] = {{8, 8}, {16, 16}, {24, 8}, {40, 24}, {64, 48}, {328, 8}, {96, 200}};
+  for (const auto& size : sizes)
+    for (int kind = 0; kind < 2; kind++) {
+      size_t n = (size_t)size[0] * size[1];
+      std::vector<uint8_t> a(n), b(n);
+      for (size_t i = 0; i < n; i++) {
+        a[i] = (uint8_t)(kind ? 255 * (i % 2) : rng.Next());
+        b[i] = (uint8_t)(kind ? 255 - a[i] : rng.Next());
+      }
+      uint32_t want = 0;
+      for (size_t i = 0; i < n; i++) want += (uint32_t)abs((int32_t)a[i] - (int32_t)b[i]);
+      EXPECT_EQ(PlaneError(a.data(), b.data(), size[0], size[1]), want) << size[0] << "x" << size[1];
+    }
 }
