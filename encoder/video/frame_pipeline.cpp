@@ -170,11 +170,13 @@ void VideoEncoderStateInit(VideoEncoderState* s, const VideoGeometry& g, uint32_
   s->geometry = g;
   s->movieFlags = movieFlags & (FileGrey | FileAlpha);
   s->selector = 0;
-  memset(buffers, 0, (size_t)VideoEncoderBufferBytes(g));
   uint8_t* at = buffers;
   for (uint32_t p = 0; p < kEncoderPlanes; p++) {
     uint32_t w = EncoderPlaneWidth(g, p), h = EncoderPlaneHeight(g, p);
     size_t plane = Align32((size_t)w * h);
+    // The planes start black; the output bitstream is only ever written, never read, up to
+    // the bytes a frame reports.
+    memset(at, 0, 3 * plane);
     s->reconstruction[0][p] = at;
     s->reconstruction[1][p] = at + plane;
     s->previousSource[p] = at + 2 * plane;
