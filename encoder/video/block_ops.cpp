@@ -195,14 +195,6 @@ void CountingSort(uint8_t* v, uint32_t n) {
 
 }  // namespace
 
-void GetBlock8x8(const uint8_t* plane, size_t pitch, uint8_t block[64]) {
-  for (int r = 0; r < 8; r++) memcpy(block + 8 * r, plane + r * pitch, 8);
-}
-
-void PutBlock8x8(const uint8_t block[64], uint8_t* plane, size_t pitch) {
-  for (int r = 0; r < 8; r++) memcpy(plane + r * pitch, block + 8 * r, 8);
-}
-
 void DiffBlock8x8(const uint8_t a[64], const uint8_t b[64], uint8_t out[64]) {
   for (int i = 0; i < 64; i++) out[i] = (uint8_t)(a[i] - b[i]);
 }

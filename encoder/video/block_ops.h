@@ -5,10 +5,16 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
-// An 8x8 block of a plane (rows pitch bytes apart) to 64 contiguous bytes, and back.
-void GetBlock8x8(const uint8_t* plane, size_t pitch, uint8_t block[64]);
-void PutBlock8x8(const uint8_t block[64], uint8_t* plane, size_t pitch);
+// An 8x8 block of a plane (rows pitch bytes apart) to 64 contiguous bytes, and back; inline,
+// as eight moves of 8 bytes cost less than the call.
+inline void GetBlock8x8(const uint8_t* plane, size_t pitch, uint8_t block[64]) {
+  for (int r = 0; r < 8; r++) memcpy(block + 8 * r, plane + r * pitch, 8);
+}
+inline void PutBlock8x8(const uint8_t block[64], uint8_t* plane, size_t pitch) {
+  for (int r = 0; r < 8; r++) memcpy(plane + r * pitch, block + 8 * r, 8);
+}
 // a - b, byte by byte, modulo 256.
 void DiffBlock8x8(const uint8_t a[64], const uint8_t b[64], uint8_t out[64]);
 
