@@ -321,8 +321,11 @@ void CollectSteps(const void* params, uint32_t c) {
   AllocationStep* out = ChunkSteps(s, c);
   // The steps' slopes span far fewer ranges than there are: the cleared span grows as they come.
   uint32_t low = 1, high = 0;
-  for (uint32_t i = ChunkFirst(s, c); i < ChunkFirst(s, c + 1); i++) {
-    BlockRecord& b = s.records[i];
+  // The chunk's bounds and records taken once: the records' stores could otherwise be the
+  // stage's own fields for all the compiler knows.
+  BlockRecord* records = s.records;
+  for (uint32_t i = ChunkFirst(s, c), end = ChunkFirst(s, c + 1); i < end; i++) {
+    BlockRecord& b = records[i];
     b.position = 0;
     if (b.count == 0) continue;
     sum.cheapest += b.bits[0];
@@ -356,14 +359,17 @@ void GatherBucket(const void* params, uint32_t c) {
 
 void FinishRecords(const void* params, uint32_t c) {
   const AllocationStage& s = *(const AllocationStage*)params;
-  for (uint32_t i = ChunkFirst(s, c); i < ChunkFirst(s, c + 1); i++) {
-    BlockRecord& b = s.records[i];
+  BlockRecord* records = s.records;
+  const AllocationStep limit = s.limit;
+  const auto mode = s.reach;
+  for (uint32_t i = ChunkFirst(s, c), end = ChunkFirst(s, c + 1); i < end; i++) {
+    BlockRecord& b = records[i];
     if (b.count >= 2) {
       uint32_t reach = 0;
-      if (s.reach == AllocationStage::All) {
+      if (mode == AllocationStage::All) {
         reach = b.count - 1u;
-      } else if (s.reach == AllocationStage::ToLimit) {
-        while (reach + 1 < b.count && Steeper(StepOf(b, i, reach), s.limit)) reach++;
+      } else if (mode == AllocationStage::ToLimit) {
+        while (reach + 1 < b.count && Steeper(StepOf(b, i, reach), limit)) reach++;
       }
       if (reach > b.position) b.position = (uint8_t)reach;
       // As the walk leaves it: the bits to the next point, or of the last step at the end.
