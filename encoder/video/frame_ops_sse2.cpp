@@ -2,8 +2,8 @@
 // pairs multiplied and added by PMADDWD into one 32-bit sum a pixel, 16 pixels a step. Chroma:
 // the four bytes of the two rows added as 16-bit lanes, the two pixels of a group folded, then
 // PMADDWD with the weights of Cr and of Cb and a signed shift that truncates toward zero as the
-// division does, eight groups a step. The changed-byte count compares sixteen bytes at once and
-// counts only those that changed.
+// division does, eight groups a step. The changed-byte count compares 64 bytes a step and counts
+// only those that changed.
 #include <emmintrin.h>
 
 #include "encoder/video/frame_ops.h"
@@ -93,6 +93,30 @@ void Sse2ChromaRow(const uint8_t* top, const uint8_t* bottom, uint32_t w, uint8_
   ChromaGroups(top, bottom, w, i, groups, cr, cb);
 }
 
+namespace {
+
+// Bytes of p not 0 where the byte changed from previous by more than limit.
+inline __m128i Over(const uint8_t* p, const uint8_t* previous, __m128i limit) {
+  __m128i a = Load16(p), b = Load16(previous);
+  return _mm_subs_epu8(_mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)), limit);
+}
+
+// The 16 bytes at p whose over byte is not 0, added to histogram; returns how many.
+inline uint32_t CountOver(__m128i over, const uint8_t* p, uint32_t histogram[256]) {
+  uint32_t changed =
+      (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) ^ 0xFFFFu;
+  if (changed == 0) return 0;
+  if (changed == 0xFFFFu) {
+    for (uint32_t k = 0; k < 16; k++) histogram[p[k]]++;
+    return 16;
+  }
+  uint32_t total = 0;
+  for (; changed; changed &= changed - 1, total++) histogram[p[__builtin_ctz(changed)]]++;
+  return total;
+}
+
+}  // namespace
+
 uint32_t Sse2CountChanged(const uint8_t* p, const uint8_t* previous, size_t n,
                           uint32_t threshold, uint32_t histogram[256]) {
   // No two bytes differ by more than 255.
@@ -100,20 +124,16 @@ uint32_t Sse2CountChanged(const uint8_t* p, const uint8_t* previous, size_t n,
   const __m128i limit = _mm_set1_epi8((char)threshold), zero = _mm_setzero_si128();
   uint32_t total = 0;
   size_t i = 0;
-  for (; i + 16 <= n; i += 16) {
-    __m128i a = Load16(p + i), b = Load16(previous + i);
-    __m128i d = _mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a));
-    // Bit k set where byte k's difference passes the threshold.
-    uint32_t over = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(d, limit), zero)) ^
-                    0xFFFFu;
-    if (over == 0) continue;
-    const uint8_t* q = p + i;
-    if (over == 0xFFFFu) {
-      for (uint32_t k = 0; k < 16; k++) histogram[q[k]]++;
-      total += 16;
-      continue;
-    }
-    for (; over; over &= over - 1, total++) histogram[q[__builtin_ctz(over)]]++;
+  // 64 bytes a step: most often none of them changed, which one test tells.
+  for (; i + 64 <= n; i += 64) {
+    __m128i o0 = Over(p + i, previous + i, limit), o1 = Over(p + i + 16, previous + i + 16, limit);
+    __m128i o2 = Over(p + i + 32, previous + i + 32, limit);
+    __m128i o3 = Over(p + i + 48, previous + i + 48, limit);
+    __m128i any = _mm_or_si128(_mm_or_si128(o0, o1), _mm_or_si128(o2, o3));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) continue;
+    total += CountOver(o0, p + i, histogram) + CountOver(o1, p + i + 16, histogram) +
+             CountOver(o2, p + i + 32, histogram) + CountOver(o3, p + i + 48, histogram);
   }
+  for (; i + 16 <= n; i += 16) total += CountOver(Over(p + i, previous + i, limit), p + i, histogram);
   return total + CountChangedBytes(p, previous, i, n, threshold, histogram);
 }

@@ -677,7 +677,8 @@ TEST(BlockOps, EveryVariantConvertsRowsAlike) {
 
 // The complexity count of changed bytes, every variant against the plain one: noise, changes
 // around the threshold (within it, at it and one past it), 0 against 255 (the largest change),
-// every length up to 70 and thresholds from 0 to past any byte difference.
+// one changed byte among bytes that stay, every length up to 70 and thresholds from 0 to past
+// any byte difference.
 TEST(BlockOps, EveryVariantCountsChangesAlike) {
   const EncoderDsp* variants[8];
   uint32_t n = EncoderDspVariants(variants);
@@ -695,6 +696,12 @@ TEST(BlockOps, EveryVariantCountsChangesAlike) {
         default: p[i] = (uint8_t)(255 * rng.Below(2)); previous[i] = (uint8_t)(255 * rng.Below(2)); break;
       }
       if (rng.Below(4) == 0) previous[i] = p[i];
+    }
+    // Or one byte alone changed, anywhere in a stretch that stays.
+    if (trial % 4 == 3 && bytes > 0) {
+      previous = p;
+      size_t at = rng.Below((uint32_t)bytes);
+      previous[at] = (uint8_t)(p[at] + 128);
     }
     uint32_t want[256] = {};
     uint32_t wantTotal = PlainCountChanged(p.data(), previous.data(), bytes, threshold, want);
