@@ -12,14 +12,13 @@ namespace {
 
 inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128((const __m128i*)(const void*)p); }
 
-// The luminance of four pixels (16 bytes) as 32-bit lanes, 16 already added.
+// The weighted sum of four pixels (16 bytes) shifted down, as 32-bit lanes (at most 218: the
+// 16 is added to the packed bytes).
 inline __m128i Luma4(__m128i px) {
   const __m128i blueRed = _mm_set1_epi32(100 | (263 << 16)), green = _mm_set1_epi32(516);
   __m128i br = _mm_and_si128(px, _mm_set1_epi32(0x00FF00FF));
   __m128i ga = _mm_srli_epi16(px, 8);
-  __m128i s = _mm_add_epi32(_mm_madd_epi16(br, blueRed), _mm_madd_epi16(ga, green));
-  // (s >> 10) + 16 is (s + 16 x 1024) >> 10: the sum is never negative.
-  return _mm_srli_epi32(_mm_add_epi32(s, _mm_set1_epi32(16 << 10)), 10);
+  return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(br, blueRed), _mm_madd_epi16(ga, green)), 10);
 }
 
 // Two groups' channel sums (b g r a b g r a, 16-bit) from two pixels of each row a group.
@@ -52,7 +51,8 @@ void Sse2LumaRow(const uint8_t* bgra, uint32_t w, uint8_t* y) {
     const uint8_t* p = bgra + 4 * x;
     __m128i a = _mm_packs_epi32(Luma4(Load16(p)), Luma4(Load16(p + 16)));
     __m128i b = _mm_packs_epi32(Luma4(Load16(p + 32)), Luma4(Load16(p + 48)));
-    _mm_storeu_si128((__m128i*)(void*)(y + x), _mm_packus_epi16(a, b));
+    __m128i luma = _mm_add_epi8(_mm_packus_epi16(a, b), _mm_set1_epi8(16));
+    _mm_storeu_si128((__m128i*)(void*)(y + x), luma);
   }
   for (; x < w; x++) y[x] = LumaOf(bgra[4 * x], bgra[4 * x + 1], bgra[4 * x + 2]);
 }
