@@ -175,8 +175,8 @@ void VideoEncoderStateInit(VideoEncoderState* s, const VideoGeometry& g, uint32_
     uint32_t w = EncoderPlaneWidth(g, p), h = EncoderPlaneHeight(g, p);
     size_t plane = Align32((size_t)w * h);
     // The planes start black; the output bitstream is only ever written, never read, up to
-    // the bytes a frame reports.
-    memset(at, 0, 3 * plane);
+    // the bytes a frame reports, and a plane the movie does not have is never touched.
+    if (EncoderPlanePresent(s->movieFlags, p)) memset(at, 0, 3 * plane);
     s->reconstruction[0][p] = at;
     s->reconstruction[1][p] = at + plane;
     s->previousSource[p] = at + 2 * plane;
