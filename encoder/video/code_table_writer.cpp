@@ -92,8 +92,10 @@ void RankHistogram(const uint32_t histogram[16], Ranking* r) {
 }
 
 // Table t's cheapest coding of the order and its price: the merge coding, unless an explicit
-// list is strictly cheaper.
-uint64_t PriceTable(const uint32_t histogram[16], const Ranking& r, uint32_t t,
+// list is strictly cheaper. No order of the table codes the symbols in fewer than least bits
+// (0 knows nothing): a coding whose fixed bits and least together cannot be strictly cheaper
+// than the best so far is not priced.
+uint64_t PriceTable(const uint32_t histogram[16], const Ranking& r, uint32_t t, uint64_t least,
                     CodeTableChoice* choice) {
   const uint8_t* lengths = CodeLengths[t];
   uint8_t wished[16];
@@ -104,7 +106,9 @@ uint64_t PriceTable(const uint32_t histogram[16], const Ranking& r, uint32_t t,
   uint32_t depth = 0;
   uint64_t mergePrice = UINT64_MAX;
   for (uint32_t d = 0; d < 4; d++) {
-    uint64_t price = 8 + merges[d].mergeBitCount + 2 + OrderCost(histogram, lengths, merges[d].order);
+    uint64_t fixed = 8 + merges[d].mergeBitCount + 2;
+    if (fixed + least >= mergePrice) continue;
+    uint64_t price = fixed + OrderCost(histogram, lengths, merges[d].order);
     if (price < mergePrice) {
       mergePrice = price;
       depth = d;
@@ -113,6 +117,8 @@ uint64_t PriceTable(const uint32_t histogram[16], const Ranking& r, uint32_t t,
   uint32_t listed = 0;
   uint64_t listPrice = UINT64_MAX;
   for (uint32_t n = 1; n <= 8; n++) {
+    // The fixed bits only grow with the list.
+    if (7 + 4 * (n - 1) + least >= listPrice) break;
     uint64_t price = 7 + 4 * (n - 1) + OrderCost(histogram, lengths, r.lists[n - 1]);
     if (price < listPrice) {
       listPrice = price;
@@ -157,7 +163,7 @@ CodeTableChoice ChooseCodeTableByEveryTable(const uint32_t histogram[16]) {
   RankHistogram(histogram, &r);
   for (uint32_t t = 1; t < kCodeTableCount; t++) {
     CodeTableChoice c;
-    uint64_t price = PriceTable(histogram, r, t, &c);
+    uint64_t price = PriceTable(histogram, r, t, 0, &c);
     if (price < bestPrice) {
       bestPrice = price;
       best = c;
@@ -197,7 +203,7 @@ CodeTableChoice ChooseCodeTable(const uint32_t histogram[16]) {
     if (floor[t] > bestPrice) break;
     if (floor[t] == bestPrice && t > bestTable) continue;
     CodeTableChoice c;
-    uint64_t price = PriceTable(histogram, r, t, &c);
+    uint64_t price = PriceTable(histogram, r, t, floor[t] - 7, &c);
     if (price < bestPrice || (price == bestPrice && t < bestTable)) {
       bestPrice = price;
       bestTable = t;
