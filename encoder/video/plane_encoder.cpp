@@ -133,21 +133,10 @@ bool PutResidue(Encoder& e, const uint8_t block[64], const uint8_t* prediction, 
                 uint32_t limit, uint8_t out[64]) {
   uint8_t predicted[64], difference[64];
   Predict(block, prediction, pitch, predicted, difference);
-  // The whole code after the 7-bit count, cut where the decoder stops with this limit.
-  uint8_t scratch[512];
-  BitWriter full;
-  BitWriterInit(&full, scratch, sizeof scratch);
-  PutBits(full, limit, 7);
-  WriteResidue((const int8_t*)difference, full);
-  size_t bytes = BitWriterFinish(full);
-  if (full.overflow) return false;
-  BitReader back;
-  BitReaderInit(&back, scratch, scratch + bytes);
-  BitRead(back, 7);
+  // The code only as far as the decoder reads it with this limit, and what it sees.
+  PutBits(e.Bits(), limit, 7);
   int8_t seen[64];
-  uint64_t used = 7 + ReadBackResidue(limit, back, seen);
-  BitReaderInit(&back, scratch, scratch + bytes);
-  CopyBits(e.Bits(), back, used);
+  WriteCutResidue((const int8_t*)difference, limit, e.Bits(), seen);
   for (int i = 0; i < 64; i++) out[i] = (uint8_t)(predicted[i] + (uint8_t)seen[i]);
   return true;
 }

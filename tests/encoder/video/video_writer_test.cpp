@@ -160,6 +160,42 @@ TEST(CodeTableWriter, ChoiceByFloorsIsTheChoiceOfEveryTable) {
   }
 }
 
+// The cut residue code against the whole code written, read back with the limit and copied as
+// far as read: the same bits and the same residue seen, for noise, sparse blocks, the extremes
+// -128 and 127, blocks of zeros (whose zero bits the reader takes anyway) and every limit.
+TEST(CoefficientWriter, CutResidueIsTheWholeCodeReadBackAndCopied) {
+  FixtureRng rng{13};
+  for (int trial = 0; trial < 3000; trial++) {
+    int8_t residue[64] = {};
+    uint32_t top = rng.Below(8), density = trial % 7 == 0 ? 0 : 1 + rng.Below(8);
+    for (auto& v : residue)
+      v = rng.Below(8) < density ? (int8_t)rng.Range(-(1 << top), (1 << top) - 1) : 0;
+    if (trial % 5 == 1) residue[rng.Below(64)] = rng.Below(2) ? -128 : 127;
+    uint32_t limit = trial % 3 == 0 ? rng.Below(128) : rng.Below(12);
+    // The long way: the whole code, read back, then as many bits copied as were read.
+    Stream whole;
+    PutBits(whole.w, limit, 7);
+    WriteResidue(residue, whole.w);
+    BitReader back = whole.Reader();
+    BitRead(back, 7);
+    int8_t want[64];
+    uint64_t used = 7 + ReadBackResidue(limit, back, want);
+    Stream copied;
+    back = whole.Reader();
+    CopyBits(copied.w, back, used);
+    Stream cut;
+    PutBits(cut.w, limit, 7);
+    int8_t got[64];
+    memset(got, 0x55, sizeof got);
+    WriteCutResidue(residue, limit, cut.w, got);
+    ASSERT_EQ(BitWriterBits(cut.w), used) << trial;
+    ASSERT_EQ(0, memcmp(got, want, 64)) << trial;
+    size_t bytes = BitWriterFinish(copied.w);
+    ASSERT_EQ(BitWriterFinish(cut.w), bytes) << trial;
+    ASSERT_EQ(0, memcmp(cut.bytes.data(), copied.bytes.data(), bytes)) << trial;
+  }
+}
+
 TEST(PortionWriter, RoundTripsEveryKind) {
   FixtureRng rng{11};
   for (int i = 0; i < 400; i++) {
