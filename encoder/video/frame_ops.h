@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Y of one pixel: BT.601 studio-range luminance from blue, green and red.
+// Y of one pixel: studio-range luminance (16 to 234) from blue, green and red.
 inline uint8_t LumaOf(uint32_t b, uint32_t g, uint32_t r) {
   return (uint8_t)(((100 * b + 516 * g + 263 * r) >> 10) + 16);
 }
