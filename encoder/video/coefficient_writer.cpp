@@ -310,3 +310,55 @@ uint32_t ResidueCodeEvents(const int8_t residue[64], uint32_t limit, ResidueEven
     if (!coder.Refine() || !CodeGroupPass(list, coder)) break;
   return events->count;
 }
+
+namespace {
+
+// The residue code cut where a reader given the block's limit stops (after limit + 1 events, or
+// at the code's end), with the values that reader is left with, by code position.
+struct CutResidueWriter : CodeGroupWriter<BitWriter> {
+  // Every value starts at 0: the positions the cut code never makes significant stay so.
+  CutResidueWriter(BitWriter& sink, uint32_t limit)
+      : CodeGroupWriter<BitWriter>(sink), significantCount(0), eventsLeft(limit + 1), value{} {}
+  uint8_t significant[64];
+  uint32_t significantCount;
+  uint32_t eventsLeft;
+  int32_t value[64];
+
+  bool Significant(uint32_t k) {
+    PutBits(w, negative[k] ? 1 : 0, 1);
+    significant[significantCount++] = (uint8_t)k;
+    int32_t v = (int32_t)(1u << plane);
+    value[k] = negative[k] ? -v : v;
+    return --eventsLeft != 0;
+  }
+  bool Refine() {
+    for (uint32_t i = 0; i < significantCount; i++) {
+      uint32_t k = significant[i];
+      uint32_t bit = (magnitude[k] >> plane) & 1;
+      PutBits(w, bit, 1);
+      if (!bit) continue;
+      int32_t step = (int32_t)(1u << plane);
+      value[k] += value[k] >= 0 ? step : -step;
+      if (--eventsLeft == 0) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+void WriteCutResidue(const int8_t residue[64], uint32_t limit, BitWriter& w, int8_t seen[64]) {
+  CutResidueWriter coder(w, limit);
+  coder.Load(residue);
+  // A block of zeros has no code of its own; the reader takes a top plane of 0 and the answers
+  // of an empty plane, which are what this writes for it.
+  int32_t top = coder.MaxTop(0, 64);
+  if (top < 0) top = 0;
+  PutBits(w, (uint32_t)top, 3);
+  CodeGroupList list;
+  CodeGroupListStart(&list, kResidueGroups, 4);
+  for (coder.plane = top; coder.plane >= 0; coder.plane--)
+    if (!coder.Refine() || !CodeGroupPass(list, coder)) break;
+  for (uint32_t k = 0; k < 64; k++)
+    seen[CoefficientOrder[k]] = (int8_t)(uint8_t)(coder.value[k] & 255);
+}
