@@ -10,6 +10,7 @@
 #include "codec/video/tables.h"
 #include "encoder/video/block_ops.h"
 #include "encoder/video/coefficient_writer.h"
+#include "encoder/video/dct_error.h"
 #include "encoder/video/forward_dct.h"
 #include "encoder/video/run_fill.h"
 
@@ -141,7 +142,7 @@ uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const Plan
     int16_t c[64];
     QuantiseNext(InterReciprocal.r[q], &prepared, c);
     uint64_t coefficientBits = CoefficientBits(c);
-    uint32_t error = InverseDctAddSad(c, InterDequant.d[q], in.prediction, in.source);
+    uint32_t error = Dsp().dctError(c, &InterNarrowDequant.q[q], in.prediction, in.source);
     int64_t bits = (int64_t)m.InterDcCost + 256 * (int64_t)coefficientBits + m.MotionCost +
                    kQuantiserBits;
     list[n++] = Candidate(InterBlock, bits, error, q);
@@ -335,7 +336,7 @@ uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const Pl
       error = measure(rebuilt, context);
     } else {
       static const uint8_t kNothing[64] = {};
-      error = InverseDctAddSad(c, IntraDequant.d[q], kNothing, block);
+      error = Dsp().dctError(c, &IntraNarrowDequant.q[q], kNothing, block);
     }
     int64_t bits = (int64_t)m.IntraDcCost + 256 * (int64_t)coefficientBits + kQuantiserBits;
     list[n++] = Candidate(IntraBlock, bits, error, q);

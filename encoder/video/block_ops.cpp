@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "encoder/video/dct_error.h"
 #include "platform/plat.h"
 
 // The SSE2 variant (block_ops_sse2.cpp).
@@ -143,7 +144,7 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                PlainEqualNeighbours, PlainCoefficientSquares, PlainInsertSorted,
                                // the DCT candidate path
                                PlainCoefficientBits, PlainQuantiseStart, PlainQuantiseNext,
-                               PlainForwardDctPixels, PlainForwardDctResidue,
+                               PlainForwardDctPixels, PlainForwardDctResidue, PlainDctError,
                                // the motion search's bounds and the run fills
                                PlainRowSums8, PlainMotionBounds, PlainBoundsBelow,
                                PlainSadOpen, PlainLeastBytes, PlainRangeLayers, PlainSadQuads,

@@ -1,0 +1,33 @@
+// The error of a DCT candidate (prediction + inverse DCT against the source), the sum the
+// candidates measure at every quantiser. Its SSE2 kernel works in 16-bit lanes where the block's
+// values allow that without changing a bit of the result, and in the decoder's 32-bit lanes
+// otherwise.
+#pragma once
+#include <stdint.h>
+
+// A dequantiser table in the form the 16-bit lanes take: each multiplier split into its low and
+// high 16 bits, and per entry the largest quantised magnitude whose dequantised value
+// (value x multiplier >> 11) surely fits 16 bits (32767 at the four entries that only ever add
+// to the result and may wrap).
+struct NarrowDequant {
+  const int32_t* d;  // the table itself
+  alignas(16) uint16_t low[64];
+  alignas(16) int16_t high[64];
+  alignas(16) int16_t limit[64];
+};
+struct NarrowDequantTables {
+  NarrowDequant q[16];
+};
+extern const NarrowDequantTables IntraNarrowDequant;
+extern const NarrowDequantTables InterNarrowDequant;
+// The form of any table of multipliers from 1 to 2^25 - 1 (for tests).
+void MakeNarrowDequant(const int32_t dequant[64], NarrowDequant* n);
+
+// The sum of absolute differences of prediction + inverse DCT (modulo 256) against target, as
+// InverseDctAddSad gives it for n's table.
+uint32_t PlainDctError(const int16_t coefficients[64], const NarrowDequant* n,
+                       const uint8_t prediction[64], const uint8_t target[64]);
+uint32_t Sse2DctError(const int16_t coefficients[64], const NarrowDequant* n,
+                      const uint8_t prediction[64], const uint8_t target[64]);
+// True when the SSE2 kernel takes the 16-bit lanes for these values (for tests).
+bool Sse2DctErrorNarrow(const int16_t coefficients[64], const NarrowDequant* n);

@@ -1,0 +1,133 @@
+// The error of a DCT candidate in 16-bit lanes, eight of them a register where the decoder's
+// kernel has four 32-bit ones. Only the low 16 bits of every value are kept, and that is exact:
+// the pixels are bits 8 to 15 of the second pass's results, and sums and differences keep low
+// bits whatever the high ones were. What needs the whole value is a product, v k >> 11, whose
+// low 16 bits depend on bits of v above 16: the block is taken only when every value that enters
+// a product surely lies within 16 bits, and in the decoder's kernel otherwise.
+//
+// Those values are sums and differences of a line's entries 1, 2, 3, 5, 6 and 7 (entries 0 and
+// 4, DC among them, only ever add), so per line they are at most the sum of those entries'
+// magnitudes. In the first pass the entries are the dequantised values, checked to fit 16 bits
+// (by the quantised value's magnitude, against a limit per entry) and summed per column. In the
+// second pass they are the first pass's results in columns 1, 2, 3, 5, 6 and 7, which are exact
+// when they fit 16 bits: a result is at most the sum of its column's magnitudes weighted by
+// 1, 1, 1, 2, 1, 2, 3 and 6 (each weight at least the largest gain of that entry on a result)
+// plus 5 for the products' roundings, and that sum is checked first. All sums saturate, so a sum
+// that passes 16 bits fails its check.
+#include "encoder/video/dct_error.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+#include "codec/video/transpose_sse2.h"
+#include "codec/video/video_kernels.h"
+
+namespace {
+
+inline __m128i Load(const void* p) { return _mm_loadu_si128((const __m128i*)p); }
+
+// |v|, with -32768 taken as 32767 (only the checks see it: they fail either way).
+inline __m128i Magnitude(__m128i v) { return _mm_max_epi16(v, _mm_subs_epi16(_mm_setzero_si128(), v)); }
+
+// v k >> 11 for v within 16 bits, low 16 bits: with 32 k = 65536 n + m (m within 16 bits) it is
+// n v + (v m >> 16), the latter PMULHW's result.
+template <int kWhole, int16_t kFraction>
+inline __m128i Scale(__m128i v) {
+  __m128i f = _mm_mulhi_epi16(v, _mm_set1_epi16(kFraction));
+  if (kWhole == 1) return _mm_add_epi16(f, v);
+  if (kWhole == 2) return _mm_add_epi16(f, _mm_add_epi16(v, v));
+  return _mm_sub_epi16(f, _mm_add_epi16(v, _mm_add_epi16(v, v)));  // kWhole == -3
+}
+
+// The decoder's one-dimensional transform over x[0..7], each lane a line of its own. The
+// multipliers 2896, 3784, 2217 and -5352 are 32 k = 65536 + 27136, 131072 - 9984, 65536 + 5408
+// and -196608 + 25344.
+inline void Transform(__m128i x[8]) {
+  __m128i t10 = _mm_add_epi16(x[0], x[4]), t11 = _mm_sub_epi16(x[0], x[4]);
+  __m128i t13 = _mm_add_epi16(x[2], x[6]);
+  __m128i t12 = _mm_sub_epi16(Scale<1, 27136>(_mm_sub_epi16(x[2], x[6])), t13);
+  __m128i e0 = _mm_add_epi16(t10, t13), e3 = _mm_sub_epi16(t10, t13);
+  __m128i e1 = _mm_add_epi16(t11, t12), e2 = _mm_sub_epi16(t11, t12);
+  __m128i z13 = _mm_add_epi16(x[5], x[3]), z10 = _mm_sub_epi16(x[5], x[3]);
+  __m128i z11 = _mm_add_epi16(x[1], x[7]), z12 = _mm_sub_epi16(x[1], x[7]);
+  __m128i o7 = _mm_add_epi16(z11, z13);
+  __m128i z5 = Scale<2, -9984>(_mm_add_epi16(z10, z12));
+  __m128i r10 = _mm_sub_epi16(Scale<1, 5408>(z12), z5);
+  __m128i r12 = _mm_add_epi16(Scale<-3, 25344>(z10), z5);
+  __m128i o6 = _mm_sub_epi16(r12, o7);
+  __m128i o5 = _mm_sub_epi16(Scale<1, 27136>(_mm_sub_epi16(z11, z13)), o6);
+  __m128i o4 = _mm_add_epi16(r10, o5);
+  x[0] = _mm_add_epi16(e0, o7);
+  x[7] = _mm_sub_epi16(e0, o7);
+  x[1] = _mm_add_epi16(e1, o6);
+  x[6] = _mm_sub_epi16(e1, o6);
+  x[2] = _mm_add_epi16(e2, o5);
+  x[5] = _mm_sub_epi16(e2, o5);
+  x[4] = _mm_add_epi16(e3, o4);
+  x[3] = _mm_sub_epi16(e3, o4);
+}
+
+// Sums of magnitudes (0 to 32767), saturated at 32767.
+inline __m128i Add(__m128i a, __m128i b) { return _mm_adds_epi16(a, b); }
+
+// The sum of the magnitudes m[1], m[2], m[3], m[5], m[6] and m[7].
+inline __m128i ProductInputs(const __m128i m[8]) {
+  return Add(Add(Add(m[1], m[2]), Add(m[3], m[5])), Add(m[6], m[7]));
+}
+
+inline __m128i Above(__m128i v, int16_t limit) { return _mm_cmpgt_epi16(v, _mm_set1_epi16(limit)); }
+
+// The 64 pixels as the decoder's kernel makes them (rows[i] holds rows 2i and 2i + 1), or false
+// when the values are too large for the 16-bit lanes.
+bool NarrowPixels(const int16_t* coefficients, const NarrowDequant& n, __m128i rows[4]) {
+  __m128i x[8], m[8], over = _mm_setzero_si128();
+  for (int v = 0; v < 8; v++) {
+    // c d >> 11 = 32 (c high + (c low >> 16)) + ((c low) mod 65536 >> 11), low 16 bits; the
+    // high half of the signed-by-unsigned product is PMULHUW's less low where c is negative.
+    __m128i c = Load(coefficients + 8 * v), low = Load(n.low + 8 * v);
+    __m128i part = _mm_mullo_epi16(c, low);
+    __m128i carry = _mm_sub_epi16(_mm_mulhi_epu16(c, low), _mm_and_si128(_mm_srai_epi16(c, 15), low));
+    __m128i whole = _mm_add_epi16(_mm_mullo_epi16(c, Load(n.high + 8 * v)), carry);
+    x[v] = _mm_or_si128(_mm_slli_epi16(whole, 5), _mm_srli_epi16(part, 11));
+    over = _mm_or_si128(over, _mm_cmpgt_epi16(Magnitude(c), Load(n.limit + 8 * v)));
+    m[v] = Magnitude(x[v]);
+  }
+  // Per column the products' inputs, and for columns 1, 2, 3, 5, 6 and 7 (the others hold the
+  // entries that may wrap) the weighted sum that bounds the results.
+  const __m128i bounded = _mm_setr_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+  __m128i seven = Add(Add(m[7], m[7]), m[7]);
+  __m128i extra = Add(Add(Add(m[0], m[4]), Add(m[3], m[5])), Add(Add(m[6], m[6]), Add(seven, Add(m[7], m[7]))));
+  __m128i weighted = Add(ProductInputs(m), _mm_and_si128(extra, bounded));
+  over = _mm_or_si128(over, Above(weighted, 32767 - 5));
+  if (_mm_movemask_epi8(over)) return false;
+  Transform(x);  // the columns; x[v] holds row v
+  Transpose8x16(x);  // x[u] now holds column u
+  for (int u = 0; u < 8; u++) m[u] = Magnitude(x[u]);
+  if (_mm_movemask_epi8(Above(ProductInputs(m), 32766))) return false;
+  Transform(x);  // the rows
+  // (y + 127) >> 8, low 8 bits: bits 8 to 15 of y + 127.
+  const __m128i round = _mm_set1_epi16(127);
+  for (int u = 0; u < 8; u++) x[u] = _mm_srli_epi16(_mm_add_epi16(x[u], round), 8);
+  Transpose8x16(x);
+  for (int i = 0; i < 4; i++) rows[i] = _mm_packus_epi16(x[2 * i], x[2 * i + 1]);
+  return true;
+}
+
+}  // namespace
+
+bool Sse2DctErrorNarrow(const int16_t coefficients[64], const NarrowDequant* n) {
+  __m128i rows[4];
+  return NarrowPixels(coefficients, *n, rows);
+}
+
+uint32_t Sse2DctError(const int16_t coefficients[64], const NarrowDequant* n,
+                      const uint8_t prediction[64], const uint8_t target[64]) {
+  __m128i rows[4];
+  if (!NarrowPixels(coefficients, *n, rows)) return IdctAddSadSse2(coefficients, n->d, prediction, target);
+  __m128i sum = _mm_setzero_si128();
+  for (int i = 0; i < 4; i++)
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_add_epi8(rows[i], Load(prediction + 16 * i)), Load(target + 16 * i)));
+  return (uint32_t)_mm_cvtsi128_si32(sum) + (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
+}
+
+#endif  // __SSE2__
