@@ -5,7 +5,6 @@
 #include <string.h>
 
 #include "codec/video/coefficient_lists.h"
-#include "codec/video/idct.h"
 #include "codec/video/plane_decoder.h"
 #include "codec/video/tables.h"
 #include "encoder/video/block_ops.h"
@@ -332,7 +331,7 @@ uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const Pl
     uint32_t error;
     if (measure) {
       uint8_t rebuilt[64];
-      InverseDctPixels(c, IntraDequant.d[q], rebuilt);
+      Dsp().dctPixels(c, &IntraNarrowDequant.q[q], rebuilt);
       error = measure(rebuilt, context);
     } else {
       static const uint8_t kNothing[64] = {};

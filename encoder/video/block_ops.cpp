@@ -145,6 +145,7 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                // the DCT candidate path
                                PlainCoefficientBits, PlainQuantiseStart, PlainQuantiseNext,
                                PlainForwardDctPixels, PlainForwardDctResidue, PlainDctError,
+                               PlainDctPixels,
                                // the motion search's bounds and the run fills
                                PlainRowSums8, PlainMotionBounds, PlainBoundsBelow,
                                PlainSadOpen, PlainLeastBytes, PlainRangeLayers, PlainSadQuads,

@@ -78,6 +78,8 @@ struct EncoderDsp {
   // The error of a candidate: prediction + the inverse DCT against target (see dct_error.h).
   uint32_t (*dctError)(const int16_t coefficients[64], const NarrowDequant* n,
                        const uint8_t prediction[64], const uint8_t target[64]);
+  // The candidate's pixels, the inverse DCT alone.
+  void (*dctPixels)(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]);
   // The motion search's lower bounds. rowSums8: out[i] = p[i] + ... + p[i + 7] for i < 32 (p
   // holds 40 bytes). motionBounds, for each y < lines: bounds[y][i] = the sum over r < 8 of
   // |sums[y + r][i] - rows[r]| for i < 32 (sums of at most 2040 each), least[y] the smallest of

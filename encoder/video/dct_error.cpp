@@ -35,3 +35,7 @@ uint32_t PlainDctError(const int16_t coefficients[64], const NarrowDequant* n,
                        const uint8_t prediction[64], const uint8_t target[64]) {
   return IdctAddSadPlain(coefficients, n->d, prediction, target);
 }
+
+void PlainDctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]) {
+  IdctPixelsPlain(coefficients, n->d, out);
+}

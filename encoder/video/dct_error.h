@@ -29,5 +29,8 @@ uint32_t PlainDctError(const int16_t coefficients[64], const NarrowDequant* n,
                        const uint8_t prediction[64], const uint8_t target[64]);
 uint32_t Sse2DctError(const int16_t coefficients[64], const NarrowDequant* n,
                       const uint8_t prediction[64], const uint8_t target[64]);
+// The 64 pixels of the inverse DCT (row-major), as InverseDctPixels gives them for n's table.
+void PlainDctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]);
+void Sse2DctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]);
 // True when the SSE2 kernel takes the 16-bit lanes for these values (for tests).
 bool Sse2DctErrorNarrow(const int16_t coefficients[64], const NarrowDequant* n);

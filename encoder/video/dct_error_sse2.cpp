@@ -39,21 +39,28 @@ inline __m128i Scale(__m128i v) {
   return _mm_sub_epi16(f, _mm_add_epi16(v, _mm_add_epi16(v, v)));  // kWhole == -3
 }
 
-// The decoder's one-dimensional transform over x[0..7], each lane a line of its own. The
+// The decoder's one-dimensional transform over x[0..7], each lane a line of its own, with
+// x[kInputs..7] taken as zero (and not read): the same sums with the zero terms left out. The
 // multipliers 2896, 3784, 2217 and -5352 are 32 k = 65536 + 27136, 131072 - 9984, 65536 + 5408
 // and -196608 + 25344.
+template <int kInputs>
 inline void Transform(__m128i x[8]) {
-  __m128i t10 = _mm_add_epi16(x[0], x[4]), t11 = _mm_sub_epi16(x[0], x[4]);
-  __m128i t13 = _mm_add_epi16(x[2], x[6]);
-  __m128i t12 = _mm_sub_epi16(Scale<1, 27136>(_mm_sub_epi16(x[2], x[6])), t13);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i x1 = kInputs > 1 ? x[1] : zero, x2 = kInputs > 2 ? x[2] : zero;
+  const __m128i x3 = kInputs > 3 ? x[3] : zero, x4 = kInputs > 4 ? x[4] : zero;
+  const __m128i x5 = kInputs > 5 ? x[5] : zero, x6 = kInputs > 6 ? x[6] : zero;
+  const __m128i x7 = kInputs > 7 ? x[7] : zero;
+  __m128i t10 = _mm_add_epi16(x[0], x4), t11 = _mm_sub_epi16(x[0], x4);
+  __m128i t13 = _mm_add_epi16(x2, x6);
+  __m128i t12 = kInputs > 2 ? _mm_sub_epi16(Scale<1, 27136>(_mm_sub_epi16(x2, x6)), t13) : zero;
   __m128i e0 = _mm_add_epi16(t10, t13), e3 = _mm_sub_epi16(t10, t13);
   __m128i e1 = _mm_add_epi16(t11, t12), e2 = _mm_sub_epi16(t11, t12);
-  __m128i z13 = _mm_add_epi16(x[5], x[3]), z10 = _mm_sub_epi16(x[5], x[3]);
-  __m128i z11 = _mm_add_epi16(x[1], x[7]), z12 = _mm_sub_epi16(x[1], x[7]);
+  __m128i z13 = _mm_add_epi16(x5, x3), z10 = _mm_sub_epi16(x5, x3);
+  __m128i z11 = _mm_add_epi16(x1, x7), z12 = _mm_sub_epi16(x1, x7);
   __m128i o7 = _mm_add_epi16(z11, z13);
   __m128i z5 = Scale<2, -9984>(_mm_add_epi16(z10, z12));
   __m128i r10 = _mm_sub_epi16(Scale<1, 5408>(z12), z5);
-  __m128i r12 = _mm_add_epi16(Scale<-3, 25344>(z10), z5);
+  __m128i r12 = kInputs > 3 ? _mm_add_epi16(Scale<-3, 25344>(z10), z5) : z5;
   __m128i o6 = _mm_sub_epi16(r12, o7);
   __m128i o5 = _mm_sub_epi16(Scale<1, 27136>(_mm_sub_epi16(z11, z13)), o6);
   __m128i o4 = _mm_add_epi16(r10, o5);
@@ -67,21 +74,33 @@ inline void Transform(__m128i x[8]) {
   x[3] = _mm_sub_epi16(e3, o4);
 }
 
+// With one input every output is that input.
+template <>
+inline void Transform<1>(__m128i x[8]) {
+  for (int i = 1; i < 8; i++) x[i] = x[0];
+}
+
 // Sums of magnitudes (0 to 32767), saturated at 32767.
 inline __m128i Add(__m128i a, __m128i b) { return _mm_adds_epi16(a, b); }
 
-// The sum of the magnitudes m[1], m[2], m[3], m[5], m[6] and m[7].
+// The sum of the magnitudes m[1], m[2], m[3], m[5], m[6] and m[7], those from m[kUsed] on
+// being 0.
+template <int kUsed>
 inline __m128i ProductInputs(const __m128i m[8]) {
+  if (kUsed <= 2) return m[1];
+  if (kUsed <= 4) return Add(Add(m[1], m[2]), m[3]);
   return Add(Add(Add(m[1], m[2]), Add(m[3], m[5])), Add(m[6], m[7]));
 }
 
 inline __m128i Above(__m128i v, int16_t limit) { return _mm_cmpgt_epi16(v, _mm_set1_epi16(limit)); }
 
 // The 64 pixels as the decoder's kernel makes them (rows[i] holds rows 2i and 2i + 1), or false
-// when the values are too large for the 16-bit lanes.
+// when the values are too large for the 16-bit lanes; the coefficients lie in the first kRows
+// rows and kColumns columns (2, 4 or 8 each).
+template <int kRows, int kColumns>
 bool NarrowPixels(const int16_t* coefficients, const NarrowDequant& n, __m128i rows[4]) {
   __m128i x[8], m[8], over = _mm_setzero_si128();
-  for (int v = 0; v < 8; v++) {
+  for (int v = 0; v < kRows; v++) {
     // c d >> 11 = 32 (c high + (c low >> 16)) + ((c low) mod 65536 >> 11), low 16 bits; the
     // high half of the signed-by-unsigned product is PMULHUW's less low where c is negative.
     __m128i c = Load(coefficients + 8 * v), low = Load(n.low + 8 * v);
@@ -93,18 +112,21 @@ bool NarrowPixels(const int16_t* coefficients, const NarrowDequant& n, __m128i r
     m[v] = Magnitude(x[v]);
   }
   // Per column the products' inputs, and for columns 1, 2, 3, 5, 6 and 7 (the others hold the
-  // entries that may wrap) the weighted sum that bounds the results.
+  // entries that may wrap) the weighted sum that bounds the results: 1, 1, 1, 2, 1, 2, 3 and 6
+  // times the magnitudes of rows 0 to 7.
   const __m128i bounded = _mm_setr_epi16(0, -1, -1, -1, 0, -1, -1, -1);
-  __m128i seven = Add(Add(m[7], m[7]), m[7]);
-  __m128i extra = Add(Add(Add(m[0], m[4]), Add(m[3], m[5])), Add(Add(m[6], m[6]), Add(seven, Add(m[7], m[7]))));
-  __m128i weighted = Add(ProductInputs(m), _mm_and_si128(extra, bounded));
+  __m128i extra = kRows > 4 ? Add(Add(Add(m[0], m[4]), Add(m[3], m[5])),
+                                  Add(Add(m[6], m[6]), Add(Add(m[7], m[7]), Add(Add(m[7], m[7]), m[7]))))
+                  : kRows > 2 ? Add(m[0], m[3])
+                              : m[0];
+  __m128i weighted = Add(ProductInputs<kRows>(m), _mm_and_si128(extra, bounded));
   over = _mm_or_si128(over, Above(weighted, 32767 - 5));
   if (_mm_movemask_epi8(over)) return false;
-  Transform(x);  // the columns; x[v] holds row v
-  Transpose8x16(x);  // x[u] now holds column u
-  for (int u = 0; u < 8; u++) m[u] = Magnitude(x[u]);
-  if (_mm_movemask_epi8(Above(ProductInputs(m), 32766))) return false;
-  Transform(x);  // the rows
+  Transform<kRows>(x);  // the columns; x[v] holds row v
+  Transpose8x16(x);     // x[u] now holds column u
+  for (int u = 1; u < kColumns; u++) m[u] = Magnitude(x[u]);
+  if (_mm_movemask_epi8(Above(ProductInputs<kColumns>(m), 32766))) return false;
+  Transform<kColumns>(x);  // the rows
   // (y + 127) >> 8, low 8 bits: bits 8 to 15 of y + 127.
   const __m128i round = _mm_set1_epi16(127);
   for (int u = 0; u < 8; u++) x[u] = _mm_srli_epi16(_mm_add_epi16(x[u], round), 8);
@@ -113,17 +135,49 @@ bool NarrowPixels(const int16_t* coefficients, const NarrowDequant& n, __m128i r
   return true;
 }
 
+typedef bool (*NarrowShape)(const int16_t*, const NarrowDequant&, __m128i*);
+
+// By the rows and the columns in use, each rounded up to 2, 4 or 8.
+const NarrowShape kShapes[3][3] = {
+  {NarrowPixels<2, 2>, NarrowPixels<2, 4>, NarrowPixels<2, 8>},
+  {NarrowPixels<4, 2>, NarrowPixels<4, 4>, NarrowPixels<4, 8>},
+  {NarrowPixels<8, 2>, NarrowPixels<8, 4>, NarrowPixels<8, 8>},
+};
+
+inline bool AllZero(__m128i v) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF;
+}
+
+bool Narrow(const int16_t* coefficients, const NarrowDequant& n, __m128i rows[4]) {
+  __m128i r[8];
+  for (int v = 0; v < 8; v++) r[v] = Load(coefficients + 8 * v);
+  __m128i lower = _mm_or_si128(_mm_or_si128(r[4], r[5]), _mm_or_si128(r[6], r[7]));
+  __m128i middle = _mm_or_si128(r[2], r[3]);
+  __m128i all = _mm_or_si128(_mm_or_si128(_mm_or_si128(r[0], r[1]), middle), lower);
+  // Two mask bits a column, set where the column holds a value.
+  uint32_t used = 0xFFFF ^ (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi16(all, _mm_setzero_si128()));
+  int rowShape = !AllZero(lower) ? 2 : !AllZero(middle) ? 1 : 0;
+  int columnShape = used >> 8 ? 2 : used >> 4 ? 1 : 0;
+  return kShapes[rowShape][columnShape](coefficients, n, rows);
+}
+
 }  // namespace
 
 bool Sse2DctErrorNarrow(const int16_t coefficients[64], const NarrowDequant* n) {
   __m128i rows[4];
-  return NarrowPixels(coefficients, *n, rows);
+  return Narrow(coefficients, *n, rows);
+}
+
+void Sse2DctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]) {
+  __m128i rows[4];
+  if (!Narrow(coefficients, *n, rows)) return IdctPixelsSse2(coefficients, n->d, out);
+  for (int i = 0; i < 4; i++) _mm_storeu_si128((__m128i*)(void*)(out + 16 * i), rows[i]);
 }
 
 uint32_t Sse2DctError(const int16_t coefficients[64], const NarrowDequant* n,
                       const uint8_t prediction[64], const uint8_t target[64]) {
   __m128i rows[4];
-  if (!NarrowPixels(coefficients, *n, rows)) return IdctAddSadSse2(coefficients, n->d, prediction, target);
+  if (!Narrow(coefficients, *n, rows)) return IdctAddSadSse2(coefficients, n->d, prediction, target);
   __m128i sum = _mm_setzero_si128();
   for (int i = 0; i < 4; i++)
     sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_add_epi8(rows[i], Load(prediction + 16 * i)), Load(target + 16 * i)));

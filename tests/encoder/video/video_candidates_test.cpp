@@ -410,7 +410,7 @@ void DrawErrorCase(FixtureRng& rng, const ErrorCase& c, int16_t block[64], int32
 
 }  // namespace
 
-// Every variant's error of a DCT candidate is the plain inverse DCT's; the cases near the SSE2
+// Every variant's error and pixels of a DCT candidate are the plain inverse DCT's; the cases near the SSE2
 // kernel's bounds must be taken in its 16-bit lanes as well as left to the 32-bit ones.
 TEST(BlockOps, EveryVariantGivesThePlainCandidateError) {
   const EncoderDsp* variants[8];
@@ -428,9 +428,14 @@ TEST(BlockOps, EveryVariantGivesThePlainCandidateError) {
       NarrowDequant table;
       MakeNarrowDequant(dequant, &table);
       uint32_t want = IdctAddSadPlain(block, dequant, prediction, target);
-      for (uint32_t v = 0; v < n; v++)
+      uint8_t pixels[64], got[64];
+      IdctPixelsPlain(block, dequant, pixels);
+      for (uint32_t v = 0; v < n; v++) {
         ASSERT_EQ(variants[v]->dctError(block, &table, prediction, target), want)
             << variants[v]->name << ", trial " << trial;
+        variants[v]->dctPixels(block, &table, got);
+        ASSERT_EQ(0, memcmp(got, pixels, 64)) << variants[v]->name << ", trial " << trial;
+      }
 #if defined(__SSE2__)
       narrow += Sse2DctErrorNarrow(block, &table);
 #endif
