@@ -144,7 +144,8 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                PlainEqualNeighbours, PlainCoefficientSquares, PlainInsertSorted,
                                // the DCT candidate path
                                PlainCoefficientBits, PlainQuantiseStart, PlainQuantiseNext,
-                               PlainForwardDctPixels, PlainForwardDctResidue, PlainDctError,
+                               PlainForwardDctPixels, PlainForwardDctResidue, PlainDctTarget,
+                               PlainDctError,
                                PlainDctPixels,
                                // the motion search's bounds and the run fills
                                PlainRowSums8, PlainMotionBounds, PlainBoundsBelow,

@@ -742,7 +742,8 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     Sse2InsertSorted,
                                     // the DCT candidate path
                                     Sse2CoefficientBits, Sse2QuantiseStart, Sse2QuantiseNext,
-                                    Sse2ForwardDctPixels, Sse2ForwardDctResidue, Sse2DctError,
+                                    Sse2ForwardDctPixels, Sse2ForwardDctResidue, Sse2DctTarget,
+                                    Sse2DctError,
                                     Sse2DctPixels,
                                     // the motion search's bounds and the run fills
                                     Sse2RowSums8, Sse2MotionBounds, Sse2BoundsBelow, Sse2SadOpen,

@@ -31,9 +31,13 @@ NarrowDequantTables MakeTables(const DequantTable& t) {
 const NarrowDequantTables IntraNarrowDequant = MakeTables(IntraDequant);
 const NarrowDequantTables InterNarrowDequant = MakeTables(InterDequant);
 
-uint32_t PlainDctError(const int16_t coefficients[64], const NarrowDequant* n,
-                       const uint8_t prediction[64], const uint8_t target[64]) {
-  return IdctAddSadPlain(coefficients, n->d, prediction, target);
+void PlainDctTarget(const uint8_t prediction[64], const uint8_t target[64], DctTarget* t) {
+  t->prediction = prediction;
+  t->target = target;
+}
+
+uint32_t PlainDctError(const int16_t coefficients[64], const NarrowDequant* n, const DctTarget* t) {
+  return IdctAddSadPlain(coefficients, n->d, t->prediction, t->target);
 }
 
 void PlainDctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]) {

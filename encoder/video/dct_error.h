@@ -23,12 +23,21 @@ extern const NarrowDequantTables InterNarrowDequant;
 // The form of any table of multipliers from 1 to 2^25 - 1 (for tests).
 void MakeNarrowDequant(const int32_t dequant[64], NarrowDequant* n);
 
+// A block's prediction and target, laid out once for the error kernel, which then measures the
+// block at every quantiser against them: the variant's own layout beside the two blocks.
+struct DctTarget {
+  const uint8_t* prediction;
+  const uint8_t* target;
+  alignas(16) uint8_t predictionColumns[64];  // column by column
+  alignas(16) uint8_t targetColumns[64];
+};
+void PlainDctTarget(const uint8_t prediction[64], const uint8_t target[64], DctTarget* t);
+void Sse2DctTarget(const uint8_t prediction[64], const uint8_t target[64], DctTarget* t);
+
 // The sum of absolute differences of prediction + inverse DCT (modulo 256) against target, as
 // InverseDctAddSad gives it for n's table.
-uint32_t PlainDctError(const int16_t coefficients[64], const NarrowDequant* n,
-                       const uint8_t prediction[64], const uint8_t target[64]);
-uint32_t Sse2DctError(const int16_t coefficients[64], const NarrowDequant* n,
-                      const uint8_t prediction[64], const uint8_t target[64]);
+uint32_t PlainDctError(const int16_t coefficients[64], const NarrowDequant* n, const DctTarget* t);
+uint32_t Sse2DctError(const int16_t coefficients[64], const NarrowDequant* n, const DctTarget* t);
 // The 64 pixels of the inverse DCT (row-major), as InverseDctPixels gives them for n's table.
 void PlainDctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]);
 void Sse2DctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]);

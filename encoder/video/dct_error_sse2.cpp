@@ -94,11 +94,11 @@ inline __m128i ProductInputs(const __m128i m[8]) {
 
 inline __m128i Above(__m128i v, int16_t limit) { return _mm_cmpgt_epi16(v, _mm_set1_epi16(limit)); }
 
-// The 64 pixels as the decoder's kernel makes them (rows[i] holds rows 2i and 2i + 1), or false
-// when the values are too large for the 16-bit lanes; the coefficients lie in the first kRows
-// rows and kColumns columns (2, 4 or 8 each).
+// The 64 pixels as the decoder's kernel makes them, column by column (columns[i] holds columns 2i
+// and 2i + 1), or false when the values are too large for the 16-bit lanes; the coefficients
+// lie in the first kRows rows and kColumns columns (2, 4 or 8 each).
 template <int kRows, int kColumns>
-bool NarrowPixels(const int16_t* coefficients, const NarrowDequant& n, __m128i rows[4]) {
+bool NarrowPixels(const int16_t* coefficients, const NarrowDequant& n, __m128i columns[4]) {
   __m128i x[8], m[8], over = _mm_setzero_si128();
   for (int v = 0; v < kRows; v++) {
     // c d >> 11 = 32 (c high + (c low >> 16)) + ((c low) mod 65536 >> 11), low 16 bits; the
@@ -130,8 +130,7 @@ bool NarrowPixels(const int16_t* coefficients, const NarrowDequant& n, __m128i r
   // (y + 127) >> 8, low 8 bits: bits 8 to 15 of y + 127.
   const __m128i round = _mm_set1_epi16(127);
   for (int u = 0; u < 8; u++) x[u] = _mm_srli_epi16(_mm_add_epi16(x[u], round), 8);
-  Transpose8x16(x);
-  for (int i = 0; i < 4; i++) rows[i] = _mm_packus_epi16(x[2 * i], x[2 * i + 1]);
+  for (int i = 0; i < 4; i++) columns[i] = _mm_packus_epi16(x[2 * i], x[2 * i + 1]);
   return true;
 }
 
@@ -148,7 +147,7 @@ inline bool AllZero(__m128i v) {
   return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF;
 }
 
-bool Narrow(const int16_t* coefficients, const NarrowDequant& n, __m128i rows[4]) {
+bool Narrow(const int16_t* coefficients, const NarrowDequant& n, __m128i columns[4]) {
   __m128i r[8];
   for (int v = 0; v < 8; v++) r[v] = Load(coefficients + 8 * v);
   __m128i lower = _mm_or_si128(_mm_or_si128(r[4], r[5]), _mm_or_si128(r[6], r[7]));
@@ -158,7 +157,20 @@ bool Narrow(const int16_t* coefficients, const NarrowDequant& n, __m128i rows[4]
   uint32_t used = 0xFFFF ^ (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi16(all, _mm_setzero_si128()));
   int rowShape = !AllZero(lower) ? 2 : !AllZero(middle) ? 1 : 0;
   int columnShape = used >> 8 ? 2 : used >> 4 ? 1 : 0;
-  return kShapes[rowShape][columnShape](coefficients, n, rows);
+  return kShapes[rowShape][columnShape](coefficients, n, columns);
+}
+
+// The 8x8 bytes held two lines a register (v[i] holds lines 2i and 2i + 1) become their
+// transpose in the same form.
+inline void TransposeBytes(__m128i v[4]) {
+  __m128i b0 = _mm_unpacklo_epi8(v[0], v[1]), b1 = _mm_unpackhi_epi8(v[0], v[1]);  // lines 0, 2; 1, 3
+  __m128i b2 = _mm_unpacklo_epi8(v[2], v[3]), b3 = _mm_unpackhi_epi8(v[2], v[3]);  // lines 4, 6; 5, 7
+  __m128i c0 = _mm_unpacklo_epi8(b0, b1), c1 = _mm_unpackhi_epi8(b0, b1);  // entries 0-3, 4-7 of lines 0-3
+  __m128i c2 = _mm_unpacklo_epi8(b2, b3), c3 = _mm_unpackhi_epi8(b2, b3);  // of lines 4-7
+  v[0] = _mm_unpacklo_epi32(c0, c2);
+  v[1] = _mm_unpackhi_epi32(c0, c2);
+  v[2] = _mm_unpacklo_epi32(c1, c3);
+  v[3] = _mm_unpackhi_epi32(c1, c3);
 }
 
 }  // namespace
@@ -169,18 +181,37 @@ bool Sse2DctErrorNarrow(const int16_t coefficients[64], const NarrowDequant* n) 
 }
 
 void Sse2DctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]) {
-  __m128i rows[4];
-  if (!Narrow(coefficients, *n, rows)) return IdctPixelsSse2(coefficients, n->d, out);
-  for (int i = 0; i < 4; i++) _mm_storeu_si128((__m128i*)(void*)(out + 16 * i), rows[i]);
+  __m128i v[4];
+  if (!Narrow(coefficients, *n, v)) return IdctPixelsSse2(coefficients, n->d, out);
+  TransposeBytes(v);
+  for (int i = 0; i < 4; i++) _mm_storeu_si128((__m128i*)(void*)(out + 16 * i), v[i]);
 }
 
-uint32_t Sse2DctError(const int16_t coefficients[64], const NarrowDequant* n,
-                      const uint8_t prediction[64], const uint8_t target[64]) {
-  __m128i rows[4];
-  if (!Narrow(coefficients, *n, rows)) return IdctAddSadSse2(coefficients, n->d, prediction, target);
+void Sse2DctTarget(const uint8_t prediction[64], const uint8_t target[64], DctTarget* t) {
+  t->prediction = prediction;
+  t->target = target;
+  __m128i p[4], s[4];
+  for (int i = 0; i < 4; i++) {
+    p[i] = Load(prediction + 16 * i);
+    s[i] = Load(target + 16 * i);
+  }
+  TransposeBytes(p);
+  TransposeBytes(s);
+  for (int i = 0; i < 4; i++) {
+    _mm_store_si128((__m128i*)(void*)(t->predictionColumns + 16 * i), p[i]);
+    _mm_store_si128((__m128i*)(void*)(t->targetColumns + 16 * i), s[i]);
+  }
+}
+
+uint32_t Sse2DctError(const int16_t coefficients[64], const NarrowDequant* n, const DctTarget* t) {
+  __m128i v[4];
+  if (!Narrow(coefficients, *n, v)) return IdctAddSadSse2(coefficients, n->d, t->prediction, t->target);
   __m128i sum = _mm_setzero_si128();
-  for (int i = 0; i < 4; i++)
-    sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_add_epi8(rows[i], Load(prediction + 16 * i)), Load(target + 16 * i)));
+  for (int i = 0; i < 4; i++) {
+    __m128i p = _mm_load_si128((const __m128i*)(const void*)(t->predictionColumns + 16 * i));
+    __m128i s = _mm_load_si128((const __m128i*)(const void*)(t->targetColumns + 16 * i));
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_add_epi8(v[i], p), s));
+  }
   return (uint32_t)_mm_cvtsi128_si32(sum) + (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
 }
 

@@ -431,7 +431,9 @@ TEST(BlockOps, EveryVariantGivesThePlainCandidateError) {
       uint8_t pixels[64], got[64];
       IdctPixelsPlain(block, dequant, pixels);
       for (uint32_t v = 0; v < n; v++) {
-        ASSERT_EQ(variants[v]->dctError(block, &table, prediction, target), want)
+        DctTarget laidOut;
+        variants[v]->dctTarget(prediction, target, &laidOut);
+        ASSERT_EQ(variants[v]->dctError(block, &table, &laidOut), want)
             << variants[v]->name << ", trial " << trial;
         variants[v]->dctPixels(block, &table, got);
         ASSERT_EQ(0, memcmp(got, pixels, 64)) << variants[v]->name << ", trial " << trial;
