@@ -13,7 +13,9 @@ void MakeNarrowDequant(const int32_t dequant[64], NarrowDequant* n) {
     // |c| d <= 32766 x 2048 keeps c d >> 11 within -32767 to 32766 for either sign.
     uint32_t limit = 32766u * 2048u / d;
     bool additive = (i == 0 || i == 4 || i == 32 || i == 36);
-    n->limit[i] = (int16_t)(additive || limit > 32767 ? 32767 : limit);
+    if (additive || limit > 32767) limit = 32767;
+    n->limit[i] = (int16_t)limit;
+    n->span[i] = (uint16_t)(2 * limit);
   }
 }
 

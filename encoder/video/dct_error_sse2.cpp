@@ -92,6 +92,10 @@ inline __m128i ProductInputs(const __m128i m[8]) {
   return Add(Add(Add(m[1], m[2]), Add(m[3], m[5])), Add(m[6], m[7]));
 }
 
+inline bool AllZero(__m128i v) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF;
+}
+
 inline __m128i Above(__m128i v, int16_t limit) { return _mm_cmpgt_epi16(v, _mm_set1_epi16(limit)); }
 
 // The 64 pixels as the decoder's kernel makes them, column by column (columns[i] holds columns 2i
@@ -108,7 +112,7 @@ bool NarrowPixels(const int16_t* coefficients, const NarrowDequant& n, __m128i c
     __m128i carry = _mm_sub_epi16(_mm_mulhi_epu16(c, low), _mm_and_si128(_mm_srai_epi16(c, 15), low));
     __m128i whole = _mm_add_epi16(_mm_mullo_epi16(c, Load(n.high + 8 * v)), carry);
     x[v] = _mm_or_si128(_mm_slli_epi16(whole, 5), _mm_srli_epi16(part, 11));
-    over = _mm_or_si128(over, _mm_cmpgt_epi16(Magnitude(c), Load(n.limit + 8 * v)));
+    over = _mm_or_si128(over, _mm_subs_epu16(_mm_add_epi16(c, Load(n.limit + 8 * v)), Load(n.span + 8 * v)));
     m[v] = Magnitude(x[v]);
   }
   // Per column the products' inputs, and for columns 1, 2, 3, 5, 6 and 7 (the others hold the
@@ -121,7 +125,7 @@ bool NarrowPixels(const int16_t* coefficients, const NarrowDequant& n, __m128i c
                               : m[0];
   __m128i weighted = Add(ProductInputs<kRows>(m), _mm_and_si128(extra, bounded));
   over = _mm_or_si128(over, Above(weighted, 32767 - 5));
-  if (_mm_movemask_epi8(over)) return false;
+  if (!AllZero(over)) return false;
   Transform<kRows>(x);  // the columns; x[v] holds row v
   Transpose8x16(x);     // x[u] now holds column u
   for (int u = 1; u < kColumns; u++) m[u] = Magnitude(x[u]);
@@ -143,9 +147,6 @@ const NarrowShape kShapes[3][3] = {
   {NarrowPixels<8, 2>, NarrowPixels<8, 4>, NarrowPixels<8, 8>},
 };
 
-inline bool AllZero(__m128i v) {
-  return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF;
-}
 
 bool Narrow(const int16_t* coefficients, const NarrowDequant& n, __m128i columns[4]) {
   __m128i r[8];
