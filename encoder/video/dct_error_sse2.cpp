@@ -149,11 +149,10 @@ const NarrowShape kShapes[3][3] = {
 
 
 bool Narrow(const int16_t* coefficients, const NarrowDequant& n, __m128i columns[4]) {
-  __m128i r[8];
-  for (int v = 0; v < 8; v++) r[v] = Load(coefficients + 8 * v);
-  __m128i lower = _mm_or_si128(_mm_or_si128(r[4], r[5]), _mm_or_si128(r[6], r[7]));
-  __m128i middle = _mm_or_si128(r[2], r[3]);
-  __m128i all = _mm_or_si128(_mm_or_si128(_mm_or_si128(r[0], r[1]), middle), lower);
+  const int16_t* c = coefficients;
+  __m128i lower = _mm_or_si128(_mm_or_si128(Load(c + 32), Load(c + 40)), _mm_or_si128(Load(c + 48), Load(c + 56)));
+  __m128i middle = _mm_or_si128(Load(c + 16), Load(c + 24));
+  __m128i all = _mm_or_si128(_mm_or_si128(_mm_or_si128(Load(c), Load(c + 8)), middle), lower);
   // Two mask bits a column, set where the column holds a value.
   uint32_t used = 0xFFFF ^ (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi16(all, _mm_setzero_si128()));
   int rowShape = !AllZero(lower) ? 2 : !AllZero(middle) ? 1 : 0;
