@@ -101,33 +101,52 @@ inline __m128i Above(__m128i v, int16_t limit) { return _mm_cmpgt_epi16(v, _mm_s
 // The 64 pixels as the decoder's kernel makes them, column by column (columns[i] holds columns 2i
 // and 2i + 1), or false when the values are too large for the 16-bit lanes; the coefficients
 // lie in the first kRows rows and kColumns columns (2, 4 or 8 each).
+// Row v of the dequantised values, low 16 bits, with the row's fit test ORed into over:
+// c d >> 11 = 32 (c high + (c low >> 16)) + ((c low) mod 65536 >> 11); the high half of the
+// signed-by-unsigned product is PMULHUW's less low where c is negative.
+inline __m128i Dequantise(const int16_t* coefficients, const NarrowDequant& n, int v, __m128i* over) {
+  __m128i c = Load(coefficients + 8 * v), low = Load(n.low + 8 * v);
+  __m128i part = _mm_mullo_epi16(c, low);
+  __m128i carry = _mm_sub_epi16(_mm_mulhi_epu16(c, low), _mm_and_si128(_mm_srai_epi16(c, 15), low));
+  __m128i whole = _mm_add_epi16(_mm_mullo_epi16(c, Load(n.high + 8 * v)), carry);
+  *over = _mm_or_si128(*over, _mm_subs_epu16(_mm_add_epi16(c, Load(n.limit + 8 * v)), Load(n.span + 8 * v)));
+  return _mm_or_si128(_mm_slli_epi16(whole, 5), _mm_srli_epi16(part, 11));
+}
+
 template <int kRows, int kColumns>
 bool NarrowPixels(const int16_t* coefficients, const NarrowDequant& n, __m128i columns[4]) {
-  __m128i x[8], m[8], over = _mm_setzero_si128();
-  for (int v = 0; v < kRows; v++) {
-    // c d >> 11 = 32 (c high + (c low >> 16)) + ((c low) mod 65536 >> 11), low 16 bits; the
-    // high half of the signed-by-unsigned product is PMULHUW's less low where c is negative.
-    __m128i c = Load(coefficients + 8 * v), low = Load(n.low + 8 * v);
-    __m128i part = _mm_mullo_epi16(c, low);
-    __m128i carry = _mm_sub_epi16(_mm_mulhi_epu16(c, low), _mm_and_si128(_mm_srai_epi16(c, 15), low));
-    __m128i whole = _mm_add_epi16(_mm_mullo_epi16(c, Load(n.high + 8 * v)), carry);
-    x[v] = _mm_or_si128(_mm_slli_epi16(whole, 5), _mm_srli_epi16(part, 11));
-    over = _mm_or_si128(over, _mm_subs_epu16(_mm_add_epi16(c, Load(n.limit + 8 * v)), Load(n.span + 8 * v)));
-    m[v] = Magnitude(x[v]);
+  // Per column the products' inputs (the magnitudes of rows 1, 2, 3, 5, 6 and 7), and for
+  // columns 1, 2, 3, 5, 6 and 7 (the others hold the entries that may wrap) the weighted sum
+  // that bounds the results, 1, 1, 1, 2, 1, 2, 3 and 6 times the magnitudes of rows 0 to 7:
+  // the inputs and the rest.
+  __m128i x[8], over = _mm_setzero_si128();
+  x[0] = Dequantise(coefficients, n, 0, &over);
+  x[1] = Dequantise(coefficients, n, 1, &over);
+  __m128i rest = Magnitude(x[0]), inputs = Magnitude(x[1]);
+  if (kRows > 2) {
+    x[2] = Dequantise(coefficients, n, 2, &over);
+    x[3] = Dequantise(coefficients, n, 3, &over);
+    __m128i m3 = Magnitude(x[3]);
+    inputs = Add(Add(inputs, Magnitude(x[2])), m3);
+    rest = Add(rest, m3);
   }
-  // Per column the products' inputs, and for columns 1, 2, 3, 5, 6 and 7 (the others hold the
-  // entries that may wrap) the weighted sum that bounds the results: 1, 1, 1, 2, 1, 2, 3 and 6
-  // times the magnitudes of rows 0 to 7.
+  if (kRows > 4) {
+    x[4] = Dequantise(coefficients, n, 4, &over);
+    x[5] = Dequantise(coefficients, n, 5, &over);
+    x[6] = Dequantise(coefficients, n, 6, &over);
+    x[7] = Dequantise(coefficients, n, 7, &over);
+    __m128i m5 = Magnitude(x[5]), m6 = Magnitude(x[6]), m7 = Magnitude(x[7]);
+    inputs = Add(Add(inputs, m5), Add(m6, m7));
+    __m128i m7twice = Add(m7, m7);
+    rest = Add(Add(rest, Magnitude(x[4])), Add(Add(m5, Add(m6, m6)), Add(Add(m7twice, m7twice), m7)));
+  }
   const __m128i bounded = _mm_setr_epi16(0, -1, -1, -1, 0, -1, -1, -1);
-  __m128i extra = kRows > 4 ? Add(Add(Add(m[0], m[4]), Add(m[3], m[5])),
-                                  Add(Add(m[6], m[6]), Add(Add(m[7], m[7]), Add(Add(m[7], m[7]), m[7]))))
-                  : kRows > 2 ? Add(m[0], m[3])
-                              : m[0];
-  __m128i weighted = Add(ProductInputs<kRows>(m), _mm_and_si128(extra, bounded));
+  __m128i weighted = Add(inputs, _mm_and_si128(rest, bounded));
   over = _mm_or_si128(over, Above(weighted, 32767 - 5));
   if (!AllZero(over)) return false;
   Transform<kRows>(x);  // the columns; x[v] holds row v
   Transpose8x16(x);     // x[u] now holds column u
+  __m128i m[8];
   for (int u = 1; u < kColumns; u++) m[u] = Magnitude(x[u]);
   if (_mm_movemask_epi8(Above(ProductInputs<kColumns>(m), 32766))) return false;
   Transform<kColumns>(x);  // the rows
