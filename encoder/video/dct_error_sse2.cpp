@@ -13,7 +13,8 @@
 // when they fit 16 bits: a result is at most the sum of its column's magnitudes weighted by
 // 1, 1, 1, 2, 1, 2, 3 and 6 (each weight at least the largest gain of that entry on a result)
 // plus 5 for the products' roundings, and that sum is checked first. All sums saturate, so a sum
-// that passes 16 bits fails its check.
+// that passes 16 bits fails its check. From those exact results the second pass's inputs are
+// checked one by one, each against its saturating twin.
 #include "encoder/video/dct_error.h"
 
 #if defined(__SSE2__)
@@ -83,17 +84,36 @@ inline void Transform<1>(__m128i x[8]) {
 // Sums of magnitudes (0 to 32767), saturated at 32767.
 inline __m128i Add(__m128i a, __m128i b) { return _mm_adds_epi16(a, b); }
 
-// The sum of the magnitudes m[1], m[2], m[3], m[5], m[6] and m[7], those from m[kUsed] on
-// being 0.
-template <int kUsed>
-inline __m128i ProductInputs(const __m128i m[8]) {
-  if (kUsed <= 2) return m[1];
-  if (kUsed <= 4) return Add(Add(m[1], m[2]), m[3]);
-  return Add(Add(Add(m[1], m[2]), Add(m[3], m[5])), Add(m[6], m[7]));
-}
-
 inline bool AllZero(__m128i v) {
   return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Whether every input of the transform's products, as Transform takes them from x[0..7] (those
+// from x[kInputs] on 0), equals its value in whole numbers, given exact x[1], x[2], x[3], x[5],
+// x[6] and x[7]: each is a sum or a difference of exact values, or of two such, and is exact
+// where the saturating sum or difference gives the same.
+template <int kInputs>
+inline bool ExactProductInputs(const __m128i x[8]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i x1 = x[1], x2 = kInputs > 2 ? x[2] : zero, x3 = kInputs > 3 ? x[3] : zero;
+  const __m128i x5 = kInputs > 5 ? x[5] : zero, x6 = kInputs > 6 ? x[6] : zero;
+  const __m128i x7 = kInputs > 7 ? x[7] : zero;
+  __m128i wrong = zero;
+  auto sub = [&wrong](__m128i a, __m128i b) {
+    __m128i d = _mm_sub_epi16(a, b);
+    wrong = _mm_or_si128(wrong, _mm_xor_si128(d, _mm_subs_epi16(a, b)));
+    return d;
+  };
+  auto add = [&wrong](__m128i a, __m128i b) {
+    __m128i d = _mm_add_epi16(a, b);
+    wrong = _mm_or_si128(wrong, _mm_xor_si128(d, _mm_adds_epi16(a, b)));
+    return d;
+  };
+  __m128i z10 = sub(x5, x3), z12 = sub(x1, x7);
+  add(z10, z12);
+  sub(add(x1, x7), add(x5, x3));
+  if (kInputs > 2) sub(x2, x6);
+  return AllZero(wrong);
 }
 
 inline __m128i Above(__m128i v, int16_t limit) { return _mm_cmpgt_epi16(v, _mm_set1_epi16(limit)); }
@@ -146,9 +166,7 @@ bool NarrowPixels(const int16_t* coefficients, const NarrowDequant& n, __m128i c
   if (!AllZero(over)) return false;
   Transform<kRows>(x);  // the columns; x[v] holds row v
   Transpose8x16(x);     // x[u] now holds column u
-  __m128i m[8];
-  for (int u = 1; u < kColumns; u++) m[u] = Magnitude(x[u]);
-  if (_mm_movemask_epi8(Above(ProductInputs<kColumns>(m), 32766))) return false;
+  if (kColumns > 2 && !ExactProductInputs<kColumns>(x)) return false;
   Transform<kColumns>(x);  // the rows
   // (y + 127) >> 8, low 8 bits: bits 8 to 15 of y + 127.
   const __m128i round = _mm_set1_epi16(127);

@@ -383,7 +383,7 @@ void DrawErrorCase(FixtureRng& rng, const ErrorCase& c, int16_t block[64], int32
       break;
     }
     case ErrorBlock::FirstRowWide:
-      for (int u = 0; u < 8; u++) block[u] = ValueFor(rng.Range(-11000, 11000), dequant[u]);
+      for (int u = 0; u < 8; u++) block[u] = ValueFor(rng.Range(-30000, 30000), dequant[u]);
       for (uint32_t k = rng.Below(6); k > 0; k--) {
         uint32_t i = 8 + rng.Below(56);
         block[i] = ValueFor(rng.Range(-500, 500), dequant[i]);
