@@ -8,8 +8,8 @@ void MakeNarrowDequant(const int32_t dequant[64], NarrowDequant* n) {
   n->d = dequant;
   for (int i = 0; i < 64; i++) {
     uint32_t d = (uint32_t)dequant[i];
-    n->low[i] = (uint16_t)(d & 0xFFFF);
-    n->high[i] = (int16_t)(d >> 16);
+    n->low[i] = (int16_t)(d & 0x7FFF);
+    n->high[i] = (int16_t)(d >> 15);
     // |c| d <= 32766 x 2048 keeps c d >> 11 within -32767 to 32766 for either sign.
     uint32_t limit = 32766u * 2048u / d;
     bool additive = (i == 0 || i == 4 || i == 32 || i == 36);

@@ -122,15 +122,14 @@ inline __m128i Above(__m128i v, int16_t limit) { return _mm_cmpgt_epi16(v, _mm_s
 // and 2i + 1), or false when the values are too large for the 16-bit lanes; the coefficients
 // lie in the first kRows rows and kColumns columns (2, 4 or 8 each).
 // Row v of the dequantised values, low 16 bits, with the row's fit test ORed into over:
-// c d >> 11 = 32 (c high + (c low >> 16)) + ((c low) mod 65536 >> 11); the high half of the
-// signed-by-unsigned product is PMULHUW's less low where c is negative.
+// c d >> 11 = 16 (c high + 2 (c low >> 16)) + ((c low) mod 65536 >> 11), PMULHW giving the high
+// half of c low (low is below 32768).
 inline __m128i Dequantise(const int16_t* coefficients, const NarrowDequant& n, int v, __m128i* over) {
   __m128i c = Load(coefficients + 8 * v), low = Load(n.low + 8 * v);
-  __m128i part = _mm_mullo_epi16(c, low);
-  __m128i carry = _mm_sub_epi16(_mm_mulhi_epu16(c, low), _mm_and_si128(_mm_srai_epi16(c, 15), low));
-  __m128i whole = _mm_add_epi16(_mm_mullo_epi16(c, Load(n.high + 8 * v)), carry);
+  __m128i part = _mm_mullo_epi16(c, low), carry = _mm_mulhi_epi16(c, low);
+  __m128i whole = _mm_add_epi16(_mm_mullo_epi16(c, Load(n.high + 8 * v)), _mm_add_epi16(carry, carry));
   *over = _mm_or_si128(*over, _mm_subs_epu16(_mm_add_epi16(c, Load(n.limit + 8 * v)), Load(n.span + 8 * v)));
-  return _mm_or_si128(_mm_slli_epi16(whole, 5), _mm_srli_epi16(part, 11));
+  return _mm_add_epi16(_mm_slli_epi16(whole, 4), _mm_srli_epi16(part, 11));
 }
 
 template <int kRows, int kColumns>

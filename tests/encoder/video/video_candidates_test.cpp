@@ -462,8 +462,8 @@ TEST(BlockOps, NarrowDequantisersAreTheTables) {
     ASSERT_EQ(intra.d, IntraDequant.d[q]);
     ASSERT_EQ(inter.d, InterDequant.d[q]);
     for (int i = 0; i < 64; i++) {
-      ASSERT_EQ(intra.low[i] + 65536 * intra.high[i], IntraDequant.d[q][i]);
-      ASSERT_EQ(inter.low[i] + 65536 * inter.high[i], InterDequant.d[q][i]);
+      ASSERT_EQ(intra.low[i] + 32768 * intra.high[i], IntraDequant.d[q][i]);
+      ASSERT_EQ(inter.low[i] + 32768 * inter.high[i], InterDequant.d[q][i]);
     }
   }
 }
