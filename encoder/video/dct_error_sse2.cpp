@@ -166,10 +166,11 @@ bool NarrowPixels(const int16_t* coefficients, const NarrowDequant& n, __m128i c
   Transform<kRows>(x);  // the columns; x[v] holds row v
   Transpose8x16(x);     // x[u] now holds column u
   if (kColumns > 2 && !ExactProductInputs<kColumns>(x)) return false;
-  Transform<kColumns>(x);  // the rows
+  // The rows. Every result holds x[0] once, added, so the rounding's 127 goes in there.
+  x[0] = _mm_add_epi16(x[0], _mm_set1_epi16(127));
+  Transform<kColumns>(x);
   // (y + 127) >> 8, low 8 bits: bits 8 to 15 of y + 127.
-  const __m128i round = _mm_set1_epi16(127);
-  for (int u = 0; u < 8; u++) x[u] = _mm_srli_epi16(_mm_add_epi16(x[u], round), 8);
+  for (int u = 0; u < 8; u++) x[u] = _mm_srli_epi16(x[u], 8);
   for (int i = 0; i < 4; i++) columns[i] = _mm_packus_epi16(x[2 * i], x[2 * i + 1]);
   return true;
 }
