@@ -1,5 +1,5 @@
-// Transposes of 32-bit values in SSE2 registers, shared by the inverse DCT and the encoder's
-// forward DCT. Include only from files built with SSE2.
+// Transposes of 16-bit and 32-bit values in SSE2 registers, shared by the inverse DCTs and the
+// encoder's forward DCT. Include only from files built with SSE2.
 #pragma once
 #include <emmintrin.h>
 
@@ -24,5 +24,23 @@ inline void Transpose8x32(__m128i left[8], __m128i right[8]) {
     __m128i t = left[4 + i];
     left[4 + i] = right[i];
     right[i] = t;
+  }
+}
+
+// The 8x8 matrix of 16-bit values with rows[v] its row v becomes its transpose.
+inline void Transpose8x16(__m128i rows[8]) {
+  __m128i a[8], b[8];
+  for (int i = 0; i < 4; i++) {
+    a[2 * i] = _mm_unpacklo_epi16(rows[2 * i], rows[2 * i + 1]);
+    a[2 * i + 1] = _mm_unpackhi_epi16(rows[2 * i], rows[2 * i + 1]);
+  }
+  for (int i = 0; i < 2; i++)
+    for (int j = 0; j < 2; j++) {
+      b[4 * i + 2 * j] = _mm_unpacklo_epi32(a[4 * i + j], a[4 * i + 2 + j]);
+      b[4 * i + 2 * j + 1] = _mm_unpackhi_epi32(a[4 * i + j], a[4 * i + 2 + j]);
+    }
+  for (int i = 0; i < 4; i++) {
+    rows[2 * i] = _mm_unpacklo_epi64(b[i], b[4 + i]);
+    rows[2 * i + 1] = _mm_unpackhi_epi64(b[i], b[4 + i]);
   }
 }

@@ -5,11 +5,11 @@
 #include <string.h>
 
 #include "codec/video/coefficient_lists.h"
-#include "codec/video/idct.h"
 #include "codec/video/plane_decoder.h"
 #include "codec/video/tables.h"
 #include "encoder/video/block_ops.h"
 #include "encoder/video/coefficient_writer.h"
+#include "encoder/video/dct_error.h"
 #include "encoder/video/forward_dct.h"
 #include "encoder/video/run_fill.h"
 
@@ -137,12 +137,15 @@ uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const Plan
   ForwardDctResidue((const int8_t*)in.residue, t);
   QuantiseInput prepared;
   QuantiseStart(t, &prepared);
+  const EncoderDsp& dsp = Dsp();
+  DctTarget target;
+  dsp.dctTarget(in.prediction, in.source, &target);
   uint32_t n = 0;
   for (uint32_t q = 0; q < 16; q++) {
     int16_t c[64];
     QuantiseNext(InterReciprocal.r[q], &prepared, c);
     uint64_t coefficientBits = CoefficientBits(c);
-    uint32_t error = InverseDctAddSad(c, InterDequant.d[q], in.prediction, in.source);
+    uint32_t error = dsp.dctError(c, &InterNarrowDequant.q[q], &target);
     int64_t bits = (int64_t)m.InterDcCost + 256 * (int64_t)coefficientBits + m.MotionCost +
                    kQuantiserBits;
     list[n++] = Candidate(InterBlock, bits, error, q);
@@ -323,6 +326,10 @@ uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const Pl
   ForwardDctPixels(block, t);
   QuantiseInput prepared;
   QuantiseStart(t, &prepared);
+  const EncoderDsp& dsp = Dsp();
+  static const uint8_t kNothing[64] = {};
+  DctTarget target;
+  if (!measure) dsp.dctTarget(kNothing, block, &target);
   uint32_t n = 0;
   for (uint32_t q = 0; q < 16; q++) {
     int16_t c[64];
@@ -332,11 +339,10 @@ uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const Pl
     uint32_t error;
     if (measure) {
       uint8_t rebuilt[64];
-      InverseDctPixels(c, IntraDequant.d[q], rebuilt);
+      dsp.dctPixels(c, &IntraNarrowDequant.q[q], rebuilt);
       error = measure(rebuilt, context);
     } else {
-      static const uint8_t kNothing[64] = {};
-      error = InverseDctAddSad(c, IntraDequant.d[q], kNothing, block);
+      error = dsp.dctError(c, &IntraNarrowDequant.q[q], &target);
     }
     int64_t bits = (int64_t)m.IntraDcCost + 256 * (int64_t)coefficientBits + kQuantiserBits;
     list[n++] = Candidate(IntraBlock, bits, error, q);

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "encoder/video/dct_error.h"
 #include "encoder/video/frame_ops.h"
 #include "platform/plat.h"
 
@@ -144,7 +145,9 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                PlainEqualNeighbours, PlainCoefficientSquares, PlainInsertSorted,
                                // the DCT candidate path
                                PlainCoefficientBits, PlainQuantiseStart, PlainQuantiseNext,
-                               PlainForwardDctPixels, PlainForwardDctResidue,
+                               PlainForwardDctPixels, PlainForwardDctResidue, PlainDctTarget,
+                               PlainDctError,
+                               PlainDctPixels,
                                // the motion search's bounds and the run fills
                                PlainRowSums8, PlainMotionBounds, PlainBoundsBelow,
                                PlainSadOpen, PlainLeastBytes, PlainRangeLayers, PlainSadQuads,

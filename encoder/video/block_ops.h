@@ -38,6 +38,9 @@ struct QuantiseInput {
   alignas(16) int16_t sign[64];  // -1 for a negative t
 };
 
+struct NarrowDequant;
+struct DctTarget;
+
 struct EncoderDsp {
   const char* name;
   // Of two 64-byte blocks.
@@ -79,6 +82,13 @@ struct EncoderDsp {
   // The forward DCT of a pixel block and of a residue block (see ForwardDctPixels).
   void (*forwardDctPixels)(const uint8_t pixels[64], int32_t out[64]);
   void (*forwardDctResidue)(const int8_t residue[64], int32_t out[64]);
+  // The error of a candidate, prediction + the inverse DCT against target, in two steps:
+  // dctTarget lays out a block's prediction and target once, then dctError measures each
+  // quantiser's block against them (see dct_error.h).
+  void (*dctTarget)(const uint8_t prediction[64], const uint8_t target[64], DctTarget* t);
+  uint32_t (*dctError)(const int16_t coefficients[64], const NarrowDequant* n, const DctTarget* t);
+  // The candidate's pixels, the inverse DCT alone.
+  void (*dctPixels)(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]);
   // The motion search's lower bounds. rowSums8: out[i] = p[i] + ... + p[i + 7] for i < 32 (p
   // holds 40 bytes). motionBounds, for each y < lines: bounds[y][i] = the sum over r < 8 of
   // |sums[y + r][i] - rows[r]| for i < 32 (sums of at most 2040 each), least[y] the smallest of

@@ -9,6 +9,7 @@
 #include "codec/video/tables.h"
 #include "codec/video/transpose_sse2.h"
 #include "encoder/video/block_ops.h"
+#include "encoder/video/dct_error.h"
 #include "encoder/video/frame_ops.h"
 
 namespace {
@@ -428,24 +429,6 @@ inline void FdctPass(__m128i x[8]) {
   x[7] = _mm_sub_epi32(z11, z4);
 }
 
-// rows[v] (eight 16-bit values) becomes column v of the same matrix.
-inline void Transpose8x16(__m128i rows[8]) {
-  __m128i a[8], b[8];
-  for (int i = 0; i < 4; i++) {
-    a[2 * i] = _mm_unpacklo_epi16(rows[2 * i], rows[2 * i + 1]);
-    a[2 * i + 1] = _mm_unpackhi_epi16(rows[2 * i], rows[2 * i + 1]);
-  }
-  for (int i = 0; i < 2; i++)
-    for (int j = 0; j < 2; j++) {
-      b[4 * i + 2 * j] = _mm_unpacklo_epi32(a[4 * i + j], a[4 * i + 2 + j]);
-      b[4 * i + 2 * j + 1] = _mm_unpackhi_epi32(a[4 * i + j], a[4 * i + 2 + j]);
-    }
-  for (int i = 0; i < 4; i++) {
-    rows[2 * i] = _mm_unpacklo_epi64(b[i], b[4 + i]);
-    rows[2 * i + 1] = _mm_unpackhi_epi64(b[i], b[4 + i]);
-  }
-}
-
 // Rows of sixteen-bit values in: the row pass with lanes for rows (after a transpose), the
 // column pass with lanes for columns (after another), stored row by row.
 void ForwardDctRows(__m128i rows[8], int32_t out[64]) {
@@ -760,7 +743,9 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     Sse2InsertSorted,
                                     // the DCT candidate path
                                     Sse2CoefficientBits, Sse2QuantiseStart, Sse2QuantiseNext,
-                                    Sse2ForwardDctPixels, Sse2ForwardDctResidue,
+                                    Sse2ForwardDctPixels, Sse2ForwardDctResidue, Sse2DctTarget,
+                                    Sse2DctError,
+                                    Sse2DctPixels,
                                     // the motion search's bounds and the run fills
                                     Sse2RowSums8, Sse2MotionBounds, Sse2BoundsBelow, Sse2SadOpen,
                                     Sse2LeastBytes, Sse2RangeLayers, Sse2SadQuads, Sse2Sort64,

@@ -11,6 +11,8 @@ add_library(encoder_video STATIC
   ${CMAKE_CURRENT_LIST_DIR}/coefficient_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plane_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/forward_dct.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dct_error.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/dct_error_sse2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block_ops_sse2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_ops.cpp

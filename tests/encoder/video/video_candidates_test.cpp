@@ -13,8 +13,11 @@
 
 #include "codec/video/plane.h"
 #include "codec/video/plane_decoder.h"
+#include "codec/video/tables.h"
+#include "codec/video/video_kernels.h"
 #include "encoder/video/block_ops.h"
 #include "encoder/video/coefficient_writer.h"
+#include "encoder/video/dct_error.h"
 #include "encoder/video/forward_dct.h"
 #include "encoder/video/half_resolution.h"
 #include "encoder/video/plane_encoder.h"
@@ -292,6 +295,175 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
       ASSERT_EQ(bits == 4, AcZero(block)) << kind;  // the candidates' end test
       for (uint32_t v = 1; v < n; v++)
         ASSERT_EQ(variants[v]->coefficientBits(block), bits) << variants[v]->name << " " << kind;
+    }
+  }
+}
+
+namespace {
+
+// How a case of the candidates' error draws its quantised block and its dequantiser table.
+enum class ErrorBlock {
+  PixelBlock, Residue, LastRowHeavy, FirstRowWide, AtFitLimits, Wrapping, Any
+};
+enum class ErrorTable { Intra, Inter, Random };
+
+struct ErrorCase {
+  const char* name;
+  ErrorBlock block;
+  ErrorTable table;
+};
+
+// The SSE2 kernel takes a block in 16-bit lanes only below bounds of its own; the cases near
+// them put values where a bound too loose would let a product's input or a first-pass result
+// pass 16 bits.
+const ErrorCase kErrorCases[] = {
+  {"quantised pixel blocks, intra tables", ErrorBlock::PixelBlock, ErrorTable::Intra},
+  {"quantised residues, inter tables", ErrorBlock::Residue, ErrorTable::Inter},
+  {"one column led by its last row (the largest gain), near the bound", ErrorBlock::LastRowHeavy,
+   ErrorTable::Intra},
+  {"the same with random multipliers", ErrorBlock::LastRowHeavy, ErrorTable::Random},
+  {"a first row of large values (the rows' products), near the bound", ErrorBlock::FirstRowWide,
+   ErrorTable::Inter},
+  {"entries at the magnitudes where their values stop fitting 16 bits", ErrorBlock::AtFitLimits,
+   ErrorTable::Random},
+  {"large DC and corner entries, which only add and may wrap", ErrorBlock::Wrapping,
+   ErrorTable::Intra},
+  {"any 16-bit values, random multipliers", ErrorBlock::Any, ErrorTable::Random},
+};
+
+// A quantised value whose dequantised value is about x.
+int16_t ValueFor(int32_t x, int32_t d) {
+  int64_t c = (int64_t)x * 2048 / d;
+  return (int16_t)(c > 32767 ? 32767 : c < -32767 ? -32767 : c);
+}
+
+void DrawErrorCase(FixtureRng& rng, const ErrorCase& c, int16_t block[64], int32_t dequant[64],
+                   uint8_t prediction[64], uint8_t target[64]) {
+  uint32_t q = rng.Below(16);
+  for (int i = 0; i < 64; i++)
+    dequant[i] = c.table == ErrorTable::Intra   ? IntraDequant.d[q][i]
+                 : c.table == ErrorTable::Inter ? InterDequant.d[q][i]
+                                                : (int32_t)(1 + (rng.Below((1u << 25) - 1) >> rng.Below(16)));
+  for (int i = 0; i < 64; i++) {
+    prediction[i] = (uint8_t)rng.Next();
+    target[i] = (uint8_t)rng.Next();
+  }
+  memset(block, 0, 64 * sizeof(int16_t));
+  switch (c.block) {
+    case ErrorBlock::PixelBlock:
+    case ErrorBlock::Residue: {
+      uint8_t pixels[64];
+      MakeBlock(rng, rng.Next(), pixels, 64);
+      int32_t t[64];
+      if (c.block == ErrorBlock::PixelBlock) {
+        ForwardDctPixels(pixels, t);
+        QuantiseIntra(q, t, block);
+        memset(prediction, 0, 64);
+        memcpy(target, pixels, 64);
+      } else {
+        // Residues of the sizes motion leaves, from a few levels to whole edges.
+        static const int32_t kSizes[4] = {3, 12, 40, 127};
+        int32_t size = kSizes[rng.Below(4)];
+        int8_t residue[64];
+        for (int i = 0; i < 64; i++) {
+          residue[i] = (int8_t)((pixels[i] - 128) * size / 128);
+          target[i] = (uint8_t)(prediction[i] + residue[i]);
+        }
+        ForwardDctResidue(residue, t);
+        QuantiseInter(q, t, block);
+      }
+      break;
+    }
+    case ErrorBlock::LastRowHeavy: {
+      uint32_t u = 1 + rng.Below(7);
+      for (int v = 0; v < 8; v++)
+        block[8 * v + u] = ValueFor(v < 7 ? rng.Range(-300, 300) : rng.Range(4500, 7000) * (rng.Below(2) ? -1 : 1),
+                                    dequant[8 * v + u]);
+      block[0] = (int16_t)rng.Range(-32768, 32767);
+      break;
+    }
+    case ErrorBlock::FirstRowWide:
+      for (int u = 0; u < 8; u++) block[u] = ValueFor(rng.Range(-30000, 30000), dequant[u]);
+      for (uint32_t k = rng.Below(6); k > 0; k--) {
+        uint32_t i = 8 + rng.Below(56);
+        block[i] = ValueFor(rng.Range(-500, 500), dequant[i]);
+      }
+      break;
+    case ErrorBlock::AtFitLimits:
+      for (uint32_t k = 1 + rng.Below(3); k > 0; k--) {
+        uint32_t i = rng.Below(64);
+        int32_t x = ValueFor(32767, dequant[i]) + rng.Range(-1, 1);
+        block[i] = (int16_t)(x > 32767 ? 32767 : x) * (rng.Below(2) ? -1 : 1);
+      }
+      break;
+    case ErrorBlock::Wrapping: {
+      static const int kCorners[4] = {0, 4, 32, 36};
+      for (int i : kCorners) block[i] = (int16_t)rng.Range(-32768, 32767);
+      for (uint32_t k = rng.Below(8); k > 0; k--) block[rng.Below(64)] = (int16_t)rng.Range(-20, 20);
+      break;
+    }
+    case ErrorBlock::Any:
+      for (int i = 0; i < 64; i++) block[i] = (int16_t)rng.Range(-32768, 32767);
+      break;
+  }
+}
+
+}  // namespace
+
+// Every variant's error and pixels of a DCT candidate are the plain inverse DCT's; the cases near the SSE2
+// kernel's bounds must be taken in its 16-bit lanes as well as left to the 32-bit ones.
+TEST(BlockOps, EveryVariantGivesThePlainCandidateError) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
+  FixtureRng rng{3};
+  for (const ErrorCase& c : kErrorCases) {
+    SCOPED_TRACE(c.name);
+    uint32_t narrow = 0;
+    const int kTrials = 3000;
+    for (int trial = 0; trial < kTrials; trial++) {
+      int16_t block[64];
+      int32_t dequant[64];
+      uint8_t prediction[64], target[64];
+      DrawErrorCase(rng, c, block, dequant, prediction, target);
+      NarrowDequant table;
+      MakeNarrowDequant(dequant, &table);
+      uint32_t want = IdctAddSadPlain(block, dequant, prediction, target);
+      uint8_t pixels[64], got[64];
+      IdctPixelsPlain(block, dequant, pixels);
+      for (uint32_t v = 0; v < n; v++) {
+        DctTarget laidOut;
+        variants[v]->dctTarget(prediction, target, &laidOut);
+        ASSERT_EQ(variants[v]->dctError(block, &table, &laidOut), want)
+            << variants[v]->name << ", trial " << trial;
+        variants[v]->dctPixels(block, &table, got);
+        ASSERT_EQ(0, memcmp(got, pixels, 64)) << variants[v]->name << ", trial " << trial;
+      }
+#if defined(__SSE2__)
+      narrow += Sse2DctErrorNarrow(block, &table);
+#endif
+    }
+#if defined(__SSE2__)
+    if (c.block != ErrorBlock::Any) {
+      EXPECT_GT(narrow, kTrials / 10u);
+    }
+    if (c.block != ErrorBlock::PixelBlock && c.block != ErrorBlock::Residue &&
+        c.block != ErrorBlock::Wrapping) {
+      EXPECT_LT(narrow, kTrials * 9u / 10);
+    }
+#endif
+  }
+}
+
+// The narrow tables are the shared ones, split.
+TEST(BlockOps, NarrowDequantisersAreTheTables) {
+  for (uint32_t q = 0; q < 16; q++) {
+    const NarrowDequant& intra = IntraNarrowDequant.q[q];
+    const NarrowDequant& inter = InterNarrowDequant.q[q];
+    ASSERT_EQ(intra.d, IntraDequant.d[q]);
+    ASSERT_EQ(inter.d, InterDequant.d[q]);
+    for (int i = 0; i < 64; i++) {
+      ASSERT_EQ(intra.low[i] + 32768 * intra.high[i], IntraDequant.d[q][i]);
+      ASSERT_EQ(inter.low[i] + 32768 * inter.high[i], InterDequant.d[q][i]);
     }
   }
 }

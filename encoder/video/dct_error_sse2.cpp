@@ -1,0 +1,255 @@
+// The error of a DCT candidate in 16-bit lanes, eight of them a register where the decoder's
+// kernel has four 32-bit ones. Only the low 16 bits of every value are kept, and that is exact:
+// the pixels are bits 8 to 15 of the second pass's results, and sums and differences keep low
+// bits whatever the high ones were. What needs the whole value is a product, v k >> 11, whose
+// low 16 bits depend on bits of v above 16: the block is taken only when every value that enters
+// a product surely lies within 16 bits, and in the decoder's kernel otherwise.
+//
+// Those values are sums and differences of a line's entries 1, 2, 3, 5, 6 and 7 (entries 0 and
+// 4, DC among them, only ever add), so per line they are at most the sum of those entries'
+// magnitudes. In the first pass the entries are the dequantised values, checked to fit 16 bits
+// (by the quantised value's magnitude, against a limit per entry) and summed per column. In the
+// second pass they are the first pass's results in columns 1, 2, 3, 5, 6 and 7, which are exact
+// when they fit 16 bits: a result is at most the sum of its column's magnitudes weighted by
+// 1, 1, 1, 2, 1, 2, 3 and 6 (each weight at least the largest gain of that entry on a result)
+// plus 5 for the products' roundings, and that sum is checked first. All sums saturate, so a sum
+// that passes 16 bits fails its check. From those exact results the second pass's inputs are
+// checked one by one, each against its saturating twin.
+#include "encoder/video/dct_error.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+#include "codec/video/transpose_sse2.h"
+#include "codec/video/video_kernels.h"
+
+namespace {
+
+inline __m128i Load(const void* p) { return _mm_loadu_si128((const __m128i*)p); }
+
+// |v|, with -32768 taken as 32767 (only the checks see it: they fail either way).
+inline __m128i Magnitude(__m128i v) { return _mm_max_epi16(v, _mm_subs_epi16(_mm_setzero_si128(), v)); }
+
+// v k >> 11 for v within 16 bits, low 16 bits: with 32 k = 65536 n + m (m within 16 bits) it is
+// n v + (v m >> 16), the latter PMULHW's result.
+template <int kWhole, int16_t kFraction>
+inline __m128i Scale(__m128i v) {
+  __m128i f = _mm_mulhi_epi16(v, _mm_set1_epi16(kFraction));
+  if (kWhole == 1) return _mm_add_epi16(f, v);
+  if (kWhole == 2) return _mm_add_epi16(f, _mm_add_epi16(v, v));
+  return _mm_sub_epi16(f, _mm_add_epi16(v, _mm_add_epi16(v, v)));  // kWhole == -3
+}
+
+// The decoder's one-dimensional transform over x[0..7], each lane a line of its own, with
+// x[kInputs..7] taken as zero (and not read): the same sums with the zero terms left out. The
+// multipliers 2896, 3784, 2217 and -5352 are 32 k = 65536 + 27136, 131072 - 9984, 65536 + 5408
+// and -196608 + 25344.
+template <int kInputs>
+inline void Transform(__m128i x[8]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i x1 = kInputs > 1 ? x[1] : zero, x2 = kInputs > 2 ? x[2] : zero;
+  const __m128i x3 = kInputs > 3 ? x[3] : zero, x4 = kInputs > 4 ? x[4] : zero;
+  const __m128i x5 = kInputs > 5 ? x[5] : zero, x6 = kInputs > 6 ? x[6] : zero;
+  const __m128i x7 = kInputs > 7 ? x[7] : zero;
+  __m128i t10 = _mm_add_epi16(x[0], x4), t11 = _mm_sub_epi16(x[0], x4);
+  __m128i t13 = _mm_add_epi16(x2, x6);
+  __m128i t12 = kInputs > 2 ? _mm_sub_epi16(Scale<1, 27136>(_mm_sub_epi16(x2, x6)), t13) : zero;
+  __m128i e0 = _mm_add_epi16(t10, t13), e3 = _mm_sub_epi16(t10, t13);
+  __m128i e1 = _mm_add_epi16(t11, t12), e2 = _mm_sub_epi16(t11, t12);
+  __m128i z13 = _mm_add_epi16(x5, x3), z10 = _mm_sub_epi16(x5, x3);
+  __m128i z11 = _mm_add_epi16(x1, x7), z12 = _mm_sub_epi16(x1, x7);
+  __m128i o7 = _mm_add_epi16(z11, z13);
+  __m128i z5 = Scale<2, -9984>(_mm_add_epi16(z10, z12));
+  __m128i r10 = _mm_sub_epi16(Scale<1, 5408>(z12), z5);
+  __m128i r12 = kInputs > 3 ? _mm_add_epi16(Scale<-3, 25344>(z10), z5) : z5;
+  __m128i o6 = _mm_sub_epi16(r12, o7);
+  __m128i o5 = _mm_sub_epi16(Scale<1, 27136>(_mm_sub_epi16(z11, z13)), o6);
+  __m128i o4 = _mm_add_epi16(r10, o5);
+  x[0] = _mm_add_epi16(e0, o7);
+  x[7] = _mm_sub_epi16(e0, o7);
+  x[1] = _mm_add_epi16(e1, o6);
+  x[6] = _mm_sub_epi16(e1, o6);
+  x[2] = _mm_add_epi16(e2, o5);
+  x[5] = _mm_sub_epi16(e2, o5);
+  x[4] = _mm_add_epi16(e3, o4);
+  x[3] = _mm_sub_epi16(e3, o4);
+}
+
+// With one input every output is that input.
+template <>
+inline void Transform<1>(__m128i x[8]) {
+  for (int i = 1; i < 8; i++) x[i] = x[0];
+}
+
+// Sums of magnitudes (0 to 32767), saturated at 32767.
+inline __m128i Add(__m128i a, __m128i b) { return _mm_adds_epi16(a, b); }
+
+inline bool AllZero(__m128i v) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi16(v, _mm_setzero_si128())) == 0xFFFF;
+}
+
+// Whether every input of the transform's products, as Transform takes them from x[0..7] (those
+// from x[kInputs] on 0), equals its value in whole numbers, given exact x[1], x[2], x[3], x[5],
+// x[6] and x[7]: each is a sum or a difference of exact values, or of two such, and is exact
+// where the saturating sum or difference gives the same.
+template <int kInputs>
+inline bool ExactProductInputs(const __m128i x[8]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i x1 = x[1], x2 = kInputs > 2 ? x[2] : zero, x3 = kInputs > 3 ? x[3] : zero;
+  const __m128i x5 = kInputs > 5 ? x[5] : zero, x6 = kInputs > 6 ? x[6] : zero;
+  const __m128i x7 = kInputs > 7 ? x[7] : zero;
+  __m128i wrong = zero;
+  auto sub = [&wrong](__m128i a, __m128i b) {
+    __m128i d = _mm_sub_epi16(a, b);
+    wrong = _mm_or_si128(wrong, _mm_xor_si128(d, _mm_subs_epi16(a, b)));
+    return d;
+  };
+  auto add = [&wrong](__m128i a, __m128i b) {
+    __m128i d = _mm_add_epi16(a, b);
+    wrong = _mm_or_si128(wrong, _mm_xor_si128(d, _mm_adds_epi16(a, b)));
+    return d;
+  };
+  __m128i z10 = sub(x5, x3), z12 = sub(x1, x7);
+  add(z10, z12);
+  sub(add(x1, x7), add(x5, x3));
+  if (kInputs > 2) sub(x2, x6);
+  return AllZero(wrong);
+}
+
+inline __m128i Above(__m128i v, int16_t limit) { return _mm_cmpgt_epi16(v, _mm_set1_epi16(limit)); }
+
+// The 64 pixels as the decoder's kernel makes them, column by column (columns[i] holds columns 2i
+// and 2i + 1), or false when the values are too large for the 16-bit lanes; the coefficients
+// lie in the first kRows rows and kColumns columns (2, 4 or 8 each).
+// Row v of the dequantised values, low 16 bits, with the row's fit test ORed into over:
+// c d >> 11 = 16 (c high + 2 (c low >> 16)) + ((c low) mod 65536 >> 11), PMULHW giving the high
+// half of c low (low is below 32768).
+inline __m128i Dequantise(const int16_t* coefficients, const NarrowDequant& n, int v, __m128i* over) {
+  __m128i c = Load(coefficients + 8 * v), low = Load(n.low + 8 * v);
+  __m128i part = _mm_mullo_epi16(c, low), carry = _mm_mulhi_epi16(c, low);
+  __m128i whole = _mm_add_epi16(_mm_mullo_epi16(c, Load(n.high + 8 * v)), _mm_add_epi16(carry, carry));
+  *over = _mm_or_si128(*over, _mm_subs_epu16(_mm_add_epi16(c, Load(n.limit + 8 * v)), Load(n.span + 8 * v)));
+  return _mm_add_epi16(_mm_slli_epi16(whole, 4), _mm_srli_epi16(part, 11));
+}
+
+template <int kRows, int kColumns>
+bool NarrowPixels(const int16_t* coefficients, const NarrowDequant& n, __m128i columns[4]) {
+  // Per column the products' inputs (the magnitudes of rows 1, 2, 3, 5, 6 and 7), and for
+  // columns 1, 2, 3, 5, 6 and 7 (the others hold the entries that may wrap) the weighted sum
+  // that bounds the results, 1, 1, 1, 2, 1, 2, 3 and 6 times the magnitudes of rows 0 to 7:
+  // the inputs and the rest.
+  __m128i x[8], over = _mm_setzero_si128();
+  x[0] = Dequantise(coefficients, n, 0, &over);
+  x[1] = Dequantise(coefficients, n, 1, &over);
+  __m128i rest = Magnitude(x[0]), inputs = Magnitude(x[1]);
+  if (kRows > 2) {
+    x[2] = Dequantise(coefficients, n, 2, &over);
+    x[3] = Dequantise(coefficients, n, 3, &over);
+    __m128i m3 = Magnitude(x[3]);
+    inputs = Add(Add(inputs, Magnitude(x[2])), m3);
+    rest = Add(rest, m3);
+  }
+  if (kRows > 4) {
+    x[4] = Dequantise(coefficients, n, 4, &over);
+    x[5] = Dequantise(coefficients, n, 5, &over);
+    x[6] = Dequantise(coefficients, n, 6, &over);
+    x[7] = Dequantise(coefficients, n, 7, &over);
+    __m128i m5 = Magnitude(x[5]), m6 = Magnitude(x[6]), m7 = Magnitude(x[7]);
+    inputs = Add(Add(inputs, m5), Add(m6, m7));
+    __m128i m7twice = Add(m7, m7);
+    rest = Add(Add(rest, Magnitude(x[4])), Add(Add(m5, Add(m6, m6)), Add(Add(m7twice, m7twice), m7)));
+  }
+  const __m128i bounded = _mm_setr_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+  __m128i weighted = Add(inputs, _mm_and_si128(rest, bounded));
+  over = _mm_or_si128(over, Above(weighted, 32767 - 5));
+  if (!AllZero(over)) return false;
+  Transform<kRows>(x);  // the columns; x[v] holds row v
+  Transpose8x16(x);     // x[u] now holds column u
+  if (kColumns > 2 && !ExactProductInputs<kColumns>(x)) return false;
+  // The rows. Every result holds x[0] once, added, so the rounding's 127 goes in there.
+  x[0] = _mm_add_epi16(x[0], _mm_set1_epi16(127));
+  Transform<kColumns>(x);
+  // (y + 127) >> 8, low 8 bits: bits 8 to 15 of y + 127.
+  for (int u = 0; u < 8; u++) x[u] = _mm_srli_epi16(x[u], 8);
+  for (int i = 0; i < 4; i++) columns[i] = _mm_packus_epi16(x[2 * i], x[2 * i + 1]);
+  return true;
+}
+
+typedef bool (*NarrowShape)(const int16_t*, const NarrowDequant&, __m128i*);
+
+// By the rows and the columns in use, each rounded up to 2, 4 or 8.
+const NarrowShape kShapes[3][3] = {
+  {NarrowPixels<2, 2>, NarrowPixels<2, 4>, NarrowPixels<2, 8>},
+  {NarrowPixels<4, 2>, NarrowPixels<4, 4>, NarrowPixels<4, 8>},
+  {NarrowPixels<8, 2>, NarrowPixels<8, 4>, NarrowPixels<8, 8>},
+};
+
+
+bool Narrow(const int16_t* coefficients, const NarrowDequant& n, __m128i columns[4]) {
+  const int16_t* c = coefficients;
+  __m128i lower = _mm_or_si128(_mm_or_si128(Load(c + 32), Load(c + 40)), _mm_or_si128(Load(c + 48), Load(c + 56)));
+  __m128i middle = _mm_or_si128(Load(c + 16), Load(c + 24));
+  __m128i all = _mm_or_si128(_mm_or_si128(_mm_or_si128(Load(c), Load(c + 8)), middle), lower);
+  // Two mask bits a column, set where the column holds a value.
+  uint32_t used = 0xFFFF ^ (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi16(all, _mm_setzero_si128()));
+  int rowShape = !AllZero(lower) ? 2 : !AllZero(middle) ? 1 : 0;
+  int columnShape = used >> 8 ? 2 : used >> 4 ? 1 : 0;
+  return kShapes[rowShape][columnShape](coefficients, n, columns);
+}
+
+// The 8x8 bytes held two lines a register (v[i] holds lines 2i and 2i + 1) become their
+// transpose in the same form.
+inline void TransposeBytes(__m128i v[4]) {
+  __m128i b0 = _mm_unpacklo_epi8(v[0], v[1]), b1 = _mm_unpackhi_epi8(v[0], v[1]);  // lines 0, 2; 1, 3
+  __m128i b2 = _mm_unpacklo_epi8(v[2], v[3]), b3 = _mm_unpackhi_epi8(v[2], v[3]);  // lines 4, 6; 5, 7
+  __m128i c0 = _mm_unpacklo_epi8(b0, b1), c1 = _mm_unpackhi_epi8(b0, b1);  // entries 0-3, 4-7 of lines 0-3
+  __m128i c2 = _mm_unpacklo_epi8(b2, b3), c3 = _mm_unpackhi_epi8(b2, b3);  // of lines 4-7
+  v[0] = _mm_unpacklo_epi32(c0, c2);
+  v[1] = _mm_unpackhi_epi32(c0, c2);
+  v[2] = _mm_unpacklo_epi32(c1, c3);
+  v[3] = _mm_unpackhi_epi32(c1, c3);
+}
+
+}  // namespace
+
+bool Sse2DctErrorNarrow(const int16_t coefficients[64], const NarrowDequant* n) {
+  __m128i rows[4];
+  return Narrow(coefficients, *n, rows);
+}
+
+void Sse2DctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]) {
+  __m128i v[4];
+  if (!Narrow(coefficients, *n, v)) return IdctPixelsSse2(coefficients, n->d, out);
+  TransposeBytes(v);
+  for (int i = 0; i < 4; i++) _mm_storeu_si128((__m128i*)(void*)(out + 16 * i), v[i]);
+}
+
+void Sse2DctTarget(const uint8_t prediction[64], const uint8_t target[64], DctTarget* t) {
+  t->prediction = prediction;
+  t->target = target;
+  __m128i p[4], s[4];
+  for (int i = 0; i < 4; i++) {
+    p[i] = Load(prediction + 16 * i);
+    s[i] = Load(target + 16 * i);
+  }
+  TransposeBytes(p);
+  TransposeBytes(s);
+  for (int i = 0; i < 4; i++) {
+    _mm_store_si128((__m128i*)(void*)(t->predictionColumns + 16 * i), p[i]);
+    _mm_store_si128((__m128i*)(void*)(t->targetColumns + 16 * i), s[i]);
+  }
+}
+
+uint32_t Sse2DctError(const int16_t coefficients[64], const NarrowDequant* n, const DctTarget* t) {
+  __m128i v[4];
+  if (!Narrow(coefficients, *n, v)) return IdctAddSadSse2(coefficients, n->d, t->prediction, t->target);
+  __m128i sum = _mm_setzero_si128();
+  for (int i = 0; i < 4; i++) {
+    __m128i p = _mm_load_si128((const __m128i*)(const void*)(t->predictionColumns + 16 * i));
+    __m128i s = _mm_load_si128((const __m128i*)(const void*)(t->targetColumns + 16 * i));
+    sum = _mm_add_epi64(sum, _mm_sad_epu8(_mm_add_epi8(v[i], p), s));
+  }
+  return (uint32_t)_mm_cvtsi128_si32(sum) + (uint32_t)_mm_cvtsi128_si32(_mm_srli_si128(sum, 8));
+}
+
+#endif  // __SSE2__
