@@ -1,0 +1,40 @@
+// The run fills' SSE2 kernels that the series step also runs inline. Include only from files
+// built with SSE2.
+#pragma once
+#include <emmintrin.h>
+#include <stdint.h>
+
+// The sorted values stay in one register, the places behind them set to 255 (the largest value,
+// so they stay behind). With x added, place j holds the larger of min(v[j], x) and v[j - 1]:
+// v[j] below x's place, x at its place, v[j - 1] above it (where equal values meet, the bytes
+// are the same whichever comes first).
+inline void Sse2InsertInto(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) {
+  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m128i behind = _mm_cmpgt_epi8(lanes, _mm_set1_epi8((char)(count - 1)));
+  __m128i v = _mm_or_si128(_mm_loadu_si128((const __m128i*)(const void*)sorted), behind);
+  for (uint32_t k = 0; k < add; k++) {
+    __m128i x = _mm_shuffle_epi32(_mm_cvtsi32_si128((int)(values[k] * 0x01010101u)), 0);
+    v = _mm_max_epu8(_mm_min_epu8(v, x), _mm_slli_si128(v, 1));
+  }
+  _mm_storeu_si128((__m128i*)(void*)sorted, v);
+}
+
+// The least of 64 bytes, and bit i set where v[i] is that least.
+inline uint64_t Sse2Least64(const uint8_t v[64], uint32_t* least) {
+  const __m128i* p = (const __m128i*)(const void*)v;
+  __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1), c = _mm_loadu_si128(p + 2),
+          d = _mm_loadu_si128(p + 3);
+  __m128i m = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+  m = _mm_min_epu8(m, _mm_srli_si128(m, 8));
+  m = _mm_min_epu8(m, _mm_srli_si128(m, 4));
+  m = _mm_min_epu8(m, _mm_srli_si128(m, 2));
+  m = _mm_min_epu8(m, _mm_srli_si128(m, 1));
+  uint32_t x = (uint32_t)_mm_cvtsi128_si32(m) & 255;
+  *least = x;
+  __m128i all = _mm_set1_epi8((char)x);
+  uint64_t low = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(a, all)) |
+                 (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(b, all)) << 16;
+  uint64_t high = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(c, all)) |
+                  (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(d, all)) << 16;
+  return low | high << 32;
+}
