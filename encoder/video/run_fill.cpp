@@ -315,9 +315,11 @@ uint32_t RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost
   }
   // 17 singles in a row have 17 bits.
   if (SixteenSet(singles) & singles >> 16) return WalkRunCost(colourCost, equal, runCost);
-  uint32_t groups = Ones(equal & ~(equal << 1)) + extraRuns, singleCount = Ones(singles);
-  uint32_t stretches = Ones(singles & ~(singles << 1));
+  // A group's first value is in neither a single nor a stretch's first, so each pair of counts
+  // is the count of one mask.
+  uint64_t groupStarts = equal & ~(equal << 1), stretchStarts = singles & ~(singles << 1);
   bool lone = (singles >> 63 & 1) && !(singles >> 62 & 1);
-  uint32_t colours = groups + singleCount, runs = groups + stretches - (lone ? 1 : 0);
+  uint32_t colours = Ones(groupStarts | singles) + extraRuns;
+  uint32_t runs = Ones(groupStarts | stretchStarts) + extraRuns - (lone ? 1 : 0);
   return colours * colourCost + runs * (runCost + 256);
 }
