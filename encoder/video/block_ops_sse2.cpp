@@ -58,8 +58,8 @@ constexpr uint32_t kScanPieces[16] = {0x0F09, 0x0F0F, 0x0F0F, 0xFFF8, 0xF2FF, 0x
 
 struct ScanMasks {
   alignas(16) uint8_t mask[16][5][64];  // 0xFF where scan s steps from i to i + distance (or back)
-  uint8_t otherCount[16];
-  uint8_t other[16][64][2];  // the remaining steps of scan s
+  uint32_t otherCount;
+  uint8_t other[16 * 63][3];  // the remaining steps of every scan: the places and the scan
 };
 
 ScanMasks MakeScanMasks() {
@@ -75,9 +75,10 @@ ScanMasks MakeScanMasks() {
       if (d < 5 && (kScanPieces[s] >> (4 * d + a / 16) & 1)) {
         m.mask[s][d][a] = 0xFF;
       } else {
-        m.other[s][m.otherCount[s]][0] = (uint8_t)a;
-        m.other[s][m.otherCount[s]][1] = (uint8_t)b;
-        m.otherCount[s]++;
+        m.other[m.otherCount][0] = (uint8_t)a;
+        m.other[m.otherCount][1] = (uint8_t)b;
+        m.other[m.otherCount][2] = (uint8_t)s;
+        m.otherCount++;
       }
     }
   }
@@ -132,13 +133,14 @@ uint32_t Sse2ChooseRunScan(const uint8_t block[64]) {
   } else {
     ScanSums(both, masks, sums, std::make_index_sequence<16>());
   }
+  // The few other steps (of all scans together) in one walk; every score's 1 is left out.
+  for (uint32_t i = 0; i < masks.otherCount; i++) {
+    int32_t x = (int32_t)block[masks.other[i][1]] - block[masks.other[i][0]];
+    sums[masks.other[i][2]] += (uint32_t)(x < 0 ? -x : x) + (x != 0 ? 1 : 0);
+  }
   uint32_t best = 0, bestScore = UINT32_MAX;
   for (uint32_t s = 0; s < 16; s++) {
-    uint32_t score = 1 + sums[s];
-    for (uint32_t i = 0; i < masks.otherCount[s]; i++) {
-      int32_t x = (int32_t)block[masks.other[s][i][1]] - block[masks.other[s][i][0]];
-      score += (uint32_t)(x < 0 ? -x : x) + (x != 0 ? 1 : 0);
-    }
+    uint32_t score = sums[s];
     if (score < bestScore) {
       bestScore = score;
       best = s;
