@@ -639,19 +639,11 @@ SortMasks MakeSortMasks() {
   return m;
 }
 
-template <uint32_t jj>
-inline __m128i Partner(__m128i v) {
-  if constexpr (jj == 0) return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-  if constexpr (jj == 1) return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
-  if constexpr (jj == 2) return _mm_shuffle_epi32(v, 0xB1);
-  if constexpr (jj == 3) return _mm_shuffle_epi32(v, 0x4E);
-}
-
 // A stage whose partners (j = 2^jj, below 16) lie in the same register.
 template <uint32_t kk, uint32_t jj>
 inline void Within(__m128i* x, const SortMasks& masks) {
   for (uint32_t r = 0; r < 4; r++) {
-    __m128i p = Partner<jj>(x[r]);
+    __m128i p = Sse2BytePartner<jj>(x[r]);
     __m128i low = _mm_min_epu8(x[r], p), high = _mm_max_epu8(x[r], p);
     __m128i m = Load16a(masks.mask[kk][jj][r]);
     x[r] = _mm_or_si128(_mm_and_si128(m, low), _mm_andnot_si128(m, high));

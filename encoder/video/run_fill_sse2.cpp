@@ -9,6 +9,9 @@
 
 namespace {
 
+// The length from which a run's values are sorted by the network rather than inserted.
+const uint32_t kSortFrom = 8;
+
 struct Sse2RunOps {
   __m128i tolerance;  // in every byte
   uint32_t Length(const uint8_t column[16], uint32_t limit) const {
@@ -17,8 +20,13 @@ struct Sse2RunOps {
     uint32_t n = (uint32_t)__builtin_ctz(~(uint32_t)_mm_movemask_epi8(within));
     return n < limit ? n : limit;
   }
+  // The series' values have 16 bytes behind every start.
   void Insert(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) const {
-    Sse2InsertInto(sorted, count, values, add);
+    if (count == 0 && add >= kSortFrom) {
+      Sse2SortRun(sorted, values, add);
+    } else {
+      Sse2InsertInto(sorted, count, values, add);
+    }
   }
   uint64_t Least(const uint8_t cuts[64], uint32_t* least) const { return Sse2Least64(cuts, least); }
 };

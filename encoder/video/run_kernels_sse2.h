@@ -26,6 +26,60 @@ inline void Sse2InsertInto(uint8_t sorted[16], uint32_t count, const uint8_t* va
   _mm_storeu_si128((__m128i*)(void*)sorted, v);
 }
 
+// Each byte's partner at distance 2^jj (below 16) in a sorting network: the byte i ^ 2^jj.
+template <uint32_t jj>
+inline __m128i Sse2BytePartner(__m128i v) {
+  if constexpr (jj == 0) return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+  if constexpr (jj == 1) return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+  if constexpr (jj == 2) return _mm_shuffle_epi32(v, 0xB1);
+  if constexpr (jj == 3) return _mm_shuffle_epi32(v, 0x4E);
+}
+
+// A bitonic sorting network over one register (as Sse2Sort64's over four): at the stage of
+// block size k and distance j, byte i takes the smaller of itself and byte i ^ j where
+// (i & j) == 0 and (i & k) == 0 agree, else the larger.
+struct Sse2Sort16Masks {
+  alignas(16) uint8_t mask[10][16];
+};
+
+constexpr Sse2Sort16Masks MakeSse2Sort16Masks() {
+  Sse2Sort16Masks m{};
+  uint32_t stage = 0;
+  for (uint32_t k = 2; k <= 16; k *= 2)
+    for (uint32_t j = k / 2; j > 0; j /= 2, stage++)
+      for (uint32_t i = 0; i < 16; i++) m.mask[stage][i] = ((i & j) == 0) == ((i & k) == 0) ? 0xFF : 0;
+  return m;
+}
+
+inline constexpr Sse2Sort16Masks kSse2Sort16Masks = MakeSse2Sort16Masks();
+
+template <uint32_t stage, uint32_t jj>
+inline __m128i Sse2Sort16Stage(__m128i v) {
+  __m128i p = Sse2BytePartner<jj>(v);
+  __m128i low = _mm_min_epu8(v, p), high = _mm_max_epu8(v, p);
+  __m128i m = _mm_load_si128((const __m128i*)(const void*)kSse2Sort16Masks.mask[stage]);
+  return _mm_xor_si128(high, _mm_and_si128(_mm_xor_si128(low, high), m));
+}
+
+// The n (1 to 16) values from values on, sorted, into sorted (the places behind them 255); 16
+// bytes of values are read. Cheaper than inserting them one by one from about eight values on.
+inline void Sse2SortRun(uint8_t sorted[16], const uint8_t* values, uint32_t n) {
+  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m128i behind = _mm_cmpgt_epi8(lanes, _mm_set1_epi8((char)(n - 1)));
+  __m128i v = _mm_or_si128(_mm_loadu_si128((const __m128i*)(const void*)values), behind);
+  v = Sse2Sort16Stage<0, 0>(v);
+  v = Sse2Sort16Stage<1, 1>(v);
+  v = Sse2Sort16Stage<2, 0>(v);
+  v = Sse2Sort16Stage<3, 2>(v);
+  v = Sse2Sort16Stage<4, 1>(v);
+  v = Sse2Sort16Stage<5, 0>(v);
+  v = Sse2Sort16Stage<6, 3>(v);
+  v = Sse2Sort16Stage<7, 2>(v);
+  v = Sse2Sort16Stage<8, 1>(v);
+  v = Sse2Sort16Stage<9, 0>(v);
+  _mm_storeu_si128((__m128i*)(void*)sorted, v);
+}
+
 // The least of 64 bytes, and bit i set where v[i] is that least.
 inline uint64_t Sse2Least64(const uint8_t v[64], uint32_t* least) {
   const __m128i* p = (const __m128i*)(const void*)v;
