@@ -26,9 +26,18 @@ uint32_t PlainChooseRunScan(const uint8_t block[64]) {
   return best;
 }
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the scans gather eight values into a little-endian word"
+#endif
+
+// Eight values gathered into a word a store, the first in the lowest byte.
 void ScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]) {
   const uint8_t* order = RunBlockScans[scan & 15];
-  for (int p = 0; p < 64; p++) scanned[p] = block[order[p]];
+  for (int p = 0; p < 64; p += 8) {
+    uint64_t w = 0;
+    for (int i = 0; i < 8; i++) w |= (uint64_t)block[order[p + i]] << (8 * i);
+    memcpy(scanned + p, &w, 8);
+  }
 }
 
 void UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]) {
