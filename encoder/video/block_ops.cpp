@@ -121,13 +121,13 @@ uint64_t PlainLeastBytes(const uint8_t v[64], uint32_t* least) {
   return mask;
 }
 
-void PlainRangeLayers(const uint8_t v[80], uint8_t out[16][64]) {
+void PlainRangeColumns(const uint8_t v[80], uint8_t out[64][16]) {
   for (uint32_t s = 0; s < 64; s++) {
     uint32_t low = v[s], high = v[s];
     for (uint32_t k = 0; k < 16; k++) {
       low = v[s + k] < low ? v[s + k] : low;
       high = v[s + k] > high ? v[s + k] : high;
-      out[k][s] = (uint8_t)(high - low);
+      out[s][k] = (uint8_t)(high - low);
     }
   }
 }
@@ -150,10 +150,12 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                PlainDctPixels,
                                // the motion search's bounds and the run fills
                                PlainRowSums8, PlainMotionBounds, PlainBoundsBelow,
-                               PlainSadOpen, PlainLeastBytes, PlainRangeLayers, PlainSadQuads,
+                               PlainSadOpen, PlainLeastBytes, PlainRangeColumns, PlainSadQuads,
                                PlainSort64, PlainColourChanges, PlainDownscale2x,
                                // the per-frame passes
-                               PlainLumaRow, PlainAlphaRow, PlainChromaRow, PlainCountChanged};
+                               PlainLumaRow, PlainAlphaRow, PlainChromaRow, PlainCountChanged,
+                               // the run fill series
+                               PlainRunFillStep};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.

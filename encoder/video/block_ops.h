@@ -105,9 +105,9 @@ struct EncoderDsp {
                       const uint16_t bounds[32], uint32_t open, uint32_t best, uint32_t* at);
   // The least of 64 bytes, and bit i set where v[i] is that least (the run fills' next cut).
   uint64_t (*leastBytes)(const uint8_t v[64], uint32_t* least);
-  // out[k][s] = the largest less the smallest of v[s] to v[s + k], for k < 16 and s < 64 (v
+  // out[s][k] = the largest less the smallest of v[s] to v[s + k], for k < 16 and s < 64 (v
   // holds 80 bytes).
-  void (*rangeLayers)(const uint8_t v[80], uint8_t out[16][64]);
+  void (*rangeColumns)(const uint8_t v[80], uint8_t out[64][16]);
   // The sum over i < 64 of |values[i] - quads[4 i + k]| for k < 4.
   uint32_t (*sadQuads)(const uint8_t values[64], const uint8_t quads[256]);
   // Ascending sort of 64 values (a block's).
@@ -128,6 +128,8 @@ struct EncoderDsp {
                     uint8_t* cb);
   uint32_t (*countChanged)(const uint8_t* p, const uint8_t* previous, size_t n,
                            uint32_t threshold, uint32_t histogram[256]);
+  // The run fill series' step (see RunFillSeriesNext and run_fill_step.h).
+  uint32_t (*runFillStep)(struct RunFillSeries* series);
 };
 
 // The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.
@@ -146,11 +148,12 @@ uint32_t PlainBoundsBelow(const uint16_t bounds[32], uint32_t limit);
 uint32_t PlainSadOpen(const uint8_t* row, size_t pitch, const uint8_t* block,
                       const uint16_t bounds[32], uint32_t open, uint32_t best, uint32_t* at);
 uint64_t PlainLeastBytes(const uint8_t v[64], uint32_t* least);
-void PlainRangeLayers(const uint8_t v[80], uint8_t out[16][64]);
+void PlainRangeColumns(const uint8_t v[80], uint8_t out[64][16]);
 uint32_t PlainSadQuads(const uint8_t values[64], const uint8_t quads[256]);
 void PlainSort64(uint8_t values[64]);
 uint64_t PlainColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference);
 void PlainDownscale2x(const uint8_t area[256], uint8_t half[64]);
+uint32_t PlainRunFillStep(struct RunFillSeries* series);
 
 // The DCT candidate path's plain kernels.
 uint64_t PlainCoefficientBits(const int16_t block[64]);

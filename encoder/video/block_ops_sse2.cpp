@@ -11,6 +11,7 @@
 #include "encoder/video/block_ops.h"
 #include "encoder/video/dct_error.h"
 #include "encoder/video/frame_ops.h"
+#include "encoder/video/run_kernels_sse2.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ constexpr uint32_t kScanPieces[16] = {0x0F09, 0x0F0F, 0x0F0F, 0xFFF8, 0xF2FF, 0x
 
 struct ScanMasks {
   alignas(16) uint8_t mask[16][5][64];  // 0xFF where scan s steps from i to i + distance (or back)
-  uint8_t otherCount[16];
-  uint8_t other[16][64][2];  // the remaining steps of scan s
+  uint32_t otherCount;
+  uint8_t other[16 * 63][3];  // the remaining steps of every scan: the places and the scan
 };
 
 ScanMasks MakeScanMasks() {
@@ -76,9 +77,10 @@ ScanMasks MakeScanMasks() {
       if (d < 5 && (kScanPieces[s] >> (4 * d + a / 16) & 1)) {
         m.mask[s][d][a] = 0xFF;
       } else {
-        m.other[s][m.otherCount[s]][0] = (uint8_t)a;
-        m.other[s][m.otherCount[s]][1] = (uint8_t)b;
-        m.otherCount[s]++;
+        m.other[m.otherCount][0] = (uint8_t)a;
+        m.other[m.otherCount][1] = (uint8_t)b;
+        m.other[m.otherCount][2] = (uint8_t)s;
+        m.otherCount++;
       }
     }
   }
@@ -133,13 +135,14 @@ uint32_t Sse2ChooseRunScan(const uint8_t block[64]) {
   } else {
     ScanSums(both, masks, sums, std::make_index_sequence<16>());
   }
+  // The few other steps (of all scans together) in one walk; every score's 1 is left out.
+  for (uint32_t i = 0; i < masks.otherCount; i++) {
+    int32_t x = (int32_t)block[masks.other[i][1]] - block[masks.other[i][0]];
+    sums[masks.other[i][2]] += (uint32_t)(x < 0 ? -x : x) + (x != 0 ? 1 : 0);
+  }
   uint32_t best = 0, bestScore = UINT32_MAX;
   for (uint32_t s = 0; s < 16; s++) {
-    uint32_t score = 1 + sums[s];
-    for (uint32_t i = 0; i < masks.otherCount[s]; i++) {
-      int32_t x = (int32_t)block[masks.other[s][i][1]] - block[masks.other[s][i][0]];
-      score += (uint32_t)(x < 0 ? -x : x) + (x != 0 ? 1 : 0);
-    }
+    uint32_t score = sums[s];
     if (score < bestScore) {
       bestScore = score;
       best = s;
@@ -252,19 +255,8 @@ void Sse2CoefficientSquares(const int16_t block[64], uint8_t largest[16], uint8_
   _mm_storeu_si128((__m128i*)(void*)count, c);
 }
 
-// The sorted values stay in one register, the places behind them set to 255 (the largest value,
-// so they stay behind). With x added, place j holds the larger of min(v[j], x) and v[j - 1]:
-// v[j] below x's place, x at its place, v[j - 1] above it (where equal values meet, the bytes
-// are the same whichever comes first).
 void Sse2InsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) {
-  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  __m128i behind = _mm_cmpgt_epi8(lanes, _mm_set1_epi8((char)(count - 1)));
-  __m128i v = _mm_or_si128(Load16(sorted), behind);
-  for (uint32_t k = 0; k < add; k++) {
-    __m128i x = _mm_shuffle_epi32(_mm_cvtsi32_si128((int)(values[k] * 0x01010101u)), 0);
-    v = _mm_max_epu8(_mm_min_epu8(v, x), _mm_slli_si128(v, 1));
-  }
-  _mm_storeu_si128((__m128i*)(void*)sorted, v);
+  Sse2InsertInto(sorted, count, values, add);
 }
 
 // The DCT candidate path's kernels.
@@ -566,34 +558,33 @@ uint32_t Sse2SadOpen(const uint8_t* row, size_t pitch, const uint8_t* block,
   return best;
 }
 
-uint64_t Sse2LeastBytes(const uint8_t v[64], uint32_t* least) {
-  __m128i a = Load16(v), b = Load16(v + 16), c = Load16(v + 32), d = Load16(v + 48);
-  __m128i m = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
-  m = _mm_min_epu8(m, _mm_srli_si128(m, 8));
-  m = _mm_min_epu8(m, _mm_srli_si128(m, 4));
-  m = _mm_min_epu8(m, _mm_srli_si128(m, 2));
-  m = _mm_min_epu8(m, _mm_srli_si128(m, 1));
-  uint32_t x = (uint32_t)_mm_cvtsi128_si32(m) & 255;
-  *least = x;
-  __m128i all = _mm_set1_epi8((char)x);
-  uint64_t low = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(a, all)) |
-                 (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(b, all)) << 16;
-  uint64_t high = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(c, all)) |
-                  (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(d, all)) << 16;
-  return low | high << 32;
-}
+uint64_t Sse2LeastBytes(const uint8_t v[64], uint32_t* least) { return Sse2Least64(v, least); }
 
-// Layer k from layer k - 1: the minimum and maximum of each start take the value k places on.
-void Sse2RangeLayers(const uint8_t v[80], uint8_t out[16][64]) {
+// Layer k (the ranges of k + 1 values from sixteen starts) from layer k - 1: the minimum and
+// maximum of each start take the value k places on. Sixteen layers, one a register, are then
+// turned into sixteen columns, one a start: four rounds of interleaving register i with register
+// i + 8 (bytes, into registers 2i and 2i + 1) move a byte's register and lane numbers one bit
+// along the eight bits they make together, so four of them swap the two.
+void Sse2RangeColumns(const uint8_t v[80], uint8_t out[64][16]) {
   for (int g = 0; g < 64; g += 16) {
+    __m128i x[16];
     __m128i low = Load16(v + g), high = low;
-    _mm_storeu_si128((__m128i*)(void*)(out[0] + g), _mm_setzero_si128());
+    x[0] = _mm_setzero_si128();
     for (int k = 1; k < 16; k++) {
-      __m128i x = Load16(v + g + k);
-      low = _mm_min_epu8(low, x);
-      high = _mm_max_epu8(high, x);
-      _mm_storeu_si128((__m128i*)(void*)(out[k] + g), _mm_subs_epu8(high, low));
+      __m128i y = Load16(v + g + k);
+      low = _mm_min_epu8(low, y);
+      high = _mm_max_epu8(high, y);
+      x[k] = _mm_subs_epu8(high, low);
     }
+    for (int round = 0; round < 4; round++) {
+      __m128i y[16];
+      for (int i = 0; i < 8; i++) {
+        y[2 * i] = _mm_unpacklo_epi8(x[i], x[i + 8]);
+        y[2 * i + 1] = _mm_unpackhi_epi8(x[i], x[i + 8]);
+      }
+      for (int i = 0; i < 16; i++) x[i] = y[i];
+    }
+    for (int i = 0; i < 16; i++) _mm_storeu_si128((__m128i*)(void*)out[g + i], x[i]);
   }
 }
 
@@ -632,19 +623,11 @@ SortMasks MakeSortMasks() {
   return m;
 }
 
-template <uint32_t jj>
-inline __m128i Partner(__m128i v) {
-  if constexpr (jj == 0) return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
-  if constexpr (jj == 1) return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
-  if constexpr (jj == 2) return _mm_shuffle_epi32(v, 0xB1);
-  if constexpr (jj == 3) return _mm_shuffle_epi32(v, 0x4E);
-}
-
 // A stage whose partners (j = 2^jj, below 16) lie in the same register.
 template <uint32_t kk, uint32_t jj>
 inline void Within(__m128i* x, const SortMasks& masks) {
   for (uint32_t r = 0; r < 4; r++) {
-    __m128i p = Partner<jj>(x[r]);
+    __m128i p = Sse2BytePartner<jj>(x[r]);
     __m128i low = _mm_min_epu8(x[r], p), high = _mm_max_epu8(x[r], p);
     __m128i m = Load16a(masks.mask[kk][jj][r]);
     x[r] = _mm_or_si128(_mm_and_si128(m, low), _mm_andnot_si128(m, high));
@@ -737,6 +720,9 @@ void Sse2Downscale2x(const uint8_t area[256], uint8_t half[64]) {
 
 }  // namespace
 
+// The series step (run_fill_sse2.cpp).
+uint32_t Sse2RunFillStep(RunFillSeries* series);
+
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
                                     Sse2ChooseRunScan, Sse2Quantise, Sse2SadRow, Sse2SadUpscaled,
                                     Sse2EqualNeighbours, Sse2CoefficientSquares,
@@ -748,7 +734,9 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     Sse2DctPixels,
                                     // the motion search's bounds and the run fills
                                     Sse2RowSums8, Sse2MotionBounds, Sse2BoundsBelow, Sse2SadOpen,
-                                    Sse2LeastBytes, Sse2RangeLayers, Sse2SadQuads, Sse2Sort64,
+                                    Sse2LeastBytes, Sse2RangeColumns, Sse2SadQuads, Sse2Sort64,
                                     Sse2ColourChanges, Sse2Downscale2x,
                                     // the per-frame passes
-                                    Sse2LumaRow, Sse2AlphaRow, Sse2ChromaRow, Sse2CountChanged};
+                                    Sse2LumaRow, Sse2AlphaRow, Sse2ChromaRow, Sse2CountChanged,
+                                    // the run fill series
+                                    Sse2RunFillStep};

@@ -4,6 +4,7 @@
 
 #include "codec/video/tables.h"
 #include "encoder/video/block_ops.h"
+#include "encoder/video/run_fill_step.h"
 
 uint32_t ChooseRunScan(const uint8_t block[64]) { return Dsp().chooseRunScan(block); }
 
@@ -25,9 +26,18 @@ uint32_t PlainChooseRunScan(const uint8_t block[64]) {
   return best;
 }
 
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the scans gather eight values into a little-endian word"
+#endif
+
+// Eight values gathered into a word a store, the first in the lowest byte.
 void ScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]) {
   const uint8_t* order = RunBlockScans[scan & 15];
-  for (int p = 0; p < 64; p++) scanned[p] = block[order[p]];
+  for (int p = 0; p < 64; p += 8) {
+    uint64_t w = 0;
+    for (int i = 0; i < 8; i++) w |= (uint64_t)block[order[p + i]] << (8 * i);
+    memcpy(scanned + p, &w, 8);
+  }
 }
 
 void UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]) {
@@ -50,29 +60,6 @@ void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]) {
 
 namespace {
 
-inline uint32_t Median(const uint8_t* sorted, uint32_t n) {
-  return n & 1 ? sorted[n / 2] : ((uint32_t)sorted[n / 2 - 1] + sorted[n / 2]) >> 1;
-}
-
-// Runs are short and many (at tolerance 0 nearly every value is one). A run of n values is
-// written with two stores of 8, 4 or 2 bytes that overlap in its middle, never past its end: the
-// runs behind it may be kept from an earlier fill. (A plain loop becomes a call to memset.)
-inline void Fill(uint8_t* out, uint32_t value, uint32_t n) {
-  uint64_t v = 0x0101010101010101ull * (uint8_t)value;
-  if (n >= 8) {
-    memcpy(out, &v, 8);
-    memcpy(out + n - 8, &v, 8);
-  } else if (n >= 4) {
-    memcpy(out, &v, 4);
-    memcpy(out + n - 4, &v, 4);
-  } else if (n >= 2) {
-    memcpy(out, &v, 2);
-    memcpy(out + n - 2, &v, 2);
-  } else {
-    out[0] = (uint8_t)value;
-  }
-}
-
 // Without a cache: each run grows value by value, keeping its minimum and maximum.
 uint32_t FillAlone(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64]) {
   uint32_t next = 256;
@@ -92,7 +79,7 @@ uint32_t FillAlone(const uint8_t values[64], uint32_t tolerance, uint8_t filled[
     uint8_t sorted[16];
     memcpy(sorted, values + s, n);
     SortBytes(sorted, n);
-    Fill(filled + s, Median(sorted, n), n);
+    FillRun(filled + s, RunMedian(sorted, n), n);
     s += n;
   }
   return next;
@@ -153,7 +140,7 @@ uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t fil
       uint32_t median = n == 2 ? (low + high) >> 1
                         : n == 3 ? (uint32_t)values[s] + values[s + 1] + values[s + 2] - low - high
                                  : low;
-      Fill(out + s, median, n);
+      FillRun(out + s, median, n);
       s += n;
       continue;
     }
@@ -166,11 +153,11 @@ uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t fil
       uint8_t own[16];
       memcpy(own, values + s, n);
       SortBytes(own, n);
-      Fill(out + s, Median(own, n), n);
+      FillRun(out + s, RunMedian(own, n), n);
       s += n;
       continue;
     }
-    Fill(out + s, Median(sorted, n), n);
+    FillRun(out + s, RunMedian(sorted, n), n);
     s += n;
   }
   memcpy(filled, out, 64);
@@ -179,86 +166,40 @@ uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t fil
 
 namespace {
 
-// The run from s at the series' tolerance: the values while their range stays within it (the
-// ranges rise with the length, so a binary search over the sixteen lengths finds it), filled
-// with its median. Returns its length.
-uint32_t SeriesRun(RunFillSeries* f, uint32_t s) {
-  const uint8_t* values = f->values;
-  uint32_t tolerance = f->tolerance;
-  const uint8_t* ranges = &f->ranges[0][s];  // the range of length k + 1 at ranges[64 k]
-  uint32_t k = 0;  // the longest length within the tolerance, less one
-  for (uint32_t step = 8; step; step >>= 1)
-    if (ranges[64 * (k + step)] <= tolerance) k += step;
-  uint32_t limit = 64 - s < 16 ? 64 - s : 16, n = k + 1 < limit ? k + 1 : limit;
-  f->cuts[s] = n < limit ? (uint8_t)(ranges[64 * n] - 1) : 255;
-  uint32_t median;
-  bool flat = ranges[64 * (n - 1)] == 0;
-  if (n <= 3 || flat) {
-    uint32_t a = values[s], b = values[s + 1], c = values[s + 2];
-    median = n == 1 || flat ? a
-             : n == 2                     ? (a + b) >> 1
-                                          : (a > b ? (b > c ? b : a > c ? c : a) : (a > c ? a : b > c ? c : b));
-  } else {
-    uint8_t* sorted = f->sorted[s];
-    uint32_t kept = f->known >> s & 1 ? f->sortedLength[s] : 0;
-    if (kept < n) {
-      f->dsp->insertSorted(sorted, kept, values + s + kept, n - kept);
-      f->sortedLength[s] = (uint8_t)n;
-      f->known |= 1ull << s;
-    }
-    median = Median(sorted, n);
+// The plain step: the length by a binary search over the sixteen lengths.
+struct PlainRunOps {
+  uint32_t tolerance;
+  uint32_t Length(const uint8_t column[16], uint32_t limit) const {
+    uint32_t k = 0;  // the longest length within the tolerance, less one
+    for (uint32_t step = 8; step; step >>= 1)
+      if (column[k + step] <= tolerance) k += step;
+    return k + 1 < limit ? k + 1 : limit;
   }
-  Fill(f->filled + s, median, n);
-  return n;
-}
-
-inline uint32_t NextTolerance(RunFillSeries* f) {
-  uint32_t least;
-  f->due = f->dsp->leastBytes(f->cuts, &least);
-  f->next = least == 255 ? 256 : least + 1;
-  return f->next;
-}
-
-// Redoes the runs from each due start on until a run ends where a run of the last fill starts
-// that the tolerance leaves alone (from there on the fill is the last one's), then finds the
-// next tolerance: the least cut of the fill's runs.
-uint32_t Refill(RunFillSeries* f, uint64_t due) {
-  while (due) {
-    uint32_t s = (uint32_t)__builtin_ctzll(due);
-    for (;;) {
-      uint32_t n = SeriesRun(f, s);
-      uint32_t end = s + n;
-      // Starts of the last fill inside the new run are starts no more.
-      uint64_t inside = (~0ull >> (64 - end)) & (~1ull << s);
-      for (uint64_t gone = f->starts & inside; gone; gone &= gone - 1)
-        f->cuts[__builtin_ctzll(gone)] = 255;
-      f->starts = (f->starts & ~inside) | 1ull << s;
-      due &= ~(inside | 1ull << s);
-      if (end >= 64) {
-        due = 0;
-        break;
-      }
-      if ((f->starts >> end & 1) && !(due >> end & 1)) break;
-      s = end;
-    }
+  void Insert(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) const {
+    PlainInsertSorted(sorted, count, values, add);
   }
-  return NextTolerance(f);
-}
+  uint64_t Least(const uint8_t cuts[64], uint32_t* least) const { return PlainLeastBytes(cuts, least); }
+};
 
 }  // namespace
+
+uint32_t PlainRunFillStep(RunFillSeries* f) { return RefillWith(f, PlainRunOps{f->tolerance}); }
 
 // At tolerance 0 the runs are the stretches of equal values (16 at most), and the fill is the
 // values themselves. Most values are a run of their own, cut by the step to the next value, so
 // every start is taken as that first and only the stretches of equal values are then walked.
-uint32_t RunFillSeriesStart(RunFillSeries* f, const uint8_t values[64]) {
-  f->dsp = &Dsp();
+uint32_t RunFillSeriesStart(RunFillSeries* f, const uint8_t values[64], const EncoderDsp* dsp) {
+  f->dsp = dsp ? dsp : &Dsp();
   memcpy(f->values, values, 64);
   memset(f->values + 64, 0, 16);
   memcpy(f->filled, values, 64);
   f->tolerance = 0;
-  f->dsp->rangeLayers(f->values, f->ranges);
+  f->dsp->rangeColumns(f->values, f->columns);
   // A step of 0 (equal neighbours) gives 255, no cut, as the values inside a stretch need.
-  for (uint32_t s = 0; s < 64; s++) f->cuts[s] = (uint8_t)(f->ranges[1][s] - 1);
+  for (uint32_t s = 0; s < 64; s++) {
+    uint32_t a = f->values[s], b = f->values[s + 1];
+    f->cuts[s] = (uint8_t)((a > b ? a - b : b - a) - 1);
+  }
   f->cuts[63] = 255;  // the last value's run ends the block
   uint64_t equal = f->dsp->equalNeighbours(values), starts = ~0ull;  // bit 63 clear
   while (equal) {
@@ -267,22 +208,27 @@ uint32_t RunFillSeriesStart(RunFillSeries* f, const uint8_t values[64]) {
     equal &= ~0ull << b;  // bit b is clear
     for (uint32_t s = a; s <= b;) {
       uint32_t limit = 64 - s < 16 ? 64 - s : 16, n = b - s + 1 < limit ? b - s + 1 : limit;
+      // The run's cut is the step after its last value (not yet overwritten).
+      uint8_t cut = n < limit ? f->cuts[s + n - 1] : 255;
       if (n > 1) {
         starts &= ~((~0ull >> (64 - n)) << s) | 1ull << s;
         f->cuts[s + n - 1] = 255;
       }
-      f->cuts[s] = n < limit ? (uint8_t)(f->ranges[1][s + n - 1] - 1) : 255;
+      f->cuts[s] = cut;
       s += n;
     }
   }
   f->starts = starts;
   f->known = 0;
-  return NextTolerance(f);
+  uint32_t least;
+  f->due = f->dsp->leastBytes(f->cuts, &least);
+  f->next = least == 255 ? 256 : least + 1;
+  return f->next;
 }
 
 uint32_t RunFillSeriesNext(RunFillSeries* f) {
   f->tolerance = f->next;
-  return Refill(f, f->due);
+  return f->dsp->runFillStep(f);
 }
 
 void SplitRuns(const uint8_t v[64], RunSplit* split) {
@@ -378,9 +324,11 @@ uint32_t RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost
   }
   // 17 singles in a row have 17 bits.
   if (SixteenSet(singles) & singles >> 16) return WalkRunCost(colourCost, equal, runCost);
-  uint32_t groups = Ones(equal & ~(equal << 1)) + extraRuns, singleCount = Ones(singles);
-  uint32_t stretches = Ones(singles & ~(singles << 1));
+  // A group's first value is in neither a single nor a stretch's first, so each pair of counts
+  // is the count of one mask.
+  uint64_t groupStarts = equal & ~(equal << 1), stretchStarts = singles & ~(singles << 1);
   bool lone = (singles >> 63 & 1) && !(singles >> 62 & 1);
-  uint32_t colours = groups + singleCount, runs = groups + stretches - (lone ? 1 : 0);
+  uint32_t colours = Ones(groupStarts | singles) + extraRuns;
+  uint32_t runs = Ones(groupStarts | stretchStarts) + extraRuns - (lone ? 1 : 0);
   return colours * colourCost + runs * (runCost + 256);
 }

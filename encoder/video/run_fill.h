@@ -53,14 +53,16 @@ struct RunFillSeries {
   uint64_t due;           // the starts whose runs the next tolerance lengthens
   uint64_t known;         // the starts whose sorted length below is set
   const struct EncoderDsp* dsp;
-  // ranges[k][s], the range of the values s to s + k; per start s, its values sorted as far as
+  // columns[s][k], the range of the values s to s + k; per start s, its values sorted as far as
   // a median needed them.
-  alignas(16) uint8_t ranges[16][64];
+  alignas(16) uint8_t columns[64][16];
   uint8_t sortedLength[64];
   uint8_t sorted[64][16];
 };
-// The fill at tolerance 0; returns the next tolerance.
-uint32_t RunFillSeriesStart(RunFillSeries* series, const uint8_t values[64]);
+// The fill at tolerance 0; returns the next tolerance. The series runs on the kernels of dsp
+// (those in use when null).
+uint32_t RunFillSeriesStart(RunFillSeries* series, const uint8_t values[64],
+                            const struct EncoderDsp* dsp = nullptr);
 // The fill at the tolerance the last call returned (below 256); returns the next one.
 uint32_t RunFillSeriesNext(RunFillSeries* series);
 

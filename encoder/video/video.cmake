@@ -18,6 +18,7 @@ add_library(encoder_video STATIC
   ${CMAKE_CURRENT_LIST_DIR}/frame_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_ops_sse2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_fill.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/run_fill_sse2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/candidate_hull.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block_candidates.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bandwidth.cpp

@@ -372,8 +372,10 @@ TEST(Candidates, SortedHullAndFrontAgreeOnBlockCandidates) {
 
 // The series of fills the run candidates make, step by step, against the fill made alone at each
 // tolerance: blocks of noise, ramps, few levels, long flat stretches and steps (runs that reach
-// 16 values, and runs cut at the block's end).
+// 16 values, runs cut at the block's end and runs ending it), with the kernels of every variant.
 TEST(RunFill, SeriesAgreesWithEachFillAlone) {
+  const EncoderDsp* variants[8];
+  uint32_t variantCount = EncoderDspVariants(variants);
   FixtureRng rng{35};
   for (int trial = 0; trial < 20000; trial++) {
     uint8_t values[64];
@@ -388,19 +390,27 @@ TEST(RunFill, SeriesAgreesWithEachFillAlone) {
         default: values[i] = (uint8_t)(trial % 12 == 5 ? (i < 63 ? 0 : 255) : base + rng.Below(step)); break;
       }
     }
-    RunFillSeries series;
-    uint32_t t = 0, next = RunFillSeriesStart(&series, values), fills = 0;
-    for (;;) {
-      uint8_t alone[64];
-      ASSERT_EQ(MedianRunFill(values, t, alone, nullptr), next) << "trial " << trial << " tolerance " << t;
-      ASSERT_EQ(0, memcmp(series.filled, alone, 64)) << "trial " << trial << " tolerance " << t;
-      ASSERT_GT(next, t);
-      fills++;
-      if (next >= 256) break;
-      t = next;
-      next = RunFillSeriesNext(&series);
+    // A tail of values near 0 after a step down: runs that start past 48 and end the block
+    // (the bytes behind the block, which are 0, must not join them).
+    if (trial % 5 == 4)
+      for (uint32_t i = 63 - rng.Below(15); i < 64; i++) values[i] = (uint8_t)rng.Below(trial % 3 + 1);
+    for (uint32_t v = 0; v < variantCount; v++) {
+      RunFillSeries series;
+      uint32_t t = 0, next = RunFillSeriesStart(&series, values, variants[v]), fills = 0;
+      for (;;) {
+        uint8_t alone[64];
+        ASSERT_EQ(MedianRunFill(values, t, alone, nullptr), next)
+            << variants[v]->name << " trial " << trial << " tolerance " << t;
+        ASSERT_EQ(0, memcmp(series.filled, alone, 64))
+            << variants[v]->name << " trial " << trial << " tolerance " << t;
+        ASSERT_GT(next, t);
+        fills++;
+        if (next >= 256) break;
+        t = next;
+        next = RunFillSeriesNext(&series);
+      }
+      ASSERT_LE(fills, 256u);
     }
-    ASSERT_LE(fills, 256u);
   }
 }
 
@@ -421,14 +431,14 @@ TEST(BlockOps, EveryVariantGivesTheSameRunRanges) {
     uint32_t want = *std::min_element(v, v + 64);
     ASSERT_EQ(least, want);
     for (uint32_t i = 0; i < 64; i++) ASSERT_EQ(mask >> i & 1, v[i] == want ? 1u : 0u);
-    uint8_t padded[80], layers[16][64];
+    uint8_t padded[80], columns[64][16];
     memcpy(padded, v, 64);
     for (uint32_t i = 64; i < 80; i++) padded[i] = (uint8_t)rng.Next();
-    variants[0]->rangeLayers(padded, layers);
+    variants[0]->rangeColumns(padded, columns);
     for (uint32_t s = 0; s < 64; s++)
       for (uint32_t k = 0; k < 16; k++) {
         const uint8_t* p = padded + s;
-        ASSERT_EQ(layers[k][s], *std::max_element(p, p + k + 1) - *std::min_element(p, p + k + 1));
+        ASSERT_EQ(columns[s][k], *std::max_element(p, p + k + 1) - *std::min_element(p, p + k + 1));
       }
     uint8_t quads[256];
     for (auto& x : quads) x = (uint8_t)(trial % 3 ? rng.Next() : v[rng.Below(64)] + rng.Below(3));
@@ -462,9 +472,9 @@ TEST(BlockOps, EveryVariantGivesTheSameRunRanges) {
       ASSERT_EQ(variants[j]->sadQuads(v, quads), quadSum) << variants[j]->name;
       ASSERT_EQ(variants[j]->leastBytes(v, &other), mask) << variants[j]->name;
       ASSERT_EQ(other, least) << variants[j]->name;
-      uint8_t got[16][64];
-      variants[j]->rangeLayers(padded, got);
-      ASSERT_EQ(0, memcmp(got, layers, sizeof got)) << variants[j]->name;
+      uint8_t got[64][16];
+      variants[j]->rangeColumns(padded, got);
+      ASSERT_EQ(0, memcmp(got, columns, sizeof got)) << variants[j]->name;
     }
   }
 }

@@ -1,0 +1,38 @@
+// The run fill series' step with SSE2: a run's length is the count of its column's ranges within
+// the tolerance (they rise with the length, so those within come first), found by one compare of
+// the sixteen; the insertions into a run's sorted values and the next tolerance's search run
+// inline.
+#include <emmintrin.h>
+
+#include "encoder/video/run_fill_step.h"
+#include "encoder/video/run_kernels_sse2.h"
+
+namespace {
+
+// The length from which a run's values are sorted by the network rather than inserted.
+const uint32_t kSortFrom = 8;
+
+struct Sse2RunOps {
+  __m128i tolerance;  // in every byte
+  uint32_t Length(const uint8_t column[16], uint32_t limit) const {
+    __m128i c = _mm_load_si128((const __m128i*)(const void*)column);
+    __m128i within = _mm_cmpeq_epi8(_mm_subs_epu8(c, tolerance), _mm_setzero_si128());
+    uint32_t n = (uint32_t)__builtin_ctz(~(uint32_t)_mm_movemask_epi8(within));
+    return n < limit ? n : limit;
+  }
+  // The series' values have 16 bytes behind every start.
+  void Insert(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) const {
+    if (count == 0 && add >= kSortFrom) {
+      Sse2SortRun(sorted, values, add);
+    } else {
+      Sse2InsertInto(sorted, count, values, add);
+    }
+  }
+  uint64_t Least(const uint8_t cuts[64], uint32_t* least) const { return Sse2Least64(cuts, least); }
+};
+
+}  // namespace
+
+uint32_t Sse2RunFillStep(RunFillSeries* f) {
+  return RefillWith(f, Sse2RunOps{_mm_set1_epi8((char)f->tolerance)});
+}

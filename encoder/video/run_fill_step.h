@@ -1,0 +1,95 @@
+// The step of a run fill series, shared by its variants, which differ only in how they find the
+// length of a run from its column of ranges and how they insert values into a run's sorted ones.
+// Include only from the run fill's own files.
+#pragma once
+#include <stdint.h>
+#include <string.h>
+
+#include "encoder/video/block_ops.h"
+#include "encoder/video/run_fill.h"
+
+inline uint32_t RunMedian(const uint8_t* sorted, uint32_t n) {
+  return n & 1 ? sorted[n / 2] : ((uint32_t)sorted[n / 2 - 1] + sorted[n / 2]) >> 1;
+}
+
+// Runs are short and many (at tolerance 0 nearly every value is one). A run of n values is
+// written with two stores of 8, 4 or 2 bytes that overlap in its middle, never past its end: the
+// runs behind it may be kept from an earlier fill. (A plain loop becomes a call to memset.)
+inline void FillRun(uint8_t* out, uint32_t value, uint32_t n) {
+  uint64_t v = 0x0101010101010101ull * (uint8_t)value;
+  if (n >= 8) {
+    memcpy(out, &v, 8);
+    memcpy(out + n - 8, &v, 8);
+  } else if (n >= 4) {
+    memcpy(out, &v, 4);
+    memcpy(out + n - 4, &v, 4);
+  } else if (n >= 2) {
+    memcpy(out, &v, 2);
+    memcpy(out + n - 2, &v, 2);
+  } else {
+    out[0] = (uint8_t)value;
+  }
+}
+
+// The run from s at the series' tolerance: the values while their range stays within it (the
+// ranges of the column rise with the length), filled with its median. Returns its length.
+// Ops::Length(column, limit) gives the length (at most limit), Ops::Insert inserts as
+// insertSorted does.
+template <class Ops>
+inline uint32_t SeriesRunWith(RunFillSeries* f, uint32_t s, const Ops& ops) {
+  const uint8_t* values = f->values;
+  const uint8_t* column = f->columns[s];
+  uint32_t limit = 64 - s < 16 ? 64 - s : 16;
+  uint32_t n = ops.Length(column, limit);
+  f->cuts[s] = n < limit ? (uint8_t)(column[n] - 1) : 255;
+  uint32_t median;
+  bool flat = column[n - 1] == 0;
+  if (n <= 3 || flat) {
+    uint32_t a = values[s], b = values[s + 1], c = values[s + 2];
+    median = n == 1 || flat ? a
+             : n == 2                     ? (a + b) >> 1
+                                          : (a > b ? (b > c ? b : a > c ? c : a) : (a > c ? a : b > c ? c : b));
+  } else {
+    uint8_t* sorted = f->sorted[s];
+    uint32_t kept = f->known >> s & 1 ? f->sortedLength[s] : 0;
+    if (kept < n) {
+      ops.Insert(sorted, kept, values + s + kept, n - kept);
+      f->sortedLength[s] = (uint8_t)n;
+      f->known |= 1ull << s;
+    }
+    median = RunMedian(sorted, n);
+  }
+  FillRun(f->filled + s, median, n);
+  return n;
+}
+
+// Redoes the runs from each due start on until a run ends where a run of the last fill starts
+// that the tolerance leaves alone (from there on the fill is the last one's), then finds the
+// next tolerance: the least cut of the fill's runs.
+template <class Ops>
+inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
+  uint64_t due = f->due;
+  while (due) {
+    uint32_t s = (uint32_t)__builtin_ctzll(due);
+    for (;;) {
+      uint32_t n = SeriesRunWith(f, s, ops);
+      uint32_t end = s + n;
+      // Starts of the last fill inside the new run are starts no more.
+      uint64_t inside = (~0ull >> (64 - end)) & (~1ull << s);
+      for (uint64_t gone = f->starts & inside; gone; gone &= gone - 1)
+        f->cuts[__builtin_ctzll(gone)] = 255;
+      f->starts = (f->starts & ~inside) | 1ull << s;
+      due &= ~(inside | 1ull << s);
+      if (end >= 64) {
+        due = 0;
+        break;
+      }
+      if ((f->starts >> end & 1) && !(due >> end & 1)) break;
+      s = end;
+    }
+  }
+  uint32_t least;
+  f->due = ops.Least(f->cuts, &least);
+  f->next = least == 255 ? 256 : least + 1;
+  return f->next;
+}

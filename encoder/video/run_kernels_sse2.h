@@ -1,0 +1,101 @@
+// The run fills' SSE2 kernels that the series step also runs inline. Include only from files
+// built with SSE2.
+#pragma once
+#include <emmintrin.h>
+#include <stdint.h>
+
+// The sorted values stay in one register, the places behind them set to 255 (the largest value,
+// so they stay behind). With x added, place j holds the larger of min(v[j], x) and v[j - 1]:
+// v[j] below x's place, x at its place, v[j - 1] above it (where equal values meet, the bytes
+// are the same whichever comes first).
+// (The moved copy taken first, and two values a turn, keep the compiler from copying registers
+// back and forth.)
+inline __m128i Sse2InsertOne(__m128i v, uint32_t x) {
+  __m128i moved = _mm_slli_si128(v, 1);
+  v = _mm_min_epu8(v, _mm_shuffle_epi32(_mm_cvtsi32_si128((int)(x * 0x01010101u)), 0));
+  return _mm_max_epu8(v, moved);
+}
+
+inline void Sse2InsertInto(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) {
+  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m128i behind = _mm_cmpgt_epi8(lanes, _mm_set1_epi8((char)(count - 1)));
+  __m128i v = _mm_or_si128(_mm_loadu_si128((const __m128i*)(const void*)sorted), behind);
+  uint32_t k = 0;
+  for (; k + 2 <= add; k += 2) v = Sse2InsertOne(Sse2InsertOne(v, values[k]), values[k + 1]);
+  if (k < add) v = Sse2InsertOne(v, values[k]);
+  _mm_storeu_si128((__m128i*)(void*)sorted, v);
+}
+
+// Each byte's partner at distance 2^jj (below 16) in a sorting network: the byte i ^ 2^jj.
+template <uint32_t jj>
+inline __m128i Sse2BytePartner(__m128i v) {
+  if constexpr (jj == 0) return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+  if constexpr (jj == 1) return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+  if constexpr (jj == 2) return _mm_shuffle_epi32(v, 0xB1);
+  if constexpr (jj == 3) return _mm_shuffle_epi32(v, 0x4E);
+}
+
+// A bitonic sorting network over one register (as Sse2Sort64's over four): at the stage of
+// block size k and distance j, byte i takes the smaller of itself and byte i ^ j where
+// (i & j) == 0 and (i & k) == 0 agree, else the larger.
+struct Sse2Sort16Masks {
+  alignas(16) uint8_t mask[10][16];
+};
+
+constexpr Sse2Sort16Masks MakeSse2Sort16Masks() {
+  Sse2Sort16Masks m{};
+  uint32_t stage = 0;
+  for (uint32_t k = 2; k <= 16; k *= 2)
+    for (uint32_t j = k / 2; j > 0; j /= 2, stage++)
+      for (uint32_t i = 0; i < 16; i++) m.mask[stage][i] = ((i & j) == 0) == ((i & k) == 0) ? 0xFF : 0;
+  return m;
+}
+
+inline constexpr Sse2Sort16Masks kSse2Sort16Masks = MakeSse2Sort16Masks();
+
+template <uint32_t stage, uint32_t jj>
+inline __m128i Sse2Sort16Stage(__m128i v) {
+  __m128i p = Sse2BytePartner<jj>(v);
+  __m128i low = _mm_min_epu8(v, p), high = _mm_max_epu8(v, p);
+  __m128i m = _mm_load_si128((const __m128i*)(const void*)kSse2Sort16Masks.mask[stage]);
+  return _mm_xor_si128(high, _mm_and_si128(_mm_xor_si128(low, high), m));
+}
+
+// The n (1 to 16) values from values on, sorted, into sorted (the places behind them 255); 16
+// bytes of values are read. Cheaper than inserting them one by one from about eight values on.
+inline void Sse2SortRun(uint8_t sorted[16], const uint8_t* values, uint32_t n) {
+  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m128i behind = _mm_cmpgt_epi8(lanes, _mm_set1_epi8((char)(n - 1)));
+  __m128i v = _mm_or_si128(_mm_loadu_si128((const __m128i*)(const void*)values), behind);
+  v = Sse2Sort16Stage<0, 0>(v);
+  v = Sse2Sort16Stage<1, 1>(v);
+  v = Sse2Sort16Stage<2, 0>(v);
+  v = Sse2Sort16Stage<3, 2>(v);
+  v = Sse2Sort16Stage<4, 1>(v);
+  v = Sse2Sort16Stage<5, 0>(v);
+  v = Sse2Sort16Stage<6, 3>(v);
+  v = Sse2Sort16Stage<7, 2>(v);
+  v = Sse2Sort16Stage<8, 1>(v);
+  v = Sse2Sort16Stage<9, 0>(v);
+  _mm_storeu_si128((__m128i*)(void*)sorted, v);
+}
+
+// The least of 64 bytes, and bit i set where v[i] is that least.
+inline uint64_t Sse2Least64(const uint8_t v[64], uint32_t* least) {
+  const __m128i* p = (const __m128i*)(const void*)v;
+  __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1), c = _mm_loadu_si128(p + 2),
+          d = _mm_loadu_si128(p + 3);
+  __m128i m = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
+  m = _mm_min_epu8(m, _mm_srli_si128(m, 8));
+  m = _mm_min_epu8(m, _mm_srli_si128(m, 4));
+  m = _mm_min_epu8(m, _mm_srli_si128(m, 2));
+  m = _mm_min_epu8(m, _mm_srli_si128(m, 1));
+  uint32_t x = (uint32_t)_mm_cvtsi128_si32(m) & 255;
+  *least = x;
+  __m128i all = _mm_set1_epi8((char)x);
+  uint64_t low = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(a, all)) |
+                 (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(b, all)) << 16;
+  uint64_t high = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(c, all)) |
+                  (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(d, all)) << 16;
+  return low | high << 32;
+}
