@@ -510,7 +510,7 @@ void Sse2RowSums8(const uint8_t* p, uint16_t out[32]) {
 // minima (with the limit held to 32767) decide as the plain ones do. |h - s| = h + s - 2 min(h, s),
 // so each row costs a minimum and two additions: the bound is the window's sum plus the block's
 // less twice the sum of the minima (every partial sum stays below 2^15).
-void Sse2MotionBounds(const uint16_t (*sums)[32], const uint16_t rows[8], uint32_t count,
+void Sse2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
                       uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
   __m128i s[8];
   uint32_t blockSum = 0;
@@ -529,16 +529,16 @@ void Sse2MotionBounds(const uint16_t (*sums)[32], const uint16_t rows[8], uint32
   for (int q = 0; q < 4; q++) {
     window[q] = block;
     for (int r = 0; r < 7; r++)
-      window[q] = _mm_add_epi16(window[q], Load16((const uint8_t*)(sums[r] + 8 * q)));
+      window[q] = _mm_add_epi16(window[q], Load16((const uint8_t*)(sums + r * pitch + 8 * q)));
   }
   for (uint32_t y = 0; y < lines; y++) {
     __m128i smallest = top;
     for (int q = 0; q < 4; q++) {
       __m128i minima = _mm_setzero_si128();
       for (int r = 0; r < 8; r++)
-        minima = _mm_add_epi16(minima, _mm_min_epi16(Load16((const uint8_t*)(sums[y + r] + 8 * q)), s[r]));
-      __m128i full = _mm_add_epi16(window[q], Load16((const uint8_t*)(sums[y + 7] + 8 * q)));
-      window[q] = _mm_sub_epi16(full, Load16((const uint8_t*)(sums[y] + 8 * q)));
+        minima = _mm_add_epi16(minima, _mm_min_epi16(Load16((const uint8_t*)(sums + (y + r) * pitch + 8 * q)), s[r]));
+      __m128i full = _mm_add_epi16(window[q], Load16((const uint8_t*)(sums + (y + 7) * pitch + 8 * q)));
+      window[q] = _mm_sub_epi16(full, Load16((const uint8_t*)(sums + y * pitch + 8 * q)));
       __m128i acc = _mm_sub_epi16(full, _mm_add_epi16(minima, minima));
       _mm_storeu_si128((__m128i*)(void*)(bounds[y] + 8 * q), acc);
       smallest = _mm_min_epi16(smallest, _mm_or_si128(acc, outside[q]));

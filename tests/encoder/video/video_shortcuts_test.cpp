@@ -83,7 +83,7 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
     uint32_t count = 1 + rng.Below(32);
     alignas(16) uint16_t want[1][32], got[1][32];
     uint32_t least, leastWant = UINT32_MAX;
-    variants[0]->motionBounds(sums, rows, count, 1, want, &least);
+    variants[0]->motionBounds(sums[0], 32, rows, count, 1, want, &least);
     for (uint32_t i = 0; i < count; i++) {
       uint32_t sad = 0;
       for (uint32_t r = 0; r < 8; r++)
@@ -96,7 +96,7 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
     uint32_t limits[5] = {0, want[0][rng.Below(count)], want[0][rng.Below(count)] + 1u, 40000u, UINT32_MAX};
     for (uint32_t v = 1; v < n; v++) {
       uint32_t other;
-      variants[v]->motionBounds(sums, rows, count, 1, got, &other);
+      variants[v]->motionBounds(sums[0], 32, rows, count, 1, got, &other);
       ASSERT_EQ(other, least) << variants[v]->name;
       ASSERT_EQ(0, memcmp(got, want, sizeof got)) << variants[v]->name;
     }
@@ -127,23 +127,25 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
         ASSERT_EQ(at, wantAt) << variants[v]->name;
       }
     }
-    // Several lines at once: each line's bounds are those of its own eight rows.
+    // Several lines at once, from rows further apart than 32 (as in a plane's table): each
+    // line's bounds are those of its own eight rows.
     {
-      alignas(16) uint16_t many[8 + 5][32];
-      for (auto& line : many)
-        for (auto& x : line) x = (uint16_t)rng.Below(2041);
+      const uint32_t pitch = 45;
+      uint16_t many[(8 + 5) * pitch];
+      for (auto& x : many) x = (uint16_t)rng.Below(2041);
       alignas(16) uint16_t lines[6][32], other[6][32];
       uint32_t leastLines[6], leastOther[6];
-      variants[0]->motionBounds(many, rows, count, 6, lines, leastLines);
+      variants[0]->motionBounds(many, pitch, rows, count, 6, lines, leastLines);
       for (uint32_t y = 0; y < 6; y++) {
         uint32_t one;
-        alignas(16) uint16_t alone[1][32];
-        variants[0]->motionBounds(many + y, rows, count, 1, alone, &one);
+        alignas(16) uint16_t alone[1][32], rowsApart[8][32];
+        for (uint32_t r = 0; r < 8; r++) memcpy(rowsApart[r], many + (y + r) * pitch, 64);
+        variants[0]->motionBounds(rowsApart[0], 32, rows, count, 1, alone, &one);
         ASSERT_EQ(0, memcmp(alone[0], lines[y], sizeof alone));
         ASSERT_EQ(one, leastLines[y]);
       }
       for (uint32_t v = 1; v < n; v++) {
-        variants[v]->motionBounds(many, rows, count, 6, other, leastOther);
+        variants[v]->motionBounds(many, pitch, rows, count, 6, other, leastOther);
         ASSERT_EQ(0, memcmp(other, lines, sizeof other)) << variants[v]->name;
         ASSERT_EQ(0, memcmp(leastOther, leastLines, sizeof leastOther)) << variants[v]->name;
       }
@@ -170,11 +172,12 @@ TEST(MotionSearch, PrunedSearchAgreesWithTheFullSearch) {
                                  : trial % 5 == 3 ? (uint8_t)(v + rng.Below(3))
                                                   : v;
       }
+    std::vector<uint16_t> sums = MotionRowSumsOf(ref, src, w, h);
     for (uint32_t k = 0; k < (w / 8) * (h / 8); k++) {
       for (int32_t range : {(int32_t)kMotionRange, 3, 16, 20}) {
         int8_t fx, fy, px, py;
         FullMotionSearchBlock(ref.data(), src.data(), w, h, k, range, &fx, &fy);
-        MotionSearchBlock(ref.data(), src.data(), w, h, k, range, &px, &py);
+        MotionSearchBlock(ref.data(), sums.data(), src.data(), w, h, k, range, &px, &py);
         ASSERT_EQ(px, fx) << "trial " << trial << " block " << k << " range " << range;
         ASSERT_EQ(py, fy) << "trial " << trial << " block " << k << " range " << range;
       }
@@ -192,10 +195,11 @@ TEST(MotionSearch, PrunedSearchAgreesWithTheFullSearch) {
       src[y * w + x] = a[1];
       ref[y * w + x] = (uint8_t)((a[1] + b[1] + 1) / 2);
     }
+  std::vector<uint16_t> sums = MotionRowSumsOf(ref, src, w, h);
   for (uint32_t k = 0; k < (w / 8) * (h / 8); k++) {
     int8_t fx, fy, px, py;
     FullMotionSearchBlock(ref.data(), src.data(), w, h, k, kMotionRange, &fx, &fy);
-    MotionSearchBlock(ref.data(), src.data(), w, h, k, kMotionRange, &px, &py);
+    MotionSearchBlock(ref.data(), sums.data(), src.data(), w, h, k, kMotionRange, &px, &py);
     ASSERT_EQ(px, fx) << k;
     ASSERT_EQ(py, fy) << k;
   }
@@ -213,10 +217,11 @@ TEST(MotionSearch, OnlyAnExactMatchAtZeroEndsTheSearch) {
   FixtureRng rng{7};
   for (uint32_t y = 0; y < 8; y++)
     for (uint32_t x = 0; x < 8; x++) src[y * w + x] = ref[y * w + x] = (uint8_t)rng.Next();
+  std::vector<uint16_t> sums = MotionRowSumsOf(ref, src, w, h);
   for (uint32_t b = 0; b < (w / 8) * (h / 8); b++) {
     int8_t fx, fy, px, py;
     FullMotionSearchBlock(ref.data(), src.data(), w, h, b, kMotionRange, &fx, &fy);
-    MotionSearchBlock(ref.data(), src.data(), w, h, b, kMotionRange, &px, &py);
+    MotionSearchBlock(ref.data(), sums.data(), src.data(), w, h, b, kMotionRange, &px, &py);
     ASSERT_EQ(px, fx) << b;
     ASSERT_EQ(py, fy) << b;
     if (b == k) {
