@@ -509,9 +509,18 @@ void Sse2RowSums8(const uint8_t* p, uint16_t out[32]) {
 // The bounds stay below 2^15 (8 x 2040), so 16-bit lanes hold them, and signed comparisons and
 // minima (with the limit held to 32767) decide as the plain ones do. |h - s| = h + s - 2 min(h, s),
 // so each row costs a minimum and two additions: the bound is the window's sum plus the block's
-// less twice the sum of the minima (every partial sum stays below 2^15).
+// less twice the sum of the minima (every partial sum stays below 2^15). Eight offsets at a time
+// go down every line, so that the block's rows, the window and a line's rows fit the registers;
+// each line's least is gathered over the four passes.
 void Sse2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
                       uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
+  const uint32_t kLines = 40;  // a search window's lines, at most
+  if (lines > kLines) {
+    Sse2MotionBounds(sums, pitch, rows, count, kLines, bounds, least);
+    Sse2MotionBounds(sums + kLines * pitch, pitch, rows, count, lines - kLines, bounds + kLines,
+                     least + kLines);
+    return;
+  }
   __m128i s[8];
   uint32_t blockSum = 0;
   for (int r = 0; r < 8; r++) {
@@ -520,33 +529,36 @@ void Sse2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8]
   }
   const __m128i block = _mm_set1_epi16((short)blockSum), top = _mm_set1_epi16(32767);
   const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), n = _mm_set1_epi16((short)count);
-  __m128i outside[4];  // lanes from count on, left out of the minimum
-  for (int q = 0; q < 4; q++)
-    outside[q] = _mm_andnot_si128(_mm_cmplt_epi16(_mm_add_epi16(lanes, _mm_set1_epi16((short)(8 * q))), n), top);
-  // The window's sum slides down a line at a time: the line below comes in, the top one goes
-  // (16-bit sums wrap alike either way, and the true ones stay below 2^15).
-  __m128i window[4];
+  __m128i smallest[kLines];  // per line, the least of each lane so far
   for (int q = 0; q < 4; q++) {
-    window[q] = block;
-    for (int r = 0; r < 7; r++)
-      window[q] = _mm_add_epi16(window[q], Load16((const uint8_t*)(sums + r * pitch + 8 * q)));
-  }
-  for (uint32_t y = 0; y < lines; y++) {
-    __m128i smallest = top;
-    for (int q = 0; q < 4; q++) {
-      __m128i minima = _mm_setzero_si128();
-      for (int r = 0; r < 8; r++)
-        minima = _mm_add_epi16(minima, _mm_min_epi16(Load16((const uint8_t*)(sums + (y + r) * pitch + 8 * q)), s[r]));
-      __m128i full = _mm_add_epi16(window[q], Load16((const uint8_t*)(sums + (y + 7) * pitch + 8 * q)));
-      window[q] = _mm_sub_epi16(full, Load16((const uint8_t*)(sums + y * pitch + 8 * q)));
+    // lanes from count on are left out of the minimum
+    const __m128i outside = _mm_andnot_si128(
+        _mm_cmplt_epi16(_mm_add_epi16(lanes, _mm_set1_epi16((short)(8 * q))), n), top);
+    const uint8_t* column = (const uint8_t*)(sums + 8 * q);
+    const size_t step = pitch * sizeof(uint16_t);
+    // The window's sum slides down a line at a time: the line below comes in, the top one goes
+    // (16-bit sums wrap alike either way, and the true ones stay below 2^15).
+    __m128i window = block;
+    for (int r = 0; r < 7; r++) window = _mm_add_epi16(window, Load16(column + r * step));
+    for (uint32_t y = 0; y < lines; y++, column += step) {
+      __m128i first = Load16(column), last = Load16(column + 7 * step);
+      __m128i minima = _mm_add_epi16(_mm_min_epi16(first, s[0]), _mm_min_epi16(last, s[7]));
+      for (int r = 1; r < 7; r++)
+        minima = _mm_add_epi16(minima, _mm_min_epi16(Load16(column + r * step), s[r]));
+      __m128i full = _mm_add_epi16(window, last);
+      window = _mm_sub_epi16(full, first);
       __m128i acc = _mm_sub_epi16(full, _mm_add_epi16(minima, minima));
       _mm_storeu_si128((__m128i*)(void*)(bounds[y] + 8 * q), acc);
-      smallest = _mm_min_epi16(smallest, _mm_or_si128(acc, outside[q]));
+      __m128i kept = _mm_or_si128(acc, outside);
+      smallest[y] = q == 0 ? kept : _mm_min_epi16(smallest[y], kept);
     }
-    smallest = _mm_min_epi16(smallest, _mm_srli_si128(smallest, 8));
-    smallest = _mm_min_epi16(smallest, _mm_srli_si128(smallest, 4));
-    smallest = _mm_min_epi16(smallest, _mm_srli_si128(smallest, 2));
-    least[y] = (uint32_t)_mm_cvtsi128_si32(smallest) & 0xFFFF;
+  }
+  for (uint32_t y = 0; y < lines; y++) {
+    __m128i m = smallest[y];
+    m = _mm_min_epi16(m, _mm_srli_si128(m, 8));
+    m = _mm_min_epi16(m, _mm_srli_si128(m, 4));
+    m = _mm_min_epi16(m, _mm_srli_si128(m, 2));
+    least[y] = (uint32_t)_mm_cvtsi128_si32(m) & 0xFFFF;
   }
 }
 

@@ -127,16 +127,17 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
         ASSERT_EQ(at, wantAt) << variants[v]->name;
       }
     }
-    // Several lines at once, from rows further apart than 32 (as in a plane's table): each
-    // line's bounds are those of its own eight rows.
-    {
+    // Several lines at once (a few, and more than a search window has), from rows further
+    // apart than 32 (as in a plane's table): each line's bounds are those of its own eight rows.
+    for (uint32_t m : {6u, 45u}) {
+      if (m > 6 && trial % 8 != 0) continue;
       const uint32_t pitch = 45;
-      uint16_t many[(8 + 5) * pitch];
+      uint16_t many[(8 + 44) * pitch];
       for (auto& x : many) x = (uint16_t)rng.Below(2041);
-      alignas(16) uint16_t lines[6][32], other[6][32];
-      uint32_t leastLines[6], leastOther[6];
-      variants[0]->motionBounds(many, pitch, rows, count, 6, lines, leastLines);
-      for (uint32_t y = 0; y < 6; y++) {
+      alignas(16) uint16_t lines[45][32], other[45][32];
+      uint32_t leastLines[45], leastOther[45];
+      variants[0]->motionBounds(many, pitch, rows, count, m, lines, leastLines);
+      for (uint32_t y = 0; y < m; y++) {
         uint32_t one;
         alignas(16) uint16_t alone[1][32], rowsApart[8][32];
         for (uint32_t r = 0; r < 8; r++) memcpy(rowsApart[r], many + (y + r) * pitch, 64);
@@ -145,9 +146,9 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
         ASSERT_EQ(one, leastLines[y]);
       }
       for (uint32_t v = 1; v < n; v++) {
-        variants[v]->motionBounds(many, pitch, rows, count, 6, other, leastOther);
-        ASSERT_EQ(0, memcmp(other, lines, sizeof other)) << variants[v]->name;
-        ASSERT_EQ(0, memcmp(leastOther, leastLines, sizeof leastOther)) << variants[v]->name;
+        variants[v]->motionBounds(many, pitch, rows, count, m, other, leastOther);
+        ASSERT_EQ(0, memcmp(other, lines, m * sizeof other[0])) << variants[v]->name << " " << m;
+        ASSERT_EQ(0, memcmp(leastOther, leastLines, m * sizeof leastOther[0])) << variants[v]->name;
       }
     }
   }
