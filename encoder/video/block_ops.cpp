@@ -147,7 +147,9 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                // the motion search's bounds and the run fills
                                PlainRowSums8, PlainMotionBounds, PlainBoundsBelow,
                                PlainSadOpen, PlainLeastBytes, PlainRangeLayers, PlainSadQuads,
-                               PlainSort64, PlainColourChanges, PlainDownscale2x};
+                               PlainSort64, PlainColourChanges, PlainDownscale2x,
+                               // the half-resolution areas' fill
+                               PlainAreaMedian};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.

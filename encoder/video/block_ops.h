@@ -101,6 +101,10 @@ struct EncoderDsp {
   uint64_t (*colourChanges)(const uint8_t p[64], uint32_t previous, const uint8_t* reference);
   // A 16x16 area halved (see Downscale2x).
   void (*downscale2x)(const uint8_t area[256], uint8_t half[64]);
+
+  // The half-resolution areas' fill (area_median*.cpp): the mean, rounded down, of the values of
+  // rank 127 and 128 of an area's 256.
+  uint32_t (*areaMedian)(const uint8_t area[256]);
 };
 
 // The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.
@@ -124,6 +128,7 @@ uint32_t PlainSadQuads(const uint8_t values[64], const uint8_t quads[256]);
 void PlainSort64(uint8_t values[64]);
 uint64_t PlainColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference);
 void PlainDownscale2x(const uint8_t area[256], uint8_t half[64]);
+uint32_t PlainAreaMedian(const uint8_t area[256]);
 
 // The DCT candidate path's plain kernels.
 uint64_t PlainCoefficientBits(const int16_t block[64]);

@@ -765,6 +765,9 @@ void Sse2Downscale2x(const uint8_t area[256], uint8_t half[64]) {
 
 }  // namespace
 
+// The half-resolution areas' fill (area_median_sse2.cpp).
+uint32_t Sse2AreaMedian(const uint8_t area[256]);
+
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
                                     Sse2ChooseRunScan, Sse2Quantise, Sse2SadRow, Sse2SadUpscaled,
                                     Sse2EqualNeighbours, Sse2CoefficientSquares,
@@ -775,4 +778,6 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     // the motion search's bounds and the run fills
                                     Sse2RowSums8, Sse2MotionBounds, Sse2BoundsBelow, Sse2SadOpen,
                                     Sse2LeastBytes, Sse2RangeLayers, Sse2SadQuads, Sse2Sort64,
-                                    Sse2ColourChanges, Sse2Downscale2x};
+                                    Sse2ColourChanges, Sse2Downscale2x,
+                                    // the half-resolution areas' fill
+                                    Sse2AreaMedian};

@@ -482,9 +482,11 @@ TEST(RunFill, CostFromCountsAgreesWithTheWalk) {
   }
 }
 
-// The area's fill from counts against the middle of its values sorted: noise, few values, one
-// value, values piled at the middle ranks and at the ends of the range.
+// The area's fill of every variant against the middle of its values sorted: noise, few values,
+// one value, values piled at the middle ranks and at the ends of the range.
 TEST(Candidates, AreaMedianFromCounts) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
   FixtureRng rng{39};
   for (int trial = 0; trial < 20000; trial++) {
     uint8_t area[256];
@@ -498,7 +500,9 @@ TEST(Candidates, AreaMedianFromCounts) {
     uint8_t sorted[256];
     memcpy(sorted, area, 256);
     std::sort(sorted, sorted + 256);
-    ASSERT_EQ(AreaMedian(area), ((uint32_t)sorted[127] + sorted[128]) >> 1) << trial;
+    uint32_t want = ((uint32_t)sorted[127] + sorted[128]) >> 1;
+    ASSERT_EQ(AreaMedian(area), want) << trial;
+    for (uint32_t v = 0; v < n; v++) ASSERT_EQ(variants[v]->areaMedian(area), want) << variants[v]->name << " " << trial;
   }
 }
 
