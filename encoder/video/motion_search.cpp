@@ -52,9 +52,24 @@ void BlockAnalysisWorker(const void* params, uint32_t k) {
     size_t at = (size_t)(y0 + b.motionY) * s.width + (x0 + b.motionX);
     GetBlock8x8(s.reference + at, s.width, prediction);
     DiffBlock8x8(source, prediction, residue);
-    GetBlock8x8(s.reference + (size_t)y0 * s.width + x0, s.width, colocated);
+    if (b.motionX == 0 && b.motionY == 0)  // most blocks: the prediction is the colocated block
+      memcpy(colocated, prediction, 64);
+    else
+      GetBlock8x8(s.reference + (size_t)y0 * s.width + x0, s.width, colocated);
   }
   FillBlockRecord(&b, in, *s.model, s.mask);
+}
+
+// Whether the 8x8 blocks at a and b (rows pitch bytes apart) hold the same bytes.
+bool SameBlock(const uint8_t* a, const uint8_t* b, size_t pitch) {
+  uint64_t differ = 0;
+  for (uint32_t r = 0; r < 8; r++) {
+    uint64_t u, v;
+    memcpy(&u, a + r * pitch, 8);
+    memcpy(&v, b + r * pitch, 8);
+    differ |= u ^ v;
+  }
+  return differ == 0;
 }
 
 void RowSumsWorker(const void* params, uint32_t strip) {
@@ -145,6 +160,14 @@ void MotionSearchBlock(const uint8_t* reference, const uint16_t* rowSums, const 
                        int8_t* my) {
   uint32_t columns = width / 8;
   int32_t x0 = (int32_t)(k % columns) * 8, y0 = (int32_t)(k / columns) * 8;
+  // The zero offset is the first in the order, so an exact match there is the choice (of the
+  // full search too, at any range): still parts of a picture need no window of bounds.
+  size_t at = (size_t)y0 * width + x0;
+  if (SameBlock(reference + at, source + at, width)) {
+    *mx = 0;
+    *my = 0;
+    return;
+  }
   if (range > 127) range = 127;
   int32_t ymin = -y0 > -range ? -y0 : -range;
   int32_t ymax = (int32_t)height - y0 - 8 < range ? (int32_t)height - y0 - 8 : range;
@@ -157,14 +180,7 @@ void MotionSearchBlock(const uint8_t* reference, const uint16_t* rowSums, const 
   uint32_t span = (uint32_t)(xmax - xmin + 1), offsetRows = (uint32_t)(ymax - ymin + 1);
   const EncoderDsp& dsp = Dsp();
   uint8_t block[64];
-  GetBlock8x8(source + (size_t)y0 * width + x0, width, block);
-  // The zero offset is the first in the order, so an exact match there is the choice: still
-  // parts of a picture need no window of bounds.
-  if (dsp.sadBounded(reference + (size_t)y0 * width + x0, width, block, 0) == 0) {
-    *mx = 0;
-    *my = 0;
-    return;
-  }
+  GetBlock8x8(source + at, width, block);
   uint16_t blockRows[8];
   for (uint32_t r = 0; r < 8; r++) blockRows[r] = (uint16_t)Sad8(block + 8 * r, kZeros);
   // The window's rows of eight-value sums, one per offset on the x axis, from the plane's.

@@ -207,30 +207,33 @@ TEST(MotionSearch, PrunedSearchAgreesWithTheFullSearch) {
 }
 
 // An exact match at the zero offset ends the search at once, and only an exact one: a block that
-// is one step off there but exact one pixel to the right goes to the right, as the full search
-// has it; still blocks around it stay at zero.
+// is one step off there (in its first, last or a middle row or column) but exact one pixel to the
+// right goes to the right, as the full search has it; still blocks around it stay at zero.
 TEST(MotionSearch, OnlyAnExactMatchAtZeroEndsTheSearch) {
   const uint32_t w = 48, h = 48;
-  std::vector<uint8_t> src(w * h, 100), ref(w * h, 100);
   const uint32_t k = 3 * (w / 8) + 2, x0 = 16, y0 = 24;  // a block away from every edge
-  src[(y0 + 3) * w + x0 + 3] = 101;
-  ref[(y0 + 3) * w + x0 + 4] = 101;  // two off at zero, exact at (1, 0)
-  FixtureRng rng{7};
-  for (uint32_t y = 0; y < 8; y++)
-    for (uint32_t x = 0; x < 8; x++) src[y * w + x] = ref[y * w + x] = (uint8_t)rng.Next();
-  std::vector<uint16_t> sums = MotionRowSumsOf(ref, src, w, h);
-  for (uint32_t b = 0; b < (w / 8) * (h / 8); b++) {
-    int8_t fx, fy, px, py;
-    FullMotionSearchBlock(ref.data(), src.data(), w, h, b, kMotionRange, &fx, &fy);
-    MotionSearchBlock(ref.data(), sums.data(), src.data(), w, h, b, kMotionRange, &px, &py);
-    ASSERT_EQ(px, fx) << b;
-    ASSERT_EQ(py, fy) << b;
-    if (b == k) {
-      EXPECT_EQ(px, 1);
-      EXPECT_EQ(py, 0);
-    } else if (b != 0) {
-      EXPECT_EQ(px, 0) << b;
-      EXPECT_EQ(py, 0) << b;
+  const uint32_t places[][2] = {{3, 3}, {0, 0}, {7, 0}, {0, 6}, {7, 6}, {5, 2}};  // row, column
+  for (const auto& place : places) {
+    std::vector<uint8_t> src(w * h, 100), ref(w * h, 100);
+    src[(y0 + place[0]) * w + x0 + place[1]] = 101;
+    ref[(y0 + place[0]) * w + x0 + place[1] + 1] = 101;  // two off at zero, exact at (1, 0)
+    FixtureRng rng{7};
+    for (uint32_t y = 0; y < 8; y++)
+      for (uint32_t x = 0; x < 8; x++) src[y * w + x] = ref[y * w + x] = (uint8_t)rng.Next();
+    std::vector<uint16_t> sums = MotionRowSumsOf(ref, src, w, h);
+    for (uint32_t b = 0; b < (w / 8) * (h / 8); b++) {
+      int8_t fx, fy, px, py;
+      FullMotionSearchBlock(ref.data(), src.data(), w, h, b, kMotionRange, &fx, &fy);
+      MotionSearchBlock(ref.data(), sums.data(), src.data(), w, h, b, kMotionRange, &px, &py);
+      ASSERT_EQ(px, fx) << b << " at " << place[0] << ", " << place[1];
+      ASSERT_EQ(py, fy) << b << " at " << place[0] << ", " << place[1];
+      if (b == k) {
+        EXPECT_EQ(px, 1) << place[0] << ", " << place[1];
+        EXPECT_EQ(py, 0) << place[0] << ", " << place[1];
+      } else if (b != 0) {
+        EXPECT_EQ(px, 0) << b;
+        EXPECT_EQ(py, 0) << b;
+      }
     }
   }
 }
