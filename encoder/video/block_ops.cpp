@@ -96,10 +96,11 @@ uint32_t PlainBoundsBelow(const uint16_t bounds[32], uint32_t limit) {
 }
 
 uint32_t PlainSadOpen(const uint8_t* row, size_t pitch, const uint8_t* block,
-                      const uint16_t bounds[32], uint32_t open, uint32_t best, uint32_t* at) {
-  for (; open && best != 0; open &= open - 1) {
-    uint32_t i = (uint32_t)__builtin_ctz(open);
-    if (bounds[i] >= best) continue;
+                      const uint16_t bounds[32], uint32_t open, uint32_t first, uint32_t best,
+                      uint32_t* at) {
+  for (uint32_t j = 0; j < 32 && best != 0; j++) {
+    uint32_t i = (j + first) & 31;
+    if (!(open >> i & 1) || bounds[i] >= best) continue;
     uint32_t sum = 0;
     for (int r = 0; r < 8; r++) sum += Sad8(row + i + r * pitch, block + 8 * r);
     if (sum < best) {

@@ -82,11 +82,13 @@ struct EncoderDsp {
   void (*motionBounds)(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
                        uint32_t lines, uint16_t (*bounds)[32], uint32_t* least);
   uint32_t (*boundsBelow)(const uint16_t bounds[32], uint32_t limit);
-  // The offsets i of a row (bit i of open, in rising order) whose bound is below the best sum so
-  // far are summed (the 8x8 block of the plane at row + i against block); each sum below it
-  // becomes the best, with *at = i, and a sum of 0 ends the walk. Returns the best sum.
+  // The offsets i of a row (bit i of open, from first (below 32) up, then from 0 up to first - 1)
+  // whose bound is below the best sum so far are summed (the 8x8 block of the plane at row + i
+  // against block); each sum below it becomes the best, with *at = i, and a sum of 0 ends the
+  // walk. Returns the best sum.
   uint32_t (*sadOpen)(const uint8_t* row, size_t pitch, const uint8_t* block,
-                      const uint16_t bounds[32], uint32_t open, uint32_t best, uint32_t* at);
+                      const uint16_t bounds[32], uint32_t open, uint32_t first, uint32_t best,
+                      uint32_t* at);
   // The least of 64 bytes, and bit i set where v[i] is that least (the run fills' next cut).
   uint64_t (*leastBytes)(const uint8_t v[64], uint32_t* least);
   // out[k][s] = the largest less the smallest of v[s] to v[s + k], for k < 16 and s < 64 (v
@@ -121,7 +123,8 @@ void PlainMotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8
                        uint32_t lines, uint16_t (*bounds)[32], uint32_t* least);
 uint32_t PlainBoundsBelow(const uint16_t bounds[32], uint32_t limit);
 uint32_t PlainSadOpen(const uint8_t* row, size_t pitch, const uint8_t* block,
-                      const uint16_t bounds[32], uint32_t open, uint32_t best, uint32_t* at);
+                      const uint16_t bounds[32], uint32_t open, uint32_t first, uint32_t best,
+                      uint32_t* at);
 uint64_t PlainLeastBytes(const uint8_t v[64], uint32_t* least);
 void PlainRangeLayers(const uint8_t v[80], uint8_t out[16][64]);
 uint32_t PlainSadQuads(const uint8_t values[64], const uint8_t quads[256]);

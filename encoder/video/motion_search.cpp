@@ -207,21 +207,15 @@ void MotionSearchBlock(const uint8_t* reference, const uint16_t* rowSums, const 
     uint32_t limit = best < seed + 1 ? best : seed + 1;
     if (rowLeast[r] >= limit) continue;
     uint32_t open = dsp.boundsBelow(bounds[r], limit) & inSpan;
-    uint32_t low = open & ((1u << fromZero) - 1);
-    uint32_t parts[2] = {open & ~low, low};
     const uint8_t* row = corner + (size_t)r * width;
-    for (uint32_t part : parts) {
-      if (part == 0) continue;  // nothing to sum: the best stays
-      uint32_t at = 0, sum = dsp.sadOpen(row, width, block, bounds[r], part, best, &at);
-      if (sum < best) {
-        best = sum;
-        bestX = xmin + (int32_t)at;
-        bestY = y;
-        if (best == 0) goto done;
-      }
+    uint32_t at = 0, sum = dsp.sadOpen(row, width, block, bounds[r], open, fromZero, best, &at);
+    if (sum < best) {
+      best = sum;
+      bestX = xmin + (int32_t)at;
+      bestY = y;
+      if (best == 0) break;
     }
   }
-done:
   *mx = (int8_t)bestX;
   *my = (int8_t)bestY;
 }

@@ -105,15 +105,19 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
       for (uint32_t i = 0; i < 32; i++) ASSERT_EQ(mask >> i & 1, want[0][i] < limit ? 1u : 0u);
       for (uint32_t v = 1; v < n; v++) ASSERT_EQ(variants[v]->boundsBelow(want[0], limit), mask) << variants[v]->name;
     }
-    // The walk over the open offsets of a row: in rising order, each sum below the best taken,
-    // ending at a sum of 0 (the block is copied into the row at some offset now and then).
+    // The walk over the open offsets of a row: in rising order from the first one (0, 31 or any
+    // other) and on from 0, each sum below the best taken, ending at a sum of 0 (the block is
+    // copied into the row at some offset now and then).
     {
       uint32_t open = rng.Next() ^ rng.Next() << 16, start = trial % 2 ? UINT32_MAX : rng.Below(3000);
+      const uint32_t firsts[3] = {0, 31, rng.Below(32)};
+      uint32_t first = firsts[trial / 2 % 3];
       if (trial % 5 == 0)
         for (uint32_t r = 0; r < 8; r++) memcpy(&plane[48 * (20 + r) + 3 + trial % 29], block + 8 * r, 8);
       const uint8_t* row = &plane[48 * 20 + 3];
       uint32_t wantAt = 99, wantBest = start;
-      for (uint32_t i = 0; i < 32 && wantBest != 0; i++) {
+      for (uint32_t j = 0; j < 32 && wantBest != 0; j++) {
+        uint32_t i = (first + j) % 32;
         if (!(open >> i & 1) || want[0][i] >= wantBest) continue;
         uint32_t sad = variants[0]->sadBounded(row + i, 48, block, 134217727);
         if (sad < wantBest) {
@@ -123,7 +127,8 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
       }
       for (uint32_t v = 0; v < n; v++) {
         uint32_t at = 99;
-        ASSERT_EQ(variants[v]->sadOpen(row, 48, block, want[0], open, start, &at), wantBest) << variants[v]->name;
+        ASSERT_EQ(variants[v]->sadOpen(row, 48, block, want[0], open, first, start, &at), wantBest)
+            << variants[v]->name << " from " << first;
         ASSERT_EQ(at, wantAt) << variants[v]->name;
       }
     }
