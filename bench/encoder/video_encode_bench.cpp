@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -64,8 +65,9 @@ Run Encode(const std::vector<EncoderFrame>& frames, uint32_t budget, uint32_t th
   SetEncoderThreadCount(threads);
   VideoGeometry g;
   VideoGeometryFor(kWidth, kHeight, &g);
-  std::vector<uint8_t> buffers((size_t)VideoEncoderBufferBytes(g) + 32);
-  uint8_t* aligned = buffers.data() + ((32 - ((uintptr_t)buffers.data() & 31)) & 31);
+  // Not cleared here: the state's start clears what is read before it is written.
+  std::unique_ptr<uint8_t[]> buffers(new uint8_t[(size_t)VideoEncoderBufferBytes(g) + 32]);
+  uint8_t* aligned = buffers.get() + ((32 - ((uintptr_t)buffers.get() & 31)) & 31);
   VideoEncoderState s;
   VideoEncoderStateInit(&s, g, 0, aligned);
   Run run;
@@ -90,12 +92,16 @@ Run Encode(const std::vector<EncoderFrame>& frames, uint32_t budget, uint32_t th
       uint32_t w = EncoderPlaneWidth(g, p), h = p ? (kHeight + 1) / 2 : kHeight;
       uint32_t visible = p ? (kWidth + 1) / 2 : kWidth;
       const uint8_t* got = VideoEncoderReference(&s, p);
+      // In integers, which the sum of squares of byte differences fits exactly (as it does a
+      // double's 53 bits over any run this makes).
+      uint64_t squared = 0;
       for (uint32_t y = 0; y < h; y++)
         for (uint32_t x = 0; x < visible; x++) {
-          double d = (double)got[(size_t)y * w + x] - frames[k].plane[p][(size_t)y * w + x];
-          run.squared[p ? 1 : 0] += d * d;
-          run.samples[p ? 1 : 0]++;
+          int32_t d = (int32_t)got[(size_t)y * w + x] - frames[k].plane[p][(size_t)y * w + x];
+          squared += (uint64_t)(d * d);
         }
+      run.squared[p ? 1 : 0] += (double)squared;
+      run.samples[p ? 1 : 0] += (uint64_t)h * visible;
     }
   }
   return run;

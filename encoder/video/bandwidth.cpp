@@ -287,6 +287,9 @@ struct ChunkSummary {
   uint32_t inBucket;  // steps of the chosen range, moved to the front of the chunk's part
   bool rises;         // a hull whose slope rises
   int64_t cheapest;   // bits of the records' first points
+  // The histogram's ranges [low, high] that hold the chunk's steps; the others are not even
+  // cleared (none when low > high).
+  uint32_t low, high;
 };
 
 struct AllocationStage {
@@ -313,22 +316,35 @@ AllocationStep* ChunkSteps(const AllocationStage& s, uint32_t c) {
 void CollectSteps(const void* params, uint32_t c) {
   AllocationStage& s = *(AllocationStage*)const_cast<void*>(params);
   ChunkSummary& sum = s.chunk[c];
-  sum = ChunkSummary{0, 0, false, 0};
+  sum = ChunkSummary{0, 0, false, 0, 1, 0};
   uint64_t* histogram = s.histograms + (size_t)c * kSlopeBuckets;
-  memset(histogram, 0, sizeof(uint64_t) * kSlopeBuckets);
   AllocationStep* out = ChunkSteps(s, c);
-  for (uint32_t i = ChunkFirst(s, c); i < ChunkFirst(s, c + 1); i++) {
-    BlockRecord& b = s.records[i];
+  // The steps' slopes span far fewer ranges than there are: the cleared span grows as they come.
+  uint32_t low = 1, high = 0;
+  // The chunk's bounds and records taken once: the records' stores could otherwise be the
+  // stage's own fields for all the compiler knows.
+  BlockRecord* records = s.records;
+  for (uint32_t i = ChunkFirst(s, c), end = ChunkFirst(s, c + 1); i < end; i++) {
+    BlockRecord& b = records[i];
     b.position = 0;
     if (b.count == 0) continue;
     sum.cheapest += b.bits[0];
     for (uint32_t p = 0; p + 1 < b.count; p++) {
       out[sum.steps] = StepOf(b, i, p);
-      histogram[SlopeBucket(out[sum.steps].key)] += out[sum.steps].bits;
+      uint32_t at = SlopeBucket(out[sum.steps].key);
+      if (low > high) {
+        low = high = at;
+        histogram[at] = 0;
+      }
+      while (at < low) histogram[--low] = 0;
+      while (at > high) histogram[++high] = 0;
+      histogram[at] += out[sum.steps].bits;
       if (p > 0 && Steeper(out[sum.steps], out[sum.steps - 1])) sum.rises = true;
       sum.steps++;
     }
   }
+  sum.low = low;
+  sum.high = high;
 }
 
 // The chunk's steps of the chosen range moved to the front of its part.
@@ -343,14 +359,17 @@ void GatherBucket(const void* params, uint32_t c) {
 
 void FinishRecords(const void* params, uint32_t c) {
   const AllocationStage& s = *(const AllocationStage*)params;
-  for (uint32_t i = ChunkFirst(s, c); i < ChunkFirst(s, c + 1); i++) {
-    BlockRecord& b = s.records[i];
+  BlockRecord* records = s.records;
+  const AllocationStep limit = s.limit;
+  const auto mode = s.reach;
+  for (uint32_t i = ChunkFirst(s, c), end = ChunkFirst(s, c + 1); i < end; i++) {
+    BlockRecord& b = records[i];
     if (b.count >= 2) {
       uint32_t reach = 0;
-      if (s.reach == AllocationStage::All) {
+      if (mode == AllocationStage::All) {
         reach = b.count - 1u;
-      } else if (s.reach == AllocationStage::ToLimit) {
-        while (reach + 1 < b.count && Steeper(StepOf(b, i, reach), s.limit)) reach++;
+      } else if (mode == AllocationStage::ToLimit) {
+        while (reach + 1 < b.count && Steeper(StepOf(b, i, reach), limit)) reach++;
       }
       if (reach > b.position) b.position = (uint8_t)reach;
       // As the walk leaves it: the bits to the next point, or of the last step at the end.
@@ -389,10 +408,20 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
   int64_t above = 0;  // bits of the steps known to be steeper than the candidates
   bool all = true;
   if (remaining > 0) {
-    for (uint32_t bucket = kSlopeBuckets; bucket-- > 0;) {
+    // Ranges that hold no step cannot be where the budget runs out: only the chunks' spans are
+    // looked at.
+    uint32_t low = kSlopeBuckets, high = 0;
+    for (uint32_t c = 0; c < kAllocationChunks; c++) {
+      const ChunkSummary& sum = stage.chunk[c];
+      if (sum.low > sum.high) continue;
+      low = std::min(low, sum.low);
+      high = std::max(high, sum.high);
+    }
+    for (uint32_t bucket = high + 1; bucket-- > low;) {
       int64_t weight = 0;
       for (uint32_t c = 0; c < kAllocationChunks; c++)
-        weight += (int64_t)stage.histograms[(size_t)c * kSlopeBuckets + bucket];
+        if (stage.chunk[c].low <= bucket && bucket <= stage.chunk[c].high)
+          weight += (int64_t)stage.histograms[(size_t)c * kSlopeBuckets + bucket];
       if (above + weight >= remaining) {
         stage.bucket = bucket;
         all = false;

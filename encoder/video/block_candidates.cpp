@@ -108,21 +108,22 @@ uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const Pl
   ResidueEvents events;
   uint32_t n = ResidueCodeEvents((const int8_t*)in.residue, kMaxResidueCandidates, &events);
   if (n == 0) return 0;
-  int32_t value[64];
-  memset(value, 0, sizeof value);
   const uint8_t* prediction = in.prediction;
   const uint8_t* source = in.source;
-  auto pixelError = [&](uint32_t e) {
-    int32_t d = (int32_t)(uint8_t)(prediction[e] + (uint8_t)(value[e] & 255)) - source[e];
-    return (uint32_t)(d < 0 ? -d : d);
-  };
+  // Each pixel's error as the events so far leave it (none yet: the prediction's).
+  uint8_t pixelError[64];
+  for (uint32_t e = 0; e < 64; e++) {
+    int32_t d = (int32_t)prediction[e] - source[e];
+    pixelError[e] = (uint8_t)(d < 0 ? -d : d);
+  }
   uint32_t error = Sad8x8(prediction, source);
   int64_t baseBits = (int64_t)m.MotionCost + kEventCountBits;
   for (uint32_t i = 0; i < n; i++) {
     uint32_t e = events.entry[i];
-    error -= pixelError(e);
-    value[e] = events.value[i];
-    error += pixelError(e);
+    int32_t d = (int32_t)(uint8_t)(prediction[e] + (uint8_t)(events.value[i] & 255)) - source[e];
+    uint32_t now = (uint32_t)(d < 0 ? -d : d);
+    error = error - pixelError[e] + now;
+    pixelError[e] = (uint8_t)now;
     list[i] = Candidate(ResidueBlock, baseBits + 256 * (int64_t)events.bits[i], error, i);
     if (error == 0) return i + 1;
   }

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "encoder/video/frame_ops.h"
 #include "platform/plat.h"
 
 // The SSE2 variant (block_ops_sse2.cpp).
@@ -150,7 +151,9 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                PlainSadOpen, PlainLeastBytes, PlainRangeLayers, PlainSadQuads,
                                PlainSort64, PlainColourChanges, PlainDownscale2x,
                                // the half-resolution areas' fill
-                               PlainAreaMedian};
+                               PlainAreaMedian,
+                               // the per-frame passes
+                               PlainLumaRow, PlainAlphaRow, PlainChromaRow, PlainCountChanged};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.
@@ -194,14 +197,6 @@ void CountingSort(uint8_t* v, uint32_t n) {
 }
 
 }  // namespace
-
-void GetBlock8x8(const uint8_t* plane, size_t pitch, uint8_t block[64]) {
-  for (int r = 0; r < 8; r++) memcpy(block + 8 * r, plane + r * pitch, 8);
-}
-
-void PutBlock8x8(const uint8_t block[64], uint8_t* plane, size_t pitch) {
-  for (int r = 0; r < 8; r++) memcpy(plane + r * pitch, block + 8 * r, 8);
-}
 
 void DiffBlock8x8(const uint8_t a[64], const uint8_t b[64], uint8_t out[64]) {
   for (int i = 0; i < 64; i++) out[i] = (uint8_t)(a[i] - b[i]);

@@ -5,10 +5,16 @@
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
-// An 8x8 block of a plane (rows pitch bytes apart) to 64 contiguous bytes, and back.
-void GetBlock8x8(const uint8_t* plane, size_t pitch, uint8_t block[64]);
-void PutBlock8x8(const uint8_t block[64], uint8_t* plane, size_t pitch);
+// An 8x8 block of a plane (rows pitch bytes apart) to 64 contiguous bytes, and back; inline,
+// as eight moves of 8 bytes cost less than the call.
+inline void GetBlock8x8(const uint8_t* plane, size_t pitch, uint8_t block[64]) {
+  for (int r = 0; r < 8; r++) memcpy(block + 8 * r, plane + r * pitch, 8);
+}
+inline void PutBlock8x8(const uint8_t block[64], uint8_t* plane, size_t pitch) {
+  for (int r = 0; r < 8; r++) memcpy(plane + r * pitch, block + 8 * r, 8);
+}
 // a - b, byte by byte, modulo 256.
 void DiffBlock8x8(const uint8_t a[64], const uint8_t b[64], uint8_t out[64]);
 
@@ -107,6 +113,17 @@ struct EncoderDsp {
   // The half-resolution areas' fill (area_median*.cpp): the mean, rounded down, of the values of
   // rank 127 and 128 of an area's 256.
   uint32_t (*areaMedian)(const uint8_t area[256]);
+
+  // The per-frame passes (frame_ops.h). lumaRow and alphaRow: Y and alpha of w BGRA pixels.
+  // chromaRow: Cr and Cb of the (w + 1) / 2 groups of two rows of w BGRA pixels. countChanged:
+  // adds to histogram the bytes of p[0, n) that differ from previous by more than threshold and
+  // returns how many.
+  void (*lumaRow)(const uint8_t* bgra, uint32_t w, uint8_t* y);
+  void (*alphaRow)(const uint8_t* bgra, uint32_t w, uint8_t* alpha);
+  void (*chromaRow)(const uint8_t* top, const uint8_t* bottom, uint32_t w, uint8_t* cr,
+                    uint8_t* cb);
+  uint32_t (*countChanged)(const uint8_t* p, const uint8_t* previous, size_t n,
+                           uint32_t threshold, uint32_t histogram[256]);
 };
 
 // The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.

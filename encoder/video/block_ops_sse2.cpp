@@ -9,6 +9,7 @@
 #include "codec/video/tables.h"
 #include "codec/video/transpose_sse2.h"
 #include "encoder/video/block_ops.h"
+#include "encoder/video/frame_ops.h"
 
 namespace {
 
@@ -783,4 +784,6 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     Sse2LeastBytes, Sse2RangeLayers, Sse2SadQuads, Sse2Sort64,
                                     Sse2ColourChanges, Sse2Downscale2x,
                                     // the half-resolution areas' fill
-                                    Sse2AreaMedian};
+                                    Sse2AreaMedian,
+                                    // the per-frame passes
+                                    Sse2LumaRow, Sse2AlphaRow, Sse2ChromaRow, Sse2CountChanged};

@@ -1,5 +1,7 @@
 #include "encoder/video/candidate_hull.h"
 
+#include <string.h>
+
 #include <algorithm>
 
 namespace {
@@ -92,22 +94,92 @@ namespace {
 // The points sorted by bits, then error, then place in the list, each as one 64-bit key: bits
 // (offset to unsigned) above error above the place. Returns the count, or UINT32_MAX when an
 // error or the count does not fit the key (the plain walks take those lists).
-const uint32_t kPlaceBits = 10, kErrorLimit = 1u << 22;
+//
+// The families of a block's candidates come as stretches whose keys rise or fall (bits falling
+// with the quantiser, rising with the residue's events, the run fills' front in order), so the
+// stretches are found, the falling ones turned round, and the stretches merged, the shortest
+// first.
+const uint32_t kPlaceBits = 10, kErrorLimit = kKeyErrorLimit;
 static_assert(kCandidateListSize <= 1u << kPlaceBits, "a list place fits its key field");
-
-uint32_t SortedKeys(const BlockCandidate* list, uint32_t n, uint64_t* keys) {
-  if (n > kCandidateListSize) return UINT32_MAX;
-  for (uint32_t i = 0; i < n; i++) {
-    if (list[i].error >= kErrorLimit) return UINT32_MAX;
-    keys[i] = (uint64_t)((uint32_t)list[i].bits ^ 0x80000000u) << 32 |
-              (uint64_t)list[i].error << kPlaceBits | i;
-  }
-  std::sort(keys, keys + n);
-  return n;
-}
 
 inline int64_t KeyBits(uint64_t k) { return (int32_t)((uint32_t)(k >> 32) ^ 0x80000000u); }
 inline int64_t KeyError(uint64_t k) { return (int64_t)((uint32_t)k >> kPlaceBits); }
+
+// Merges the rising runs [a, aEnd) and [b, bEnd), neither empty, into out.
+inline void MergeRuns(const uint64_t* a, const uint64_t* aEnd, const uint64_t* b,
+                      const uint64_t* bEnd, uint64_t* out) {
+  for (;;) {
+    if (*b < *a) {
+      *out++ = *b++;
+      if (b == bEnd) break;
+    } else {
+      *out++ = *a++;
+      if (a == aEnd) break;
+    }
+  }
+  while (a < aEnd) *out++ = *a++;
+  while (b < bEnd) *out++ = *b++;
+}
+
+struct KeyRun {
+  uint32_t begin, count;
+};
+enum { kMergedRuns = 16 };  // more stretches than this are sorted whole
+
+uint32_t SortedKeys(const BlockCandidate* list, uint32_t n, uint64_t* keys) {
+  if (n > kCandidateListSize) return UINT32_MAX;
+  uint64_t all[kCandidateListSize], other[kCandidateListSize];
+  uint32_t errors = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    errors |= list[i].error;
+    all[i] = (uint64_t)((uint32_t)list[i].bits ^ 0x80000000u) << 32 |
+             (uint64_t)list[i].error << kPlaceBits | i;
+  }
+  if (errors >= kErrorLimit) return UINT32_MAX;
+  // Keys are unique (the place is in them), so each stretch strictly rises or falls.
+  KeyRun runs[kMergedRuns];
+  uint32_t runCount = 0;
+  for (uint32_t begin = 0, end; begin < n; begin = end) {
+    end = begin + 1;
+    if (end < n && all[end] < all[begin]) {
+      while (++end < n && all[end] < all[end - 1]) {
+      }
+      for (uint32_t i = begin, j = end - 1; i < j; i++, j--) {
+        uint64_t t = all[i];
+        all[i] = all[j];
+        all[j] = t;
+      }
+    } else {
+      while (end < n && all[end] > all[end - 1]) end++;
+    }
+    if (runCount < kMergedRuns) runs[runCount] = KeyRun{begin, end - begin};
+    runCount++;
+  }
+  if (runCount <= 1 || runCount > kMergedRuns) {
+    memcpy(keys, all, n * sizeof *keys);
+    if (runCount > 1) std::sort(keys, keys + n);
+    return n;
+  }
+  // The shortest stretches first, so that the long ones are merged the fewest times; the last
+  // merge lands in keys.
+  for (uint32_t r = 1; r < runCount; r++)
+    for (uint32_t q = r; q > 0 && runs[q].count < runs[q - 1].count; q--) {
+      KeyRun t = runs[q];
+      runs[q] = runs[q - 1];
+      runs[q - 1] = t;
+    }
+  const uint64_t* merged = all + runs[0].begin;
+  uint32_t mergedCount = runs[0].count;
+  for (uint32_t r = 1; r < runCount; r++) {
+    uint64_t* out = (runCount - 1 - r) % 2 == 0 ? keys : other;
+    const uint64_t* next = all + runs[r].begin;
+    MergeRuns(merged, merged + mergedCount, next, next + runs[r].count, out);
+    merged = out;
+    mergedCount += runs[r].count;
+  }
+  return n;
+}
+
 inline uint32_t KeyPlace(uint64_t k) { return (uint32_t)k & ((1u << kPlaceBits) - 1); }
 // Another point of the same bits and error follows the key at j.
 inline bool Repeated(const uint64_t* keys, uint32_t n, uint32_t j) {
@@ -151,28 +223,42 @@ uint32_t KeepParetoFront(BlockCandidate* list, uint32_t n) {
   return PlaceChosen(list, keys, chosen, count);
 }
 
-uint32_t KeepLowerHull(BlockCandidate* list, uint32_t n) {
+namespace {
+
+__attribute__((noinline)) uint32_t SortedLowerHull(BlockCandidate* list, uint32_t n) {
   uint64_t keys[kCandidateListSize];
   uint32_t all = n;
   if (n == 0 || (n = SortedKeys(list, n, keys)) == UINT32_MAX) return PlainKeepLowerHull(list, all);
+  // The chain's points with their bits and errors beside them, taken out of the keys once.
   uint32_t chosen[kCandidateListSize], count = 0;
+  int32_t chainBits[kCandidateListSize], chainError[kCandidateListSize];
   int64_t lastError = INT64_MAX;
   for (uint32_t j = 0; j < n; j++) {
     int64_t b = KeyBits(keys[j]), e = KeyError(keys[j]);
     if (e >= lastError) continue;
     lastError = e;
     while (count >= 2) {
-      uint64_t a = keys[chosen[count - 2]], m = keys[chosen[count - 1]];
-      int64_t fallToNew = KeyError(a) - e, fallToMiddle = KeyError(a) - KeyError(m);
-      uint64_t bitsToNew = (uint64_t)(b - KeyBits(a)), bitsToMiddle = (uint64_t)(KeyBits(m) - KeyBits(a));
+      int64_t aBits = chainBits[count - 2], aError = chainError[count - 2];
+      int64_t fallToNew = aError - e, fallToMiddle = aError - chainError[count - 1];
+      uint64_t bitsToNew = (uint64_t)(b - aBits), bitsToMiddle = (uint64_t)(chainBits[count - 1] - aBits);
       if (!SlopeGreater(fallToNew, bitsToNew, fallToMiddle, bitsToMiddle)) break;
       count--;
     }
-    chosen[count++] = j;
+    chosen[count] = j;
+    chainBits[count] = (int32_t)b;
+    chainError[count] = (int32_t)e;
+    count++;
   }
   for (uint32_t c = 0; c < count; c++)
     if (Repeated(keys, n, chosen[c])) return PlainKeepLowerHull(list, all);
   return PlaceChosen(list, keys, chosen, count);
+}
+
+}  // namespace
+
+// Many lists hold a single point (a block matched exactly at once), which is its own hull.
+uint32_t KeepLowerHull(BlockCandidate* list, uint32_t n) {
+  return n <= 1 ? n : SortedLowerHull(list, n);
 }
 
 // The front of the points so far, kept in the reverse of the sorted order (bits, then error,
@@ -187,7 +273,7 @@ void ParetoFrontStart(ParetoFront* f) {
   f->plain = false;
 }
 
-void ParetoFrontAdd(ParetoFront* f, const BlockCandidate& c) {
+void ParetoFrontInsert(ParetoFront* f, const BlockCandidate& c) {
   f->added++;
   if (f->plain) return;
   if (c.error >= kErrorLimit || f->added > kFrontCapacity) {

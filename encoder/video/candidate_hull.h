@@ -31,13 +31,27 @@ uint32_t PlainKeepLowerHull(BlockCandidate* list, uint32_t n);
 // a twin of the same bits and error, or an error past the sorted keys' reach, the finish hands
 // the list to the plain walk (which KeepParetoFront equals on every list).
 enum { kFrontCapacity = 256 };
+const uint32_t kKeyErrorLimit = 1u << 22;  // errors the sorted keys hold are below this
 struct ParetoFront {
   uint32_t count, added;
   bool plain;
   BlockCandidate point[kFrontCapacity];  // in the reverse of the sorted order: errors rising
 };
 void ParetoFrontStart(ParetoFront* f);
-void ParetoFrontAdd(ParetoFront* f, const BlockCandidate& c);
+void ParetoFrontInsert(ParetoFront* f, const BlockCandidate& c);  // any point
+// The usual point, cheaper than every point so far and with a larger error than the cheapest,
+// goes on the end at once; the others are placed by ParetoFrontInsert.
+inline void ParetoFrontAdd(ParetoFront* f, const BlockCandidate& c) {
+  uint32_t k = f->count;
+  if (!f->plain && f->added < kFrontCapacity && c.error < kKeyErrorLimit &&
+      (k == 0 || (c.bits < f->point[k - 1].bits && c.error > f->point[k - 1].error))) {
+    f->added++;
+    f->point[k] = c;
+    f->count = k + 1;
+    return;
+  }
+  ParetoFrontInsert(f, c);
+}
 uint32_t ParetoFrontFinish(ParetoFront* f, BlockCandidate* list, uint32_t n);
 
 // Keeps m points evenly spread over the first n (the first and the last among them).

@@ -79,61 +79,135 @@ void MergedOrders(const uint8_t wished[16], CodeTableChoice c[4]) {
   }
 }
 
-}  // namespace
+// What every table's pricing shares: the symbols ranked and the explicit lists, which are the
+// same for every table.
+struct Ranking {
+  uint8_t rank[16];
+  uint8_t lists[8][16];
+};
 
-CodeTableChoice ChooseCodeTable(const uint32_t histogram[16]) {
-  CodeTableChoice best{};
+void RankHistogram(const uint32_t histogram[16], Ranking* r) {
+  RankSymbols(histogram, r->rank);
+  for (uint32_t n = 1; n <= 8; n++) ExplicitOrder(r->rank, n, r->lists[n - 1]);
+}
+
+// Table t's cheapest coding of the order and its price: the merge coding, unless an explicit
+// list is strictly cheaper. No order of the table codes the symbols in fewer than least bits
+// (0 knows nothing): a coding whose fixed bits and least together cannot be strictly cheaper
+// than the best so far is not priced.
+uint64_t PriceTable(const uint32_t histogram[16], const Ranking& r, uint32_t t, uint64_t least,
+                    CodeTableChoice* choice) {
+  const uint8_t* lengths = CodeLengths[t];
+  uint8_t wished[16];
+  for (uint32_t i = 0; i < 16; i++) wished[r.rank[i]] = lengths[i];
+
+  CodeTableChoice merges[4] = {};
+  MergedOrders(wished, merges);
+  uint32_t depth = 0;
+  uint64_t mergePrice = UINT64_MAX;
+  for (uint32_t d = 0; d < 4; d++) {
+    uint64_t fixed = 8 + merges[d].mergeBitCount + 2;
+    if (fixed + least >= mergePrice) continue;
+    uint64_t price = fixed + OrderCost(histogram, lengths, merges[d].order);
+    if (price < mergePrice) {
+      mergePrice = price;
+      depth = d;
+    }
+  }
+  uint32_t listed = 0;
+  uint64_t listPrice = UINT64_MAX;
+  for (uint32_t n = 1; n <= 8; n++) {
+    // The fixed bits only grow with the list.
+    if (7 + 4 * (n - 1) + least >= listPrice) break;
+    uint64_t price = 7 + 4 * (n - 1) + OrderCost(histogram, lengths, r.lists[n - 1]);
+    if (price < listPrice) {
+      listPrice = price;
+      listed = n;
+    }
+  }
+  if (listPrice < mergePrice) {
+    *choice = CodeTableChoice{};
+    choice->table = t;
+    choice->explicitList = true;
+    choice->listed = listed;
+    memcpy(choice->order, r.lists[listed - 1], 16);
+    return listPrice;
+  }
+  *choice = merges[depth];
+  choice->table = t;
+  choice->depth = depth;
+  return mergePrice;
+}
+
+// Table 0: every symbol as a plain 4-bit number, in its own order.
+CodeTableChoice PlainTable() {
+  CodeTableChoice c{};
+  for (uint32_t i = 0; i < 16; i++) c.order[i] = (uint8_t)i;
+  return c;
+}
+
+uint64_t Total(const uint32_t histogram[16]) {
   uint64_t total = 0;
   for (uint32_t s = 0; s < 16; s++) total += histogram[s];
-  for (uint32_t i = 0; i < 16; i++) best.order[i] = (uint8_t)i;
-  uint64_t bestPrice = 4 * total;  // table 0: every symbol as a plain 4-bit number
-  if (total == 0) return best;     // nothing to code: no other table costs nothing
+  return total;
+}
 
-  uint8_t rank[16];
-  RankSymbols(histogram, rank);
-  // The explicit lists are the same for every table.
-  uint8_t lists[8][16];
-  for (uint32_t n = 1; n <= 8; n++) ExplicitOrder(rank, n, lists[n - 1]);
+}  // namespace
+
+CodeTableChoice ChooseCodeTableByEveryTable(const uint32_t histogram[16]) {
+  CodeTableChoice best = PlainTable();
+  uint64_t total = Total(histogram);
+  uint64_t bestPrice = 4 * total;
+  if (total == 0) return best;  // nothing to code: no other table costs nothing
+  Ranking r;
+  RankHistogram(histogram, &r);
   for (uint32_t t = 1; t < kCodeTableCount; t++) {
-    const uint8_t* lengths = CodeLengths[t];
-    uint8_t wished[16];
-    for (uint32_t i = 0; i < 16; i++) wished[rank[i]] = lengths[i];
+    CodeTableChoice c;
+    uint64_t price = PriceTable(histogram, r, t, 0, &c);
+    if (price < bestPrice) {
+      bestPrice = price;
+      best = c;
+    }
+  }
+  return best;
+}
 
-    CodeTableChoice merges[4] = {};
-    MergedOrders(wished, merges);
-    CodeTableChoice merge{};
-    uint64_t mergePrice = UINT64_MAX;
-    for (uint32_t d = 0; d < 4; d++) {
-      CodeTableChoice& c = merges[d];
-      c.table = t;
-      c.depth = d;
-      uint64_t price = 8 + c.mergeBitCount + 2 + OrderCost(histogram, lengths, c.order);
-      if (price < mergePrice) {
-        mergePrice = price;
-        merge = c;
-      }
-    }
-    uint32_t listed = 0;
-    uint64_t listPrice = UINT64_MAX;
-    for (uint32_t n = 1; n <= 8; n++) {
-      uint64_t price = 7 + 4 * (n - 1) + OrderCost(histogram, lengths, lists[n - 1]);
-      if (price < listPrice) {
-        listPrice = price;
-        listed = n;
-      }
-    }
-    if (listPrice < mergePrice) {
-      if (listPrice < bestPrice) {
-        bestPrice = listPrice;
-        best = CodeTableChoice{};
-        best.table = t;
-        best.explicitList = true;
-        best.listed = listed;
-        memcpy(best.order, lists[listed - 1], 16);
-      }
-    } else if (mergePrice < bestPrice) {
-      bestPrice = mergePrice;
-      best = merge;
+// Every order of table t costs at least its lengths given to the symbols by rank (each row of
+// lengths rises, so no order gives shorter codes to larger counts), and every way of coding the
+// order at least 7 bits. Tables are priced in the order of that floor; once it passes the best
+// price so far, no later table can win.
+CodeTableChoice ChooseCodeTable(const uint32_t histogram[16]) {
+  CodeTableChoice best = PlainTable();
+  uint64_t total = Total(histogram);
+  uint64_t bestPrice = 4 * total;
+  if (total == 0) return best;
+  Ranking r;
+  RankHistogram(histogram, &r);
+  uint32_t ranked[16];
+  for (uint32_t i = 0; i < 16; i++) ranked[i] = histogram[r.rank[i]];
+  uint64_t floor[kCodeTableCount];
+  uint8_t tables[kCodeTableCount];
+  uint32_t n = 0;
+  for (uint32_t t = 1; t < kCodeTableCount; t++) {
+    uint64_t bits = 7;
+    for (uint32_t i = 0; i < 16; i++) bits += (uint64_t)ranked[i] * CodeLengths[t][i];
+    floor[t] = bits;
+    // By floor; of equal prices the smaller table wins below, whichever came first.
+    uint32_t j = n++;
+    for (; j > 0 && floor[tables[j - 1]] > bits; j--) tables[j] = tables[j - 1];
+    tables[j] = (uint8_t)t;
+  }
+  uint32_t bestTable = 0;
+  for (uint32_t k = 0; k < n; k++) {
+    uint32_t t = tables[k];
+    if (floor[t] > bestPrice) break;
+    if (floor[t] == bestPrice && t > bestTable) continue;
+    CodeTableChoice c;
+    uint64_t price = PriceTable(histogram, r, t, floor[t] - 7, &c);
+    if (price < bestPrice || (price == bestPrice && t < bestTable)) {
+      bestPrice = price;
+      bestTable = t;
+      best = c;
     }
   }
   return best;

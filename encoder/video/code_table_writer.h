@@ -27,6 +27,8 @@ struct CodeTableChoice {
 // The cheapest choice for a histogram of the 16 symbols. Ties go to the smaller table index; an
 // explicit list is taken only when strictly cheaper than the merge coding.
 CodeTableChoice ChooseCodeTable(const uint32_t histogram[16]);
+// The same choice by pricing every table in turn, which ChooseCodeTable must equal.
+CodeTableChoice ChooseCodeTableByEveryTable(const uint32_t histogram[16]);
 
 // Writes a choice and returns how its symbols are coded.
 void PutCodeTable(BitWriter& w, const CodeTableChoice& choice, SymbolCodeWrite* codes);

@@ -33,6 +33,29 @@ QuadSquares MakeQuadSquares() {
   return s;
 }
 
+// The magnitude and the top bit (-1 for 0) of each signed byte, by its bits as unsigned.
+struct ByteMagnitudes {
+  uint8_t magnitude[256];
+  int8_t top[256];
+};
+
+constexpr ByteMagnitudes MakeByteMagnitudes() {
+  ByteMagnitudes t{};
+  for (uint32_t b = 0; b < 256; b++) {
+    uint32_t m = b < 128 ? b : 256 - b;
+    int32_t top = -1;
+    while (top < 31 && (m >> (top + 1)) != 0) top++;
+    t.magnitude[b] = (uint8_t)m;
+    t.top[b] = (int8_t)top;
+  }
+  return t;
+}
+
+constexpr ByteMagnitudes kByteMagnitudes = MakeByteMagnitudes();
+static_assert(kByteMagnitudes.magnitude[128] == 128 && kByteMagnitudes.top[128] == 7 &&
+                  kByteMagnitudes.top[255] == 0 && kByteMagnitudes.top[0] == -1,
+              "-128 is 128 in magnitude, -1 is 1, 0 has no top bit");
+
 // Magnitudes, signs and top bits by code position, and the answers the walk asks for. The
 // largest top bit of every group is found once per block, so that a group's question is one
 // comparison. Groups larger than a quad are made of whole quads: the three pair groups of five
@@ -40,12 +63,17 @@ QuadSquares MakeQuadSquares() {
 // group's first position g).
 template <typename Sink>
 struct CodeGroupWriter {
+  // The tables are left as they are: Load fills every one of them before the walk asks.
+  CodeGroupWriter(Sink& sink) : w(sink), plane(0) {}
   Sink& w;
   uint32_t magnitude[64];
   bool negative[64];
   int32_t top[64];      // the magnitude's highest set bit, -1 for 0
   int32_t quadTop[16];  // the largest of each quad's four
   int32_t pairTop[3], sixteenTop[3];
+  // The same by list entry (CodeGroup(first, kind)), so that a group's question is one look-up;
+  // only the entries the walk can make are filled.
+  int8_t groupTop[256];
   int32_t plane;
 
   void Load(const int32_t* values) {
@@ -54,11 +82,31 @@ struct CodeGroupWriter {
       magnitude[k] = (uint32_t)(v < 0 ? -v : v);
       negative[k] = v < 0;
       top[k] = (int32_t)BitLength(magnitude[k]) - 1;
+      groupTop[CodeGroup(k, GroupSingle)] = (int8_t)top[k];
     }
-    for (uint32_t q = 0; q < 16; q++) quadTop[q] = MaxTop(4 * q, 4);
+    LoadGroups();
+  }
+  // A residue's values are bytes, whose magnitudes and top bits a table holds.
+  void Load(const int8_t* values) {
+    for (uint32_t k = 0; k < 64; k++) {
+      uint8_t b = (uint8_t)values[CoefficientOrder[k]];
+      magnitude[k] = kByteMagnitudes.magnitude[b];
+      negative[k] = b >> 7;
+      top[k] = kByteMagnitudes.top[b];
+      groupTop[CodeGroup(k, GroupSingle)] = kByteMagnitudes.top[b];
+    }
+    LoadGroups();
+  }
+  void LoadGroups() {
+    for (uint32_t q = 0; q < 16; q++) {
+      quadTop[q] = MaxTop(4 * q, 4);
+      groupTop[CodeGroup(4 * q, GroupQuad)] = (int8_t)quadTop[q];
+    }
     for (uint32_t g = 0; g < 3; g++) {
       sixteenTop[g] = MaxQuadTop(5 * g + 2, 4);
       pairTop[g] = quadTop[5 * g + 1] > sixteenTop[g] ? quadTop[5 * g + 1] : sixteenTop[g];
+      groupTop[CodeGroup(20 * g + 8, GroupSixteen)] = (int8_t)sixteenTop[g];
+      groupTop[CodeGroup(20 * g + 4, GroupPair)] = (int8_t)pairTop[g];
     }
   }
   int32_t MaxTop(uint32_t first, uint32_t count) const {
@@ -74,12 +122,7 @@ struct CodeGroupWriter {
   // A group's positions that are not yet significant have top bits at or below the plane, so the
   // group holds a new one exactly when its largest top bit is the plane.
   bool GroupHasNew(uint32_t entry) {
-    uint32_t first = entry >> 2, kind = entry & 3;
-    int32_t m = kind == GroupSingle ? top[first]
-                : kind == GroupQuad     ? quadTop[first / 4]
-                : kind == GroupSixteen  ? sixteenTop[first / 20]
-                                        : pairTop[first / 20];
-    bool found = m == plane;
+    bool found = groupTop[entry] == plane;
     PutBits(w, found ? 1 : 0, 1);
     return found;
   }
@@ -104,7 +147,7 @@ bool PutCoefficients(const int16_t block[64], Sink& w) {
   int32_t values[64];
   values[0] = 0;
   for (uint32_t i = 1; i < 64; i++) values[i] = block[i];
-  CoefficientWriter<Sink> coder{{w, {}, {}, {}, {}, {}, {}, 0}};
+  CoefficientWriter<Sink> coder{{w}};
   coder.Load(values);
   int32_t planes = coder.MaxTop(1, 63) + 1;
   if (planes > 15) return false;
@@ -116,6 +159,7 @@ bool PutCoefficients(const int16_t block[64], Sink& w) {
 }
 
 struct ResidueWriter : CodeGroupWriter<BitWriter> {
+  explicit ResidueWriter(BitWriter& sink) : CodeGroupWriter<BitWriter>(sink), significantCount(0) {}
   uint8_t significant[64];  // code positions in the order they became significant
   uint32_t significantCount;
   bool Significant(uint32_t k) {
@@ -133,11 +177,13 @@ struct ResidueWriter : CodeGroupWriter<BitWriter> {
 // the code sees at the same point (the same bits taken), so no stream need be written and read
 // back to find them.
 struct ResidueEventWriter : CodeGroupWriter<BitCounter> {
+  ResidueEventWriter(BitCounter& sink, ResidueEvents* events, uint32_t eventLimit)
+      : CodeGroupWriter<BitCounter>(sink), significantCount(0), out(events), limit(eventLimit) {}
   uint8_t significant[64];
   uint32_t significantCount;
   ResidueEvents* out;
   uint32_t limit;
-  int32_t value[64];  // by code position, as the events have left it
+  int32_t value[64];  // by code position, as the events have left it (set as each becomes significant)
 
   bool Event(uint32_t k, int32_t newValue) {
     value[k] = newValue;
@@ -230,11 +276,9 @@ uint64_t PlainCoefficientBits(const int16_t block[64]) {
 uint64_t CoefficientBits(const int16_t block[64]) { return Dsp().coefficientBits(block); }
 
 int WriteResidue(const int8_t residue[64], BitWriter& w) {
-  int32_t values[64];
-  for (uint32_t i = 0; i < 64; i++) values[i] = residue[i];
-  ResidueWriter coder{{w, {}, {}, {}, {}, {}, {}, 0}, {}, 0};
-  coder.Load(values);
-  int32_t top = coder.MaxTop(0, 64);
+  ResidueWriter coder(w);
+  coder.Load(residue);
+  int32_t top = coder.MaxQuadTop(0, 16);
   if (top < 0) return 0;
   PutBits(w, (uint32_t)top, 3);
   CodeGroupList list;
@@ -253,13 +297,11 @@ uint64_t ReadBackResidue(uint32_t limit, BitReader& r, int8_t residue[64]) {
 }
 
 uint32_t ResidueCodeEvents(const int8_t residue[64], uint32_t limit, ResidueEvents* events) {
-  int32_t values[64];
-  for (uint32_t i = 0; i < 64; i++) values[i] = residue[i];
   BitCounter counter{0};
-  ResidueEventWriter coder{{counter, {}, {}, {}, {}, {}, {}, 0}, {}, 0, events, limit, {}};
-  coder.Load(values);
+  ResidueEventWriter coder(counter, events, limit);
+  coder.Load(residue);
   events->count = 0;
-  int32_t top = coder.MaxTop(0, 64);
+  int32_t top = coder.MaxQuadTop(0, 16);
   if (top < 0 || limit == 0) return 0;
   PutBits(counter, (uint32_t)top, 3);
   CodeGroupList list;
@@ -267,4 +309,56 @@ uint32_t ResidueCodeEvents(const int8_t residue[64], uint32_t limit, ResidueEven
   for (coder.plane = top; coder.plane >= 0; coder.plane--)
     if (!coder.Refine() || !CodeGroupPass(list, coder)) break;
   return events->count;
+}
+
+namespace {
+
+// The residue code cut where a reader given the block's limit stops (after limit + 1 events, or
+// at the code's end), with the values that reader is left with, by code position.
+struct CutResidueWriter : CodeGroupWriter<BitWriter> {
+  // Every value starts at 0: the positions the cut code never makes significant stay so.
+  CutResidueWriter(BitWriter& sink, uint32_t limit)
+      : CodeGroupWriter<BitWriter>(sink), significantCount(0), eventsLeft(limit + 1), value{} {}
+  uint8_t significant[64];
+  uint32_t significantCount;
+  uint32_t eventsLeft;
+  int32_t value[64];
+
+  bool Significant(uint32_t k) {
+    PutBits(w, negative[k] ? 1 : 0, 1);
+    significant[significantCount++] = (uint8_t)k;
+    int32_t v = (int32_t)(1u << plane);
+    value[k] = negative[k] ? -v : v;
+    return --eventsLeft != 0;
+  }
+  bool Refine() {
+    for (uint32_t i = 0; i < significantCount; i++) {
+      uint32_t k = significant[i];
+      uint32_t bit = (magnitude[k] >> plane) & 1;
+      PutBits(w, bit, 1);
+      if (!bit) continue;
+      int32_t step = (int32_t)(1u << plane);
+      value[k] += value[k] >= 0 ? step : -step;
+      if (--eventsLeft == 0) return false;
+    }
+    return true;
+  }
+};
+
+}  // namespace
+
+void WriteCutResidue(const int8_t residue[64], uint32_t limit, BitWriter& w, int8_t seen[64]) {
+  CutResidueWriter coder(w, limit);
+  coder.Load(residue);
+  // A block of zeros has no code of its own; the reader takes a top plane of 0 and the answers
+  // of an empty plane, which are what this writes for it.
+  int32_t top = coder.MaxTop(0, 64);
+  if (top < 0) top = 0;
+  PutBits(w, (uint32_t)top, 3);
+  CodeGroupList list;
+  CodeGroupListStart(&list, kResidueGroups, 4);
+  for (coder.plane = top; coder.plane >= 0; coder.plane--)
+    if (!coder.Refine() || !CodeGroupPass(list, coder)) break;
+  for (uint32_t k = 0; k < 64; k++)
+    seen[CoefficientOrder[k]] = (int8_t)(uint8_t)(coder.value[k] & 255);
 }

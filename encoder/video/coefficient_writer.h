@@ -28,6 +28,11 @@ struct ResidueEvents {
 // Returns the count (0 when every value is 0); limit at most 128.
 uint32_t ResidueCodeEvents(const int8_t residue[64], uint32_t limit, ResidueEvents* events);
 
+// The residue code as far as a reader given the block's 7-bit limit takes it (zero bits for a
+// block of zeros included), and the residue that reader is left with (pixel order, modulo 256):
+// what the whole code written, read back with the limit and copied as far as read gives.
+void WriteCutResidue(const int8_t residue[64], uint32_t limit, BitWriter& w, int8_t seen[64]);
+
 // Reads a residue with the given limit exactly as the decoder does, from a stream positioned after
 // the block's 7-bit count; returns the bits it took.
 uint64_t ReadBackResidue(uint32_t limit, BitReader& r, int8_t residue[64]);

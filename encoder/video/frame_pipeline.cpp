@@ -186,11 +186,13 @@ void VideoEncoderStateInit(VideoEncoderState* s, const VideoGeometry& g, uint32_
   s->geometry = g;
   s->movieFlags = movieFlags & (FileGrey | FileAlpha);
   s->selector = 0;
-  memset(buffers, 0, (size_t)VideoEncoderBufferBytes(g));
   uint8_t* at = buffers;
   for (uint32_t p = 0; p < kEncoderPlanes; p++) {
     uint32_t w = EncoderPlaneWidth(g, p), h = EncoderPlaneHeight(g, p);
     size_t plane = Align32((size_t)w * h);
+    // The planes start black; the output bitstream is only ever written, never read, up to
+    // the bytes a frame reports, and a plane the movie does not have is never touched.
+    if (EncoderPlanePresent(s->movieFlags, p)) memset(at, 0, 3 * plane);
     s->reconstruction[0][p] = at;
     s->reconstruction[1][p] = at + plane;
     s->previousSource[p] = at + 2 * plane;
@@ -212,8 +214,10 @@ void VideoEncoderStateInit(VideoEncoderState* s, const VideoGeometry& g, uint32_
 uint32_t PlaneError(const uint8_t* reconstruction, const uint8_t* source, uint32_t width,
                     uint32_t height) {
   uint32_t sum = 0;
-  size_t n = (size_t)width * height;
-  for (size_t i = 0; i + 8 <= n; i += 8) sum += Sad8(reconstruction + i, source + i);
+  size_t n = (size_t)width * height, i = 0;
+  // The plane's bytes in 256-byte stretches through the table's area sum, then 8 at a time.
+  for (; i + 256 <= n; i += 256) sum += Dsp().sad16x16(reconstruction + i, source + i);
+  for (; i + 8 <= n; i += 8) sum += Sad8(reconstruction + i, source + i);
   return sum;
 }
 

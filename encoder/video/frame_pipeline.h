@@ -51,8 +51,9 @@ bool EncoderPlanePresent(uint32_t movieFlags, uint32_t plane);
 // Bytes of the state's planes and buffers (all of them, alpha included); 0 when they would not
 // fit 32-bit sizes.
 uint64_t VideoEncoderBufferBytes(const VideoGeometry& g);
-// Points the state into a block of VideoEncoderBufferBytes (32-byte aligned) and zeroes it, so the
-// first frame, keyframe or not, is compressed against black; sets the models' defaults.
+// Points the state into a block of VideoEncoderBufferBytes (32-byte aligned) and zeroes the
+// planes the movie has, so the first frame, keyframe or not, is compressed against black (the
+// output buffers are left as they are: only written); sets the models' defaults.
 void VideoEncoderStateInit(VideoEncoderState* s, const VideoGeometry& g, uint32_t movieFlags,
                            uint8_t* buffers);
 

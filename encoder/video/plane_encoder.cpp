@@ -133,21 +133,10 @@ bool PutResidue(Encoder& e, const uint8_t block[64], const uint8_t* prediction, 
                 uint32_t limit, uint8_t out[64]) {
   uint8_t predicted[64], difference[64];
   Predict(block, prediction, pitch, predicted, difference);
-  // The whole code after the 7-bit count, cut where the decoder stops with this limit.
-  uint8_t scratch[512];
-  BitWriter full;
-  BitWriterInit(&full, scratch, sizeof scratch);
-  PutBits(full, limit, 7);
-  WriteResidue((const int8_t*)difference, full);
-  size_t bytes = BitWriterFinish(full);
-  if (full.overflow) return false;
-  BitReader back;
-  BitReaderInit(&back, scratch, scratch + bytes);
-  BitRead(back, 7);
+  // The code only as far as the decoder reads it with this limit, and what it sees.
+  PutBits(e.Bits(), limit, 7);
   int8_t seen[64];
-  uint64_t used = 7 + ReadBackResidue(limit, back, seen);
-  BitReaderInit(&back, scratch, scratch + bytes);
-  CopyBits(e.Bits(), back, used);
+  WriteCutResidue((const int8_t*)difference, limit, e.Bits(), seen);
   for (int i = 0; i < 64; i++) out[i] = (uint8_t)(predicted[i] + (uint8_t)seen[i]);
   return true;
 }
@@ -217,20 +206,24 @@ bool PutScaled(Encoder& e, uint32_t x, uint32_t y, uint32_t subType, uint32_t pa
 // One 8x8 block of a type other than ScaledBlock.
 bool PutBlock(Encoder& e, uint32_t x, uint32_t y, const BlockRecord& r) {
   const PlaneBuffers& p = *e.plane;
-  uint8_t block[64], out[64];
-  GetBlock8x8(p.source + (size_t)y * p.width + x, p.width, block);
   uint32_t parameter = r.chosenParameter;
   const uint8_t* prediction = nullptr;
   e.Value(BundleBlockTypes, (int32_t)r.chosenType);
-  switch (r.chosenType) {
-    case SkipBlock:
+  // A copy of the reference needs neither the source block nor a block in between.
+  if (r.chosenType == SkipBlock || r.chosenType == MotionBlock) {
+    if (r.chosenType == SkipBlock) {
       if (!p.reference) return false;
-      GetBlock8x8(e.Ref((int32_t)x, (int32_t)y), p.width, out);
-      break;
-    case MotionBlock:
-      if (!Offsets(e, x, y, r, &prediction)) return false;
-      GetBlock8x8(prediction, p.width, out);
-      break;
+      prediction = e.Ref((int32_t)x, (int32_t)y);
+    } else if (!Offsets(e, x, y, r, &prediction)) {
+      return false;
+    }
+    uint8_t* to = e.Out(x, y);
+    for (int row = 0; row < 8; row++) memcpy(to + row * p.width, prediction + row * p.width, 8);
+    return true;
+  }
+  uint8_t block[64], out[64];
+  GetBlock8x8(p.source + (size_t)y * p.width + x, p.width, block);
+  switch (r.chosenType) {
     case ResidueBlock:
       if (!Offsets(e, x, y, r, &prediction) ||
           !PutResidue(e, block, prediction, p.width, parameter & 127, out))

@@ -1,6 +1,6 @@
 # The video encoder: the writing halves of the bitstream (bit writer, code-table and portion
 # writers, the plane assembler, the coefficient and residue writers) and, one file per stage,
-# the encoder core: the cost model, the forward DCT, the block routines, run fills, candidates and
+# the encoder core: the cost model, the forward DCT, the block routines and per-frame passes, run fills, candidates and
 # their hulls, the bandwidth allocation, the motion search and worker stages, the half-resolution
 # areas, the plane encoder and the per-frame plane pipeline.
 add_library(encoder_video STATIC
@@ -13,6 +13,8 @@ add_library(encoder_video STATIC
   ${CMAKE_CURRENT_LIST_DIR}/forward_dct.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block_ops_sse2.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_ops.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/frame_ops_sse2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/run_fill.cpp
   ${CMAKE_CURRENT_LIST_DIR}/candidate_hull.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block_candidates.cpp

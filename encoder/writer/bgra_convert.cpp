@@ -6,6 +6,7 @@
 #include <stddef.h>
 #include <string.h>
 
+#include "encoder/video/block_ops.h"
 #include "encoder/video/worker_stage.h"
 
 namespace {
@@ -13,10 +14,6 @@ namespace {
 inline const uint8_t* Row(const uint8_t* pixels, int32_t pitch, uint32_t r) {
   return pixels + (ptrdiff_t)pitch * (ptrdiff_t)r;
 }
-
-// Cr and Cb of one 2x2 group from its sums; the division truncates toward zero and the result
-// is kept modulo 256.
-inline uint8_t Chroma(int32_t a, int32_t b, int32_t c) { return (uint8_t)((a - b - c) / 4096 + 128); }
 
 struct Conversion {
   uint8_t *alpha, *y, *cr, *cb;
@@ -34,16 +31,15 @@ void ConvertBand(const void* params, uint32_t k) {
   const uint32_t w = g.width, h = g.height, cw = (w + 1) / 2, ch = (h + 1) / 2;
   uint32_t j0 = ch * k / c.bands, j1 = ch * (k + 1) / c.bands;
   uint32_t r1 = 2 * j1 < h ? 2 * j1 : h;
+  const EncoderDsp& dsp = Dsp();
   for (uint32_t r = 2 * j0; r < r1; r++) {
     const uint8_t* p = Row(c.pixels, c.pitch, r);
     uint8_t* yr = c.y + (size_t)r * g.codedWidth;
-    for (uint32_t x = 0; x < w; x++, p += 4)
-      yr[x] = (uint8_t)(((100 * p[0] + 516 * p[1] + 263 * p[2]) >> 10) + 16);
+    dsp.lumaRow(p, w, yr);
     memset(yr + w, yr[w - 1], g.codedWidth - w);
     if (c.alpha) {
-      p = Row(c.pixels, c.pitch, r);
       uint8_t* ar = c.alpha + (size_t)r * g.codedWidth;
-      for (uint32_t x = 0; x < w; x++) ar[x] = p[4 * x + 3];
+      dsp.alphaRow(p, w, ar);
       memset(ar + w, ar[w - 1], g.codedWidth - w);
     }
   }
@@ -53,14 +49,7 @@ void ConvertBand(const void* params, uint32_t k) {
     const uint8_t* bottom = Row(c.pixels, c.pitch, 2 * j + 1 < h ? 2 * j + 1 : h - 1);
     uint8_t* crRow = c.cr + (size_t)j * g.chromaWidth;
     uint8_t* cbRow = c.cb + (size_t)j * g.chromaWidth;
-    for (uint32_t i = 0; i < cw; i++) {
-      uint32_t x0 = 8 * i, x1 = 2 * i + 1 < w ? x0 + 4 : x0;
-      int32_t b4 = top[x0] + top[x1] + bottom[x0] + bottom[x1];
-      int32_t g4 = top[x0 + 1] + top[x1 + 1] + bottom[x0 + 1] + bottom[x1 + 1];
-      int32_t r4 = top[x0 + 2] + top[x1 + 2] + bottom[x0 + 2] + bottom[x1 + 2];
-      crRow[i] = Chroma(450 * r4, 377 * g4, 73 * b4);
-      cbRow[i] = Chroma(450 * b4, 298 * g4, 152 * r4);
-    }
+    dsp.chromaRow(top, bottom, w, crRow, cbRow);
     memset(crRow + cw, crRow[cw - 1], g.chromaWidth - cw);
     memset(cbRow + cw, cbRow[cw - 1], g.chromaWidth - cw);
   }

@@ -9,6 +9,7 @@
 
 #include "encoder/writer/movie_writer.h"
 #include "encoder/video/band_histogram.h"
+#include "encoder/video/block_ops.h"
 #include "encoder/video/plane_model.h"
 #include "encoder/video/worker_stage.h"
 #include "include/qelutil.h"
@@ -29,19 +30,10 @@ size_t PlaneBytes(const ZivoMakeRecord* r, uint32_t p) {
 // (previous null) or those that changed by more than threshold; returns how many.
 uint32_t CountComplexity(const uint8_t* plane, const uint8_t* previous, size_t from, size_t to,
                          uint32_t threshold, uint32_t histogram[256]) {
-  if (!previous) {
-    for (size_t i = from; i < to; i++) histogram[plane[i]]++;
-    return (uint32_t)(to - from);
-  }
-  uint32_t total = 0;
-  for (size_t i = from; i < to; i++) {
-    int d = (int)plane[i] - (int)previous[i];
-    if ((uint32_t)(d < 0 ? -d : d) > threshold) {
-      histogram[plane[i]]++;
-      total++;
-    }
-  }
-  return total;
+  if (previous)
+    return Dsp().countChanged(plane + from, previous + from, to - from, threshold, histogram);
+  for (size_t i = from; i < to; i++) histogram[plane[i]]++;
+  return (uint32_t)(to - from);
 }
 
 // The planes are counted in stretches side by side, then each plane's stretches added up.

@@ -14,7 +14,11 @@ extern "C" void QELAPI ZivoMakePutVideo(ZivoMakeHandle* handle, uint32_t target,
   if (r->pub.error || MakeCancelled(r) || q.count >= r->lookahead ||
       (uint64_t)r->pub.framesWritten + q.count >= r->pub.declaredFrames)
     return;
-  uint8_t* const* slot = q.planes[q.count].plane;
+  // Only the planes the movie has: a slot may hold a buffer of a plane it lacks, swapped in
+  // from the previous source, which nothing reads.
+  uint8_t* slot[kEncoderPlanes];
+  for (uint32_t p = 0; p < kEncoderPlanes; p++)
+    slot[p] = EncoderPlanePresent(r->movieFlags, p) ? q.planes[q.count].plane[p] : nullptr;
   ConvertBgraToYuva(slot[PlaneAlpha], slot[PlaneY], slot[PlaneCr], slot[PlaneCb],
                     (const uint8_t*)pixels, r->pitch, r->geometry);
   QueueFrame(r, keyframe, target, maximum);

@@ -227,6 +227,8 @@ TEST(Allocation, BySlopeGivesWhatTheWalkGives) {
     uint32_t budget = (uint32_t)((cheapest + (dearest - cheapest) * rng.Below(110) / 100) / 2048);
     if (trial % 50 == 7) budget = 0xFFFFFFFFu;
     AllocateBandwidth(budget, walked.data(), count, nodes.data());
+    // Scratch as anything may have left it: the slope histograms are not cleared whole.
+    memset((void*)steps.data(), 0xA5 + trial, steps.size() * sizeof(AllocationStep));
     AllocateBandwidthBySlope(budget, sloped.data(), count, scratch);
     for (uint32_t i = 0; i < count; i++)
       ASSERT_EQ(memcmp(&walked[i], &sloped[i], sizeof(BlockRecord)), 0)

@@ -13,6 +13,8 @@
 #include "codec/video/plane_decoder.h"
 #include "encoder/video/block_candidates.h"
 #include "encoder/video/block_ops.h"
+#include "encoder/video/frame_ops.h"
+#include "encoder/video/frame_pipeline.h"
 #include "encoder/video/half_resolution.h"
 #include "encoder/video/motion_search.h"
 #include "encoder/video/run_fill.h"
@@ -305,6 +307,55 @@ TEST(Candidates, SortedHullAndFrontAgreeWithThePlainWalks) {
       points[i] = BlockCandidate{bits, error, (int16_t)i, (uint8_t)rng.Below(10)};
     }
     ExpectSameReductions(points, ("trial " + std::to_string(trial)).c_str());
+  }
+}
+
+// Lists made of stretches as the families of a block's candidates come: bits rising or falling
+// (with steps of 0 now and then), errors along a front, against it, or rough, single points
+// between, and twins of points of other stretches or of the same one. The sorted forms cut such
+// lists into stretches and drop points beaten within one, so each shape is one case here.
+TEST(Candidates, SortedHullAndFrontAgreeOnListsOfStretches) {
+  struct Shape {
+    uint32_t stretches, longest;
+    bool falling;        // bits fall along a stretch (true) or rise
+    uint32_t errorKind;  // 0 falling as the bits grow, 1 rising, 2 rough
+    uint32_t twinOneIn;  // a twin of an earlier point one time in this many (0: none)
+  };
+  static const Shape kShapes[] = {
+      {1, 40, false, 0, 0}, {1, 128, false, 2, 0}, {3, 20, true, 0, 0},  {6, 16, false, 2, 0},
+      {6, 16, true, 1, 0},  {8, 3, false, 2, 5},   {5, 30, true, 2, 4},  {4, 12, false, 0, 3},
+      {12, 2, true, 0, 2},  {20, 1, false, 2, 0},  {7, 24, true, 2, 7},  {2, 60, false, 2, 9},
+  };
+  FixtureRng rng{36};
+  for (int trial = 0; trial < 12000; trial++) {
+    const Shape& shape = kShapes[trial % (sizeof kShapes / sizeof kShapes[0])];
+    uint32_t scale = trial % 3 == 0 ? 3 : trial % 3 == 1 ? 40 : 3000;
+    std::vector<BlockCandidate> points;
+    for (uint32_t s = 0; s < shape.stretches && points.size() < 400; s++) {
+      uint32_t length = 1 + rng.Below(shape.longest);
+      bool falling = shape.falling != (rng.Below(4) == 0);
+      int32_t bits = (int32_t)rng.Below(20 * scale);
+      uint32_t error = shape.errorKind == 1 ? rng.Below(scale) : 20 * scale + rng.Below(scale);
+      for (uint32_t i = 0; i < length; i++) {
+        int32_t b = bits, e = (int32_t)error;
+        if (shape.twinOneIn && !points.empty() && rng.Below(shape.twinOneIn) == 0) {
+          const BlockCandidate& o = points[rng.Below((uint32_t)points.size())];
+          b = o.bits;
+          e = (int32_t)o.error;
+        }
+        points.push_back(BlockCandidate{b, (uint32_t)e, (int16_t)points.size(),
+                                        (uint8_t)rng.Below(10)});
+        int32_t step = (int32_t)rng.Below(scale) + (rng.Below(8) != 0);
+        bits += falling ? -step : step;
+        int32_t change = (int32_t)rng.Below(scale);
+        if (shape.errorKind == 2) change -= (int32_t)rng.Below(2 * scale);
+        if (shape.errorKind == 0 && falling) change = -change;
+        if (shape.errorKind == 1 && !falling) change = -change;
+        int64_t next = (int64_t)error - change;
+        error = next < 0 ? 0 : next > 100000 ? 100000 : (uint32_t)next;
+      }
+    }
+    ExpectSameReductions(points, ("stretches " + std::to_string(trial)).c_str());
   }
 }
 
@@ -633,4 +684,121 @@ TEST(BlockOps, SumAgainstOneValue) {
       ASSERT_EQ(SadToValue(p, n, value), want) << n << " " << value;
     }
   }
+}
+
+// The conversion's rows, every variant against the plain ones: luminance for every colour
+// (blue, green and red all 256 values), chroma for every colour as a group of four equal pixels
+// and for groups of noise, of 0 and 255 side by side and of values around a channel's middle;
+// rows of every width up to 40 (a last odd column counts twice), each in buffers of exactly its
+// size, so that a read or write past the row is caught.
+TEST(BlockOps, EveryVariantConvertsRowsAlike) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
+  {
+    const uint32_t w = 65536;
+    std::vector<uint8_t> row(4 * (size_t)w), want(w), got(w);
+    std::vector<uint8_t> pairs(8 * (size_t)w), crWant(w), cbWant(w), crGot(w), cbGot(w);
+    for (uint32_t red = 0; red < 256; red++) {
+      for (uint32_t i = 0; i < w; i++) {
+        uint8_t px[4] = {(uint8_t)i, (uint8_t)(i >> 8), (uint8_t)red, (uint8_t)(i * 7 + red)};
+        memcpy(&row[4 * (size_t)i], px, 4);
+        memcpy(&pairs[8 * (size_t)i], px, 4);
+        memcpy(&pairs[8 * (size_t)i + 4], px, 4);
+      }
+      PlainLumaRow(row.data(), w, want.data());
+      PlainChromaRow(pairs.data(), pairs.data(), 2 * w, crWant.data(), cbWant.data());
+      for (uint32_t v = 0; v < n; v++) {
+        variants[v]->lumaRow(row.data(), w, got.data());
+        ASSERT_EQ(want, got) << variants[v]->name << " red " << red;
+        variants[v]->chromaRow(pairs.data(), pairs.data(), 2 * w, crGot.data(), cbGot.data());
+        ASSERT_EQ(crWant, crGot) << variants[v]->name << " red " << red;
+        ASSERT_EQ(cbWant, cbGot) << variants[v]->name << " red " << red;
+      }
+    }
+  }
+  FixtureRng rng{45};
+  for (int trial = 0; trial < 4000; trial++) {
+    uint32_t w = 1 + (uint32_t)trial % 40, groups = (w + 1) / 2;
+    std::vector<uint8_t> top(4 * (size_t)w), bottom(4 * (size_t)w);
+    uint32_t middle = rng.Below(256);
+    for (uint32_t i = 0; i < 4 * w; i++) {
+      top[i] = (uint8_t)(trial % 3 == 0 ? rng.Next() : trial % 3 == 1 ? 255 * rng.Below(2) : middle + rng.Range(-2, 2));
+      bottom[i] = (uint8_t)(trial % 3 == 0 ? rng.Next() : trial % 3 == 1 ? 255 * rng.Below(2) : middle + rng.Range(-2, 2));
+    }
+    std::vector<uint8_t> yWant(w), aWant(w), crWant(groups), cbWant(groups);
+    PlainLumaRow(top.data(), w, yWant.data());
+    PlainAlphaRow(top.data(), w, aWant.data());
+    PlainChromaRow(top.data(), bottom.data(), w, crWant.data(), cbWant.data());
+    for (uint32_t v = 0; v < n; v++) {
+      std::vector<uint8_t> y(w), a(w), cr(groups), cb(groups);
+      variants[v]->lumaRow(top.data(), w, y.data());
+      variants[v]->alphaRow(top.data(), w, a.data());
+      variants[v]->chromaRow(top.data(), bottom.data(), w, cr.data(), cb.data());
+      ASSERT_EQ(yWant, y) << variants[v]->name << " " << trial;
+      ASSERT_EQ(aWant, a) << variants[v]->name << " " << trial;
+      ASSERT_EQ(crWant, cr) << variants[v]->name << " " << trial;
+      ASSERT_EQ(cbWant, cb) << variants[v]->name << " " << trial;
+    }
+  }
+}
+
+// The complexity count of changed bytes, every variant against the plain one: noise, changes
+// around the threshold (within it, at it and one past it), 0 against 255 (the largest change),
+// one changed byte among bytes that stay, every length up to 70 and thresholds from 0 to past
+// any byte difference.
+TEST(BlockOps, EveryVariantCountsChangesAlike) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
+  FixtureRng rng{46};
+  const uint32_t thresholds[] = {0, 1, 2, 3, 127, 254, 255, 256, 100000};
+  for (int trial = 0; trial < 6000; trial++) {
+    size_t bytes = trial % 50 == 0 ? 1000 + rng.Below(100) : (size_t)(trial % 71);
+    uint32_t threshold = thresholds[rng.Below(sizeof thresholds / sizeof thresholds[0])];
+    std::vector<uint8_t> p(bytes), previous(bytes);
+    for (size_t i = 0; i < bytes; i++) {
+      p[i] = (uint8_t)rng.Next();
+      switch (trial % 3) {
+        case 0: previous[i] = (uint8_t)rng.Next(); break;
+        case 1: previous[i] = (uint8_t)(p[i] + (int32_t)threshold + rng.Range(-1, 1) * (rng.Below(2) ? 1 : -1)); break;
+        default: p[i] = (uint8_t)(255 * rng.Below(2)); previous[i] = (uint8_t)(255 * rng.Below(2)); break;
+      }
+      if (rng.Below(4) == 0) previous[i] = p[i];
+    }
+    // Or one byte alone changed, anywhere in a stretch that stays.
+    if (trial % 4 == 3 && bytes > 0) {
+      previous = p;
+      size_t at = rng.Below((uint32_t)bytes);
+      previous[at] = (uint8_t)(p[at] + 128);
+    }
+    uint32_t want[256] = {};
+    uint32_t wantTotal = PlainCountChanged(p.data(), previous.data(), bytes, threshold, want);
+    for (uint32_t v = 0; v < n; v++) {
+      uint32_t got[256];
+      for (uint32_t k = 0; k < 256; k++) got[k] = k;  // added to, not overwritten
+      uint32_t total = variants[v]->countChanged(p.data(), previous.data(), bytes, threshold, got);
+      ASSERT_EQ(total, wantTotal) << variants[v]->name << " " << trial;
+      for (uint32_t k = 0; k < 256; k++)
+        ASSERT_EQ(got[k], want[k] + k) << variants[v]->name << " " << trial << " value " << k;
+    }
+  }
+}
+
+// A plane's error, taken in 256-byte stretches, against the byte-by-byte sum: planes whose size
+// is a multiple of 256 and others that leave stretches of 8 at the end, with noise and with 0
+// against 255 everywhere (the largest differences).
+TEST(BlockOps, PlaneErrorIsTheSumOverEveryByte) {
+  FixtureRng rng{47};
+  const uint32_t sizes[][2] = {{8, 8}, {16, 16}, {24, 8}, {40, 24}, {64, 48}, {328, 8}, {96, 200}};
+  for (const auto& size : sizes)
+    for (int kind = 0; kind < 2; kind++) {
+      size_t n = (size_t)size[0] * size[1];
+      std::vector<uint8_t> a(n), b(n);
+      for (size_t i = 0; i < n; i++) {
+        a[i] = (uint8_t)(kind ? 255 * (i % 2) : rng.Next());
+        b[i] = (uint8_t)(kind ? 255 - a[i] : rng.Next());
+      }
+      uint32_t want = 0;
+      for (size_t i = 0; i < n; i++) want += (uint32_t)abs((int32_t)a[i] - (int32_t)b[i]);
+      EXPECT_EQ(PlaneError(a.data(), b.data(), size[0], size[1]), want) << size[0] << "x" << size[1];
+    }
 }

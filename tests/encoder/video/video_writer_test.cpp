@@ -128,6 +128,74 @@ TEST(CodeTableWriter, ChoiceRules) {
   EXPECT_EQ(c.order[1], 0);
 }
 
+// The choice that skips tables by their floors against the one that prices every table: small
+// counts (many tables at the same price, where the smaller table must win), one or two symbols,
+// flat and falling counts, and counts near 2^32.
+TEST(CodeTableWriter, ChoiceByFloorsIsTheChoiceOfEveryTable) {
+  for (uint32_t t = 0; t < kCodeTableCount; t++)
+    for (uint32_t i = 1; i < 16; i++) ASSERT_LE(CodeLengths[t][i - 1], CodeLengths[t][i]);
+  FixtureRng rng{12};
+  for (int trial = 0; trial < 20000; trial++) {
+    uint32_t histogram[16] = {};
+    uint32_t shape = (uint32_t)trial % 6, one = rng.Below(16), scale = 1 + rng.Below(100);
+    for (uint32_t s = 0; s < 16; s++) {
+      switch (shape) {
+        case 0: histogram[s] = rng.Below(4); break;
+        case 1: histogram[s] = s == one ? 1 + rng.Below(50) : rng.Below(8) == 0; break;
+        case 2: histogram[s] = rng.Below(3) == 0 ? rng.Below(100000) : 0; break;
+        case 3: histogram[s] = scale * (1 + rng.Below(2)); break;
+        case 4: histogram[s] = (scale << 10) >> ((s + one) % 16); break;
+        default: histogram[s] = rng.Below(2) ? 0xFFFFFFFFu - rng.Below(1000) : rng.Next(); break;
+      }
+    }
+    CodeTableChoice want = ChooseCodeTableByEveryTable(histogram), got = ChooseCodeTable(histogram);
+    ASSERT_EQ(got.table, want.table) << trial;
+    ASSERT_EQ(got.explicitList, want.explicitList) << trial;
+    ASSERT_EQ(got.listed, want.listed) << trial;
+    ASSERT_EQ(got.depth, want.depth) << trial;
+    ASSERT_EQ(got.pairBits, want.pairBits) << trial;
+    ASSERT_EQ(got.mergeBits, want.mergeBits) << trial;
+    ASSERT_EQ(got.mergeBitCount, want.mergeBitCount) << trial;
+    ASSERT_EQ(0, memcmp(got.order, want.order, 16)) << trial;
+  }
+}
+
+// The cut residue code against the whole code written, read back with the limit and copied as
+// far as read: the same bits and the same residue seen, for noise, sparse blocks, the extremes
+// -128 and 127, blocks of zeros (whose zero bits the reader takes anyway) and every limit.
+TEST(CoefficientWriter, CutResidueIsTheWholeCodeReadBackAndCopied) {
+  FixtureRng rng{13};
+  for (int trial = 0; trial < 3000; trial++) {
+    int8_t residue[64] = {};
+    uint32_t top = rng.Below(8), density = trial % 7 == 0 ? 0 : 1 + rng.Below(8);
+    for (auto& v : residue)
+      v = rng.Below(8) < density ? (int8_t)rng.Range(-(1 << top), (1 << top) - 1) : 0;
+    if (trial % 5 == 1) residue[rng.Below(64)] = rng.Below(2) ? -128 : 127;
+    uint32_t limit = trial % 3 == 0 ? rng.Below(128) : rng.Below(12);
+    // The long way: the whole code, read back, then as many bits copied as were read.
+    Stream whole;
+    PutBits(whole.w, limit, 7);
+    WriteResidue(residue, whole.w);
+    BitReader back = whole.Reader();
+    BitRead(back, 7);
+    int8_t want[64];
+    uint64_t used = 7 + ReadBackResidue(limit, back, want);
+    Stream copied;
+    back = whole.Reader();
+    CopyBits(copied.w, back, used);
+    Stream cut;
+    PutBits(cut.w, limit, 7);
+    int8_t got[64];
+    memset(got, 0x55, sizeof got);
+    WriteCutResidue(residue, limit, cut.w, got);
+    ASSERT_EQ(BitWriterBits(cut.w), used) << trial;
+    ASSERT_EQ(0, memcmp(got, want, 64)) << trial;
+    size_t bytes = BitWriterFinish(copied.w);
+    ASSERT_EQ(BitWriterFinish(cut.w), bytes) << trial;
+    ASSERT_EQ(0, memcmp(cut.bytes.data(), copied.bytes.data(), bytes)) << trial;
+  }
+}
+
 TEST(PortionWriter, RoundTripsEveryKind) {
   FixtureRng rng{11};
   for (int i = 0; i < 400; i++) {
