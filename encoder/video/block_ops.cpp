@@ -78,13 +78,13 @@ void PlainRowSums8(const uint8_t* p, uint16_t out[32]) {
   }
 }
 
-void PlainMotionBounds(const uint16_t (*sums)[32], const uint16_t rows[8], uint32_t count,
+void PlainMotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
                        uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
   for (uint32_t y = 0; y < lines; y++) {
     least[y] = UINT32_MAX;
     for (uint32_t i = 0; i < 32; i++) {
       uint32_t bound = 0;
-      for (uint32_t r = 0; r < 8; r++) bound += Abs((int32_t)sums[y + r][i] - rows[r]);
+      for (uint32_t r = 0; r < 8; r++) bound += Abs((int32_t)sums[(y + r) * pitch + i] - rows[r]);
       bounds[y][i] = (uint16_t)bound;
       if (i < count && bound < least[y]) least[y] = bound;
     }
@@ -98,10 +98,11 @@ uint32_t PlainBoundsBelow(const uint16_t bounds[32], uint32_t limit) {
 }
 
 uint32_t PlainSadOpen(const uint8_t* row, size_t pitch, const uint8_t* block,
-                      const uint16_t bounds[32], uint32_t open, uint32_t best, uint32_t* at) {
-  for (; open && best != 0; open &= open - 1) {
-    uint32_t i = (uint32_t)__builtin_ctz(open);
-    if (bounds[i] >= best) continue;
+                      const uint16_t bounds[32], uint32_t open, uint32_t first, uint32_t best,
+                      uint32_t* at) {
+  for (uint32_t j = 0; j < 32 && best != 0; j++) {
+    uint32_t i = (j + first) & 31;
+    if (!(open >> i & 1) || bounds[i] >= best) continue;
     uint32_t sum = 0;
     for (int r = 0; r < 8; r++) sum += Sad8(row + i + r * pitch, block + 8 * r);
     if (sum < best) {
@@ -152,6 +153,8 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                PlainRowSums8, PlainMotionBounds, PlainBoundsBelow,
                                PlainSadOpen, PlainLeastBytes, PlainRangeColumns, PlainSadQuads,
                                PlainSort64, PlainColourChanges, PlainDownscale2x,
+                               // the half-resolution areas' fill
+                               PlainAreaMedian,
                                // the per-frame passes
                                PlainLumaRow, PlainAlphaRow, PlainChromaRow, PlainCountChanged,
                                // the run fill series

@@ -91,18 +91,20 @@ struct EncoderDsp {
   void (*dctPixels)(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]);
   // The motion search's lower bounds. rowSums8: out[i] = p[i] + ... + p[i + 7] for i < 32 (p
   // holds 40 bytes). motionBounds, for each y < lines: bounds[y][i] = the sum over r < 8 of
-  // |sums[y + r][i] - rows[r]| for i < 32 (sums of at most 2040 each), least[y] the smallest of
-  // the first count (1 to 32). boundsBelow: bit i set where bounds[i] < limit, for i < 32
+  // |sums[(y + r) pitch + i] - rows[r]| for i < 32 (sums of at most 2040 each), least[y] the
+  // smallest of the first count (1 to 32). boundsBelow: bit i set where bounds[i] < limit, for i < 32
   // (bounds of at most 16320, as motionBounds makes them).
   void (*rowSums8)(const uint8_t* p, uint16_t out[32]);
-  void (*motionBounds)(const uint16_t (*sums)[32], const uint16_t rows[8], uint32_t count,
+  void (*motionBounds)(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
                        uint32_t lines, uint16_t (*bounds)[32], uint32_t* least);
   uint32_t (*boundsBelow)(const uint16_t bounds[32], uint32_t limit);
-  // The offsets i of a row (bit i of open, in rising order) whose bound is below the best sum so
-  // far are summed (the 8x8 block of the plane at row + i against block); each sum below it
-  // becomes the best, with *at = i, and a sum of 0 ends the walk. Returns the best sum.
+  // The offsets i of a row (bit i of open, from first (below 32) up, then from 0 up to first - 1)
+  // whose bound is below the best sum so far are summed (the 8x8 block of the plane at row + i
+  // against block); each sum below it becomes the best, with *at = i, and a sum of 0 ends the
+  // walk. Returns the best sum.
   uint32_t (*sadOpen)(const uint8_t* row, size_t pitch, const uint8_t* block,
-                      const uint16_t bounds[32], uint32_t open, uint32_t best, uint32_t* at);
+                      const uint16_t bounds[32], uint32_t open, uint32_t first, uint32_t best,
+                      uint32_t* at);
   // The least of 64 bytes, and bit i set where v[i] is that least (the run fills' next cut).
   uint64_t (*leastBytes)(const uint8_t v[64], uint32_t* least);
   // out[s][k] = the largest less the smallest of v[s] to v[s + k], for k < 16 and s < 64 (v
@@ -117,6 +119,10 @@ struct EncoderDsp {
   uint64_t (*colourChanges)(const uint8_t p[64], uint32_t previous, const uint8_t* reference);
   // A 16x16 area halved (see Downscale2x).
   void (*downscale2x)(const uint8_t area[256], uint8_t half[64]);
+
+  // The half-resolution areas' fill (area_median*.cpp): the mean, rounded down, of the values of
+  // rank 127 and 128 of an area's 256.
+  uint32_t (*areaMedian)(const uint8_t area[256]);
 
   // The per-frame passes (frame_ops.h). lumaRow and alphaRow: Y and alpha of w BGRA pixels.
   // chromaRow: Cr and Cb of the (w + 1) / 2 groups of two rows of w BGRA pixels. countChanged:
@@ -142,11 +148,12 @@ void PlainInsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values
 void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32_t count,
                  uint32_t* sums);
 void PlainRowSums8(const uint8_t* p, uint16_t out[32]);
-void PlainMotionBounds(const uint16_t (*sums)[32], const uint16_t rows[8], uint32_t count,
+void PlainMotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
                        uint32_t lines, uint16_t (*bounds)[32], uint32_t* least);
 uint32_t PlainBoundsBelow(const uint16_t bounds[32], uint32_t limit);
 uint32_t PlainSadOpen(const uint8_t* row, size_t pitch, const uint8_t* block,
-                      const uint16_t bounds[32], uint32_t open, uint32_t best, uint32_t* at);
+                      const uint16_t bounds[32], uint32_t open, uint32_t first, uint32_t best,
+                      uint32_t* at);
 uint64_t PlainLeastBytes(const uint8_t v[64], uint32_t* least);
 void PlainRangeColumns(const uint8_t v[80], uint8_t out[64][16]);
 uint32_t PlainSadQuads(const uint8_t values[64], const uint8_t quads[256]);
@@ -154,6 +161,7 @@ void PlainSort64(uint8_t values[64]);
 uint64_t PlainColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference);
 void PlainDownscale2x(const uint8_t area[256], uint8_t half[64]);
 uint32_t PlainRunFillStep(struct RunFillSeries* series);
+uint32_t PlainAreaMedian(const uint8_t area[256]);
 
 // The DCT candidate path's plain kernels.
 uint64_t PlainCoefficientBits(const int16_t block[64]);

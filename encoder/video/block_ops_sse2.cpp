@@ -485,9 +485,18 @@ void Sse2RowSums8(const uint8_t* p, uint16_t out[32]) {
 // The bounds stay below 2^15 (8 x 2040), so 16-bit lanes hold them, and signed comparisons and
 // minima (with the limit held to 32767) decide as the plain ones do. |h - s| = h + s - 2 min(h, s),
 // so each row costs a minimum and two additions: the bound is the window's sum plus the block's
-// less twice the sum of the minima (every partial sum stays below 2^15).
-void Sse2MotionBounds(const uint16_t (*sums)[32], const uint16_t rows[8], uint32_t count,
+// less twice the sum of the minima (every partial sum stays below 2^15). Eight offsets at a time
+// go down every line, so that the block's rows, the window and a line's rows fit the registers;
+// each line's least is gathered over the four passes.
+void Sse2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
                       uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
+  const uint32_t kLines = 40;  // a search window's lines, at most
+  if (lines > kLines) {
+    Sse2MotionBounds(sums, pitch, rows, count, kLines, bounds, least);
+    Sse2MotionBounds(sums + kLines * pitch, pitch, rows, count, lines - kLines, bounds + kLines,
+                     least + kLines);
+    return;
+  }
   __m128i s[8];
   uint32_t blockSum = 0;
   for (int r = 0; r < 8; r++) {
@@ -496,33 +505,36 @@ void Sse2MotionBounds(const uint16_t (*sums)[32], const uint16_t rows[8], uint32
   }
   const __m128i block = _mm_set1_epi16((short)blockSum), top = _mm_set1_epi16(32767);
   const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), n = _mm_set1_epi16((short)count);
-  __m128i outside[4];  // lanes from count on, left out of the minimum
-  for (int q = 0; q < 4; q++)
-    outside[q] = _mm_andnot_si128(_mm_cmplt_epi16(_mm_add_epi16(lanes, _mm_set1_epi16((short)(8 * q))), n), top);
-  // The window's sum slides down a line at a time: the line below comes in, the top one goes
-  // (16-bit sums wrap alike either way, and the true ones stay below 2^15).
-  __m128i window[4];
+  __m128i smallest[kLines];  // per line, the least of each lane so far
   for (int q = 0; q < 4; q++) {
-    window[q] = block;
-    for (int r = 0; r < 7; r++)
-      window[q] = _mm_add_epi16(window[q], Load16((const uint8_t*)(sums[r] + 8 * q)));
-  }
-  for (uint32_t y = 0; y < lines; y++) {
-    __m128i smallest = top;
-    for (int q = 0; q < 4; q++) {
-      __m128i minima = _mm_setzero_si128();
-      for (int r = 0; r < 8; r++)
-        minima = _mm_add_epi16(minima, _mm_min_epi16(Load16((const uint8_t*)(sums[y + r] + 8 * q)), s[r]));
-      __m128i full = _mm_add_epi16(window[q], Load16((const uint8_t*)(sums[y + 7] + 8 * q)));
-      window[q] = _mm_sub_epi16(full, Load16((const uint8_t*)(sums[y] + 8 * q)));
+    // lanes from count on are left out of the minimum
+    const __m128i outside = _mm_andnot_si128(
+        _mm_cmplt_epi16(_mm_add_epi16(lanes, _mm_set1_epi16((short)(8 * q))), n), top);
+    const uint8_t* column = (const uint8_t*)(sums + 8 * q);
+    const size_t step = pitch * sizeof(uint16_t);
+    // The window's sum slides down a line at a time: the line below comes in, the top one goes
+    // (16-bit sums wrap alike either way, and the true ones stay below 2^15).
+    __m128i window = block;
+    for (int r = 0; r < 7; r++) window = _mm_add_epi16(window, Load16(column + r * step));
+    for (uint32_t y = 0; y < lines; y++, column += step) {
+      __m128i first = Load16(column), last = Load16(column + 7 * step);
+      __m128i minima = _mm_add_epi16(_mm_min_epi16(first, s[0]), _mm_min_epi16(last, s[7]));
+      for (int r = 1; r < 7; r++)
+        minima = _mm_add_epi16(minima, _mm_min_epi16(Load16(column + r * step), s[r]));
+      __m128i full = _mm_add_epi16(window, last);
+      window = _mm_sub_epi16(full, first);
       __m128i acc = _mm_sub_epi16(full, _mm_add_epi16(minima, minima));
       _mm_storeu_si128((__m128i*)(void*)(bounds[y] + 8 * q), acc);
-      smallest = _mm_min_epi16(smallest, _mm_or_si128(acc, outside[q]));
+      __m128i kept = _mm_or_si128(acc, outside);
+      smallest[y] = q == 0 ? kept : _mm_min_epi16(smallest[y], kept);
     }
-    smallest = _mm_min_epi16(smallest, _mm_srli_si128(smallest, 8));
-    smallest = _mm_min_epi16(smallest, _mm_srli_si128(smallest, 4));
-    smallest = _mm_min_epi16(smallest, _mm_srli_si128(smallest, 2));
-    least[y] = (uint32_t)_mm_cvtsi128_si32(smallest) & 0xFFFF;
+  }
+  for (uint32_t y = 0; y < lines; y++) {
+    __m128i m = smallest[y];
+    m = _mm_min_epi16(m, _mm_srli_si128(m, 8));
+    m = _mm_min_epi16(m, _mm_srli_si128(m, 4));
+    m = _mm_min_epi16(m, _mm_srli_si128(m, 2));
+    least[y] = (uint32_t)_mm_cvtsi128_si32(m) & 0xFFFF;
   }
 }
 
@@ -536,13 +548,16 @@ uint32_t Sse2BoundsBelow(const uint16_t bounds[32], uint32_t limit) {
   return low | high << 16;
 }
 
-// The block's rows stay in registers across the offsets of the row.
+// The block's rows stay in registers across the offsets of the row; the open offsets turned by
+// first are walked in rising order.
 uint32_t Sse2SadOpen(const uint8_t* row, size_t pitch, const uint8_t* block,
-                     const uint16_t bounds[32], uint32_t open, uint32_t best, uint32_t* at) {
+                     const uint16_t bounds[32], uint32_t open, uint32_t first, uint32_t best,
+                     uint32_t* at) {
   const __m128i b0 = Load16(block), b1 = Load16(block + 16), b2 = Load16(block + 32),
                 b3 = Load16(block + 48);
-  for (; open && best != 0; open &= open - 1) {
-    uint32_t i = (uint32_t)__builtin_ctz(open);
+  uint32_t turned = first == 0 ? open : open >> first | open << (32 - first);
+  for (; turned && best != 0; turned &= turned - 1) {
+    uint32_t i = ((uint32_t)__builtin_ctz(turned) + first) & 31;
     if (bounds[i] >= best) continue;
     const uint8_t* p = row + i;
     __m128i s = _mm_sad_epu8(LoadRows(p, pitch), b0);
@@ -722,6 +737,8 @@ void Sse2Downscale2x(const uint8_t area[256], uint8_t half[64]) {
 
 // The series step (run_fill_sse2.cpp).
 uint32_t Sse2RunFillStep(RunFillSeries* series);
+// The half-resolution areas' fill (area_median_sse2.cpp).
+uint32_t Sse2AreaMedian(const uint8_t area[256]);
 
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
                                     Sse2ChooseRunScan, Sse2Quantise, Sse2SadRow, Sse2SadUpscaled,
@@ -736,6 +753,8 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     Sse2RowSums8, Sse2MotionBounds, Sse2BoundsBelow, Sse2SadOpen,
                                     Sse2LeastBytes, Sse2RangeColumns, Sse2SadQuads, Sse2Sort64,
                                     Sse2ColourChanges, Sse2Downscale2x,
+                                    // the half-resolution areas' fill
+                                    Sse2AreaMedian,
                                     // the per-frame passes
                                     Sse2LumaRow, Sse2AlphaRow, Sse2ChromaRow, Sse2CountChanged,
                                     // the run fill series

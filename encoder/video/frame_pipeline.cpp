@@ -61,6 +61,7 @@ void ColourWorker(const void* params, uint32_t k) {
 struct AnalysisStage {
   const VideoEncoderState* state;
   const uint8_t* reference[kEncoderPlanes];
+  uint16_t* rowSums[kEncoderPlanes];  // the motion search's, of each reference plane
   const uint8_t* source[kEncoderPlanes];
   const uint32_t* order;
   BlockRecord* const* blocks;
@@ -83,9 +84,24 @@ void AnalysisWorker(const void* params, uint32_t k) {
     AnalyzeArea(s.state->model[p], s.keyframe, s.reference[i], s.areas[i], s.source[i], w,
                 s.state->mask, item);
   } else {
-    AnalyzeBlock(s.reference[i], EncoderPlaneHeight(g, p), w, s.blocks[i], s.source[i],
-                 s.keyframe, s.state->model[p], s.state->mask, item);
+    AnalyzeBlock(s.reference[i], s.rowSums[i], EncoderPlaneHeight(g, p), w, s.blocks[i],
+                 s.source[i], s.keyframe, s.state->model[p], s.state->mask, item);
   }
+}
+
+// The row sums of every reference plane before the motion search: items are the planes' strips
+// of 8 rows, in plan order (the block parts' starts, divided by the blocks in a strip).
+void RowSumsWorker(const void* params, uint32_t k) {
+  const AnalysisStage& s = *(const AnalysisStage*)params;
+  const VideoGeometry& g = s.state->geometry;
+  uint32_t i = 0, w = 0, strips = 0;
+  for (;; i++) {
+    w = EncoderPlaneWidth(g, s.order[i]);
+    strips = EncoderPlaneHeight(g, s.order[i]) / 8;
+    if (k < strips) break;
+    k -= strips;
+  }
+  MotionRowSumsStrip(s.reference[i], s.source[i], w, strips * 8, s.rowSums[i], k);
 }
 
 // The block rows of every plane, coded side by side.
@@ -235,7 +251,13 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
     if (EncoderPlanePresent(s->movieFlags, p))
       presentBlocks += (uint64_t)(EncoderPlaneWidth(g, p) / 8) * (EncoderPlaneHeight(g, p) / 8);
   uint64_t stepBytes = AllocationSteps((uint32_t)presentBlocks) * sizeof(AllocationStep);
-  uint64_t total = recordBytes + workBytes + nodeBytes + bandBytes + stepBytes;
+  // The motion search's row sums of each reference plane.
+  uint64_t rowSumBytes = 0;
+  for (uint32_t p = 0; p < kEncoderPlanes && !keyframe; p++)
+    if (EncoderPlanePresent(s->movieFlags, p))
+      rowSumBytes += Align32((size_t)MotionRowSumsPitch(EncoderPlaneWidth(g, p)) *
+                             EncoderPlaneHeight(g, p) * sizeof(uint16_t));
+  uint64_t total = recordBytes + workBytes + nodeBytes + bandBytes + Align32(stepBytes) + rowSumBytes;
   if (total > kMaxAllocation) return 0;
   uint8_t* memory = (uint8_t*)qelmalloc((uint32_t)total);
   if (!memory) return 0;
@@ -244,6 +266,7 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
   SlopeNode* nodes = (SlopeNode*)(void*)(work + workBytes);
   BandHistogram* bands = (BandHistogram*)(void*)(work + workBytes + nodeBytes);
   AllocationScratch scratch = {nodes, (AllocationStep*)(void*)((uint8_t*)bands + bandBytes)};
+  uint8_t* rowSums = (uint8_t*)bands + bandBytes + Align32(stepBytes);
 
   // Records back to back in the order Y, Cr, Cb, alpha, for the planes present.
   FramePlan plan = {};
@@ -292,10 +315,17 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
   analysis.blocks = plan.blocks;
   analysis.areas = plan.areas;
   analysis.keyframe = keyframe;
+  uint32_t strips = 0;
   for (uint32_t i = 0; i < plan.count && ok; i++) {
     uint32_t p = plan.planes[i];
     analysis.reference[i] = reference(p);
     analysis.source[i] = source.plane[p];
+    if (!keyframe) {
+      uint32_t w = EncoderPlaneWidth(g, p), h = EncoderPlaneHeight(g, p);
+      analysis.rowSums[i] = (uint16_t*)(void*)rowSums;
+      rowSums += Align32((size_t)MotionRowSumsPitch(w) * h * sizeof(uint16_t));
+      strips += h / 8;
+    }
     ok = Report(s, kAnalysisText[p]);
     uint32_t part = analysis.parts++;
     analysis.partPlane[part] = i;
@@ -314,6 +344,7 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
     analysis.partStart[part + 1] = analysis.partStart[part] +
                                    (EncoderPlaneWidth(g, p) / 16) * (EncoderPlaneHeight(g, p) / 16);
   }
+  if (ok && strips > 0) RunStage(RowSumsWorker, &analysis, strips);
   if (ok) RunStage(AnalysisWorker, &analysis, analysis.partStart[analysis.parts]);
   // 5. The budget over every 8x8 block of every plane.
   if (ok && (ok = Report(s, "Allocating bandwidth")))

@@ -88,20 +88,7 @@ uint32_t UpscaledSad(const uint8_t half[64], const uint8_t area[256]) {
   return Dsp().sadUpscaled(half, area);
 }
 
-// The area's values of rank 127 and 128 from a count of each value, which is all the fill
-// needs of the values sorted.
-uint32_t AreaMedian(const uint8_t area[256]) {
-  uint16_t counts[256] = {};
-  for (uint32_t i = 0; i < 256; i++) counts[area[i]]++;
-  uint32_t below = 0, v = 0;  // below: the values smaller than v
-  while (below + counts[v] <= 127) below += counts[v++];
-  uint32_t low = v;
-  if (below + counts[v] <= 128) {  // rank 128 is the next value present
-    v++;
-    while (counts[v] == 0) v++;
-  }
-  return (low + v) >> 1;
-}
+uint32_t AreaMedian(const uint8_t area[256]) { return Dsp().areaMedian(area); }
 
 uint32_t SadConstant16(const uint8_t area[256], uint32_t value) { return SadToValue(area, 256, value); }
 

@@ -3,17 +3,23 @@
 
 #include <string.h>
 
+#include <vector>
+
 #include "encoder/video/block_ops.h"
 #include "encoder/video/worker_stage.h"
 
 namespace {
 
-// Rows of the search window the bounds hold: 8 + 2 x 16 (a range of up to 16 pixels).
+// Rows of the search window the bounds hold: 8 + 2 x 16 (a range of up to 16 pixels), which
+// reach two strips of 8 rows up and down from the block's.
 const uint32_t kWindowRows = 40;
+const uint32_t kStripReach = 2;
+static_assert(kWindowRows <= 8 * (2 * kStripReach + 1), "the window lies inside the strips in reach");
 const uint8_t kZeros[8] = {};
 
 struct PlaneStage {
   const uint8_t* reference;
+  const uint16_t* rowSums;
   const uint8_t* source;
   uint32_t width, height;
   BlockRecord* records;
@@ -25,8 +31,8 @@ struct PlaneStage {
 void MotionSearchWorker(const void* params, uint32_t k) {
   const PlaneStage& s = *(const PlaneStage*)params;
   BlockRecord& b = s.records[k];
-  MotionSearchBlock(s.reference, s.source, s.width, s.height, k, kMotionRange, &b.motionX,
-                    &b.motionY);
+  MotionSearchBlock(s.reference, s.rowSums, s.source, s.width, s.height, k, kMotionRange,
+                    &b.motionX, &b.motionY);
 }
 
 void BlockAnalysisWorker(const void* params, uint32_t k) {
@@ -46,12 +52,59 @@ void BlockAnalysisWorker(const void* params, uint32_t k) {
     size_t at = (size_t)(y0 + b.motionY) * s.width + (x0 + b.motionX);
     GetBlock8x8(s.reference + at, s.width, prediction);
     DiffBlock8x8(source, prediction, residue);
-    GetBlock8x8(s.reference + (size_t)y0 * s.width + x0, s.width, colocated);
+    if (b.motionX == 0 && b.motionY == 0)  // most blocks: the prediction is the colocated block
+      memcpy(colocated, prediction, 64);
+    else
+      GetBlock8x8(s.reference + (size_t)y0 * s.width + x0, s.width, colocated);
   }
   FillBlockRecord(&b, in, *s.model, s.mask);
 }
 
+// Whether the 8x8 blocks at a and b (rows pitch bytes apart) hold the same bytes.
+bool SameBlock(const uint8_t* a, const uint8_t* b, size_t pitch) {
+  uint64_t differ = 0;
+  for (uint32_t r = 0; r < 8; r++) {
+    uint64_t u, v;
+    memcpy(&u, a + r * pitch, 8);
+    memcpy(&v, b + r * pitch, 8);
+    differ |= u ^ v;
+  }
+  return differ == 0;
+}
+
+void RowSumsWorker(const void* params, uint32_t strip) {
+  const PlaneStage& s = *(const PlaneStage*)params;
+  MotionRowSumsStrip(s.reference, s.source, s.width, s.height, (uint16_t*)s.rowSums, strip);
+}
+
 }  // namespace
+
+uint32_t MotionRowSumsPitch(uint32_t width) { return width + 32; }
+
+void MotionRowSumsStrip(const uint8_t* reference, const uint8_t* source, uint32_t width,
+                        uint32_t height, uint16_t* sums, uint32_t strip) {
+  uint32_t last = height / 8 - 1;
+  uint32_t from = strip > kStripReach ? strip - kStripReach : 0;
+  uint32_t to = strip + kStripReach < last ? strip + kStripReach : last;
+  size_t stripBytes = (size_t)8 * width;
+  bool searched = false;
+  for (uint32_t t = from; t <= to && !searched; t++)
+    searched = memcmp(reference + t * stripBytes, source + t * stripBytes, stripBytes) != 0;
+  if (!searched) return;
+  const EncoderDsp& dsp = Dsp();
+  uint32_t pitch = MotionRowSumsPitch(width);
+  for (uint32_t y = 8 * strip; y < 8 * strip + 8; y++) {
+    const uint8_t* row = reference + (size_t)y * width;
+    uint16_t* out = sums + (size_t)y * pitch;
+    uint32_t x = 0;
+    for (; x + 40 <= width; x += 32) dsp.rowSums8(row + x, out + x);
+    if (x < width) {  // the last sums read past the row: from a copy with room behind it
+      alignas(16) uint8_t copy[40] = {};
+      memcpy(copy, row + x, width - x);
+      dsp.rowSums8(copy, out + x);
+    }
+  }
+}
 
 void FullMotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t width,
                            uint32_t height, uint32_t k, int32_t range, int8_t* mx, int8_t* my) {
@@ -102,10 +155,19 @@ void FullMotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint
 // first sum is taken where the bound is least. The offsets still visited are visited in the
 // order, and the chosen one is among them. Nothing after a sum of 0 can beat it, so the search
 // ends there (the long way ends there too, or keeps its first 0 to the end).
-void MotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t width,
-                       uint32_t height, uint32_t k, int32_t range, int8_t* mx, int8_t* my) {
+void MotionSearchBlock(const uint8_t* reference, const uint16_t* rowSums, const uint8_t* source,
+                       uint32_t width, uint32_t height, uint32_t k, int32_t range, int8_t* mx,
+                       int8_t* my) {
   uint32_t columns = width / 8;
   int32_t x0 = (int32_t)(k % columns) * 8, y0 = (int32_t)(k / columns) * 8;
+  // The zero offset is the first in the order, so an exact match there is the choice (of the
+  // full search too, at any range): still parts of a picture need no window of bounds.
+  size_t at = (size_t)y0 * width + x0;
+  if (SameBlock(reference + at, source + at, width)) {
+    *mx = 0;
+    *my = 0;
+    return;
+  }
   if (range > 127) range = 127;
   int32_t ymin = -y0 > -range ? -y0 : -range;
   int32_t ymax = (int32_t)height - y0 - 8 < range ? (int32_t)height - y0 - 8 : range;
@@ -118,32 +180,16 @@ void MotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t
   uint32_t span = (uint32_t)(xmax - xmin + 1), offsetRows = (uint32_t)(ymax - ymin + 1);
   const EncoderDsp& dsp = Dsp();
   uint8_t block[64];
-  GetBlock8x8(source + (size_t)y0 * width + x0, width, block);
-  // The zero offset is the first in the order, so an exact match there is the choice: still
-  // parts of a picture need no window of bounds.
-  if (dsp.sadBounded(reference + (size_t)y0 * width + x0, width, block, 0) == 0) {
-    *mx = 0;
-    *my = 0;
-    return;
-  }
+  GetBlock8x8(source + at, width, block);
   uint16_t blockRows[8];
   for (uint32_t r = 0; r < 8; r++) blockRows[r] = (uint16_t)Sad8(block + 8 * r, kZeros);
-  // The window's rows of eight-value sums, one per offset on the x axis. The row sums read 40
-  // bytes: near the plane's right edge each row is first copied where there is room behind it.
-  alignas(16) uint16_t sums[kWindowRows][32];
+  // The window's rows of eight-value sums, one per offset on the x axis, from the plane's.
   alignas(16) uint16_t bounds[kWindowRows][32];
   uint32_t rowLeast[kWindowRows];
   const uint8_t* corner = reference + (size_t)(y0 + ymin) * width + x0 + xmin;
-  if ((uint32_t)(x0 + xmin) + 40 <= width) {
-    for (uint32_t r = 0; r < offsetRows + 7; r++) dsp.rowSums8(corner + (size_t)r * width, sums[r]);
-  } else {
-    alignas(16) uint8_t copy[40] = {};
-    for (uint32_t r = 0; r < offsetRows + 7; r++) {
-      memcpy(copy, corner + (size_t)r * width, span + 7);
-      dsp.rowSums8(copy, sums[r]);
-    }
-  }
-  dsp.motionBounds(sums, blockRows, span, offsetRows, bounds, rowLeast);
+  size_t pitch = MotionRowSumsPitch(width);
+  dsp.motionBounds(rowSums + (size_t)(y0 + ymin) * pitch + x0 + xmin, pitch, blockRows, span,
+                   offsetRows, bounds, rowLeast);
   uint32_t seedRow = 0;
   for (uint32_t r = 1; r < offsetRows; r++)
     if (rowLeast[r] < rowLeast[seedRow]) seedRow = r;
@@ -161,29 +207,23 @@ void MotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint32_t
     uint32_t limit = best < seed + 1 ? best : seed + 1;
     if (rowLeast[r] >= limit) continue;
     uint32_t open = dsp.boundsBelow(bounds[r], limit) & inSpan;
-    uint32_t low = open & ((1u << fromZero) - 1);
-    uint32_t parts[2] = {open & ~low, low};
     const uint8_t* row = corner + (size_t)r * width;
-    for (uint32_t part : parts) {
-      if (part == 0) continue;  // nothing to sum: the best stays
-      uint32_t at = 0, sum = dsp.sadOpen(row, width, block, bounds[r], part, best, &at);
-      if (sum < best) {
-        best = sum;
-        bestX = xmin + (int32_t)at;
-        bestY = y;
-        if (best == 0) goto done;
-      }
+    uint32_t at = 0, sum = dsp.sadOpen(row, width, block, bounds[r], open, fromZero, best, &at);
+    if (sum < best) {
+      best = sum;
+      bestX = xmin + (int32_t)at;
+      bestY = y;
+      if (best == 0) break;
     }
   }
-done:
   *mx = (int8_t)bestX;
   *my = (int8_t)bestY;
 }
 
-void AnalyzeBlock(const uint8_t* reference, uint32_t height, uint32_t width, BlockRecord* records,
-                  const uint8_t* source, bool keyframe, const PlaneModel& m,
-                  const CandidateMask& mask, uint32_t k) {
-  PlaneStage s = {reference, source, width, height, records, keyframe || !reference, &m, mask};
+void AnalyzeBlock(const uint8_t* reference, const uint16_t* rowSums, uint32_t height,
+                  uint32_t width, BlockRecord* records, const uint8_t* source, bool keyframe,
+                  const PlaneModel& m, const CandidateMask& mask, uint32_t k) {
+  PlaneStage s = {reference, rowSums, source, width, height, records, keyframe || !reference, &m, mask};
   if (!s.keyframe) MotionSearchWorker(&s, k);
   BlockAnalysisWorker(&s, k);
 }
@@ -191,8 +231,14 @@ void AnalyzeBlock(const uint8_t* reference, uint32_t height, uint32_t width, Blo
 void AnalyzePlane(const uint8_t* reference, uint32_t height, uint32_t width, BlockRecord* records,
                   const uint8_t* source, bool keyframe, const PlaneModel& m,
                   const CandidateMask& mask) {
-  PlaneStage s = {reference, source, width, height, records, keyframe || !reference, &m, mask};
+  std::vector<uint16_t> rowSums;
+  PlaneStage s = {reference, nullptr, source, width, height, records, keyframe || !reference, &m, mask};
   uint32_t blocks = (width / 8) * (height / 8);
-  if (!s.keyframe) RunStage(MotionSearchWorker, &s, blocks);
+  if (!s.keyframe) {
+    rowSums.resize((size_t)MotionRowSumsPitch(width) * height);
+    s.rowSums = rowSums.data();
+    RunStage(RowSumsWorker, &s, height / 8);
+    RunStage(MotionSearchWorker, &s, blocks);
+  }
   RunStage(BlockAnalysisWorker, &s, blocks);
 }

@@ -25,6 +25,8 @@ add_library(encoder_video STATIC
   ${CMAKE_CURRENT_LIST_DIR}/worker_stage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/motion_search.cpp
   ${CMAKE_CURRENT_LIST_DIR}/half_resolution.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/area_median.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/area_median_sse2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plane_encoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_pipeline.cpp)
 target_include_directories(encoder_video PUBLIC ${PROJECT_SOURCE_DIR})

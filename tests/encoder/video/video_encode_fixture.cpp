@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "codec/video/open_flags.h"
+#include "encoder/video/motion_search.h"
 
 namespace {
 
@@ -257,4 +258,13 @@ std::string MaterialPath(const char* name) { return std::string("video_material/
 uint64_t Fnv(uint64_t h, const uint8_t* p, size_t n) {
   for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 0x100000001B3ull;
   return h;
+}
+
+std::vector<uint16_t> MotionRowSumsOf(const std::vector<uint8_t>& reference,
+                                      const std::vector<uint8_t>& source, uint32_t width,
+                                      uint32_t height) {
+  std::vector<uint16_t> sums((size_t)MotionRowSumsPitch(width) * height, 2040);
+  for (uint32_t strip = 0; strip < height / 8; strip++)
+    MotionRowSumsStrip(reference.data(), source.data(), width, height, sums.data(), strip);
+  return sums;
 }

@@ -85,3 +85,10 @@ void AppendClip(BgraClip* a, const BgraClip& b);
 std::string MaterialPath(const char* name);
 
 uint64_t Fnv(uint64_t h, const uint8_t* p, size_t n);
+
+// The motion search's row sums of a reference plane, every strip made as the encoder makes them;
+// the rows a strip leaves hold the largest row sum there is, so that a search reading them finds
+// other vectors than the full search.
+std::vector<uint16_t> MotionRowSumsOf(const std::vector<uint8_t>& reference,
+                                      const std::vector<uint8_t>& source, uint32_t width,
+                                      uint32_t height);

@@ -19,7 +19,8 @@ struct Searched {
 Searched Search(const std::vector<uint8_t>& ref, const std::vector<uint8_t>& src, uint32_t w,
                 uint32_t h, uint32_t k) {
   Searched s;
-  MotionSearchBlock(ref.data(), src.data(), w, h, k, kMotionRange, &s.x, &s.y);
+  std::vector<uint16_t> sums = MotionRowSumsOf(ref, src, w, h);
+  MotionSearchBlock(ref.data(), sums.data(), src.data(), w, h, k, kMotionRange, &s.x, &s.y);
   return s;
 }
 
@@ -108,5 +109,34 @@ TEST(MotionSearch, FindsKnownShiftsOfAPhotograph) {
       found += s.x == -dx && s.y == -dy;
     }
     EXPECT_GE(found, interior * 95 / 100) << "shift " << dx << ", " << dy;
+  }
+}
+
+// The row sums are made for the strips within two of a strip where source and reference differ
+// (every position, the last ones of a row that is no multiple of 32 wide too), and only there:
+// a search elsewhere finds an exact match at the zero offset and reads none of them.
+TEST(MotionSearch, RowSumsCoverTheStripsInReachOfAChange) {
+  const uint32_t w = 72, h = 64, strips = h / 8, pitch = MotionRowSumsPitch(w);
+  struct Case {
+    uint32_t changedStrip, firstMade, lastMade;
+  };
+  const Case cases[] = {{0, 0, 2}, {1, 0, 3}, {5, 3, 7}, {7, 5, 7}};
+  FixtureRng rng{44};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> src(w * h), ref;
+    for (auto& v : src) v = (uint8_t)rng.Next();
+    ref = src;
+    ref[(8 * c.changedStrip + rng.Below(8)) * w + rng.Below(w)] ^= 1;
+    std::vector<uint16_t> sums = MotionRowSumsOf(ref, src, w, h);
+    for (uint32_t strip = 0; strip < strips; strip++) {
+      bool made = strip >= c.firstMade && strip <= c.lastMade;
+      for (uint32_t y = 8 * strip; y < 8 * strip + 8; y++)
+        for (uint32_t x = 0; x + 8 <= w; x++) {
+          uint32_t want = 0;
+          for (uint32_t i = 0; i < 8; i++) want += ref[y * w + x + i];
+          ASSERT_EQ(sums[y * pitch + x], made ? want : 2040u)
+              << "changed strip " << c.changedStrip << " row " << y << " x " << x;
+        }
+    }
   }
 }

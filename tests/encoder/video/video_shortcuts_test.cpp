@@ -85,7 +85,7 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
     uint32_t count = 1 + rng.Below(32);
     alignas(16) uint16_t want[1][32], got[1][32];
     uint32_t least, leastWant = UINT32_MAX;
-    variants[0]->motionBounds(sums, rows, count, 1, want, &least);
+    variants[0]->motionBounds(sums[0], 32, rows, count, 1, want, &least);
     for (uint32_t i = 0; i < count; i++) {
       uint32_t sad = 0;
       for (uint32_t r = 0; r < 8; r++)
@@ -98,7 +98,7 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
     uint32_t limits[5] = {0, want[0][rng.Below(count)], want[0][rng.Below(count)] + 1u, 40000u, UINT32_MAX};
     for (uint32_t v = 1; v < n; v++) {
       uint32_t other;
-      variants[v]->motionBounds(sums, rows, count, 1, got, &other);
+      variants[v]->motionBounds(sums[0], 32, rows, count, 1, got, &other);
       ASSERT_EQ(other, least) << variants[v]->name;
       ASSERT_EQ(0, memcmp(got, want, sizeof got)) << variants[v]->name;
     }
@@ -107,15 +107,19 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
       for (uint32_t i = 0; i < 32; i++) ASSERT_EQ(mask >> i & 1, want[0][i] < limit ? 1u : 0u);
       for (uint32_t v = 1; v < n; v++) ASSERT_EQ(variants[v]->boundsBelow(want[0], limit), mask) << variants[v]->name;
     }
-    // The walk over the open offsets of a row: in rising order, each sum below the best taken,
-    // ending at a sum of 0 (the block is copied into the row at some offset now and then).
+    // The walk over the open offsets of a row: in rising order from the first one (0, 31 or any
+    // other) and on from 0, each sum below the best taken, ending at a sum of 0 (the block is
+    // copied into the row at some offset now and then).
     {
       uint32_t open = rng.Next() ^ rng.Next() << 16, start = trial % 2 ? UINT32_MAX : rng.Below(3000);
+      const uint32_t firsts[3] = {0, 31, rng.Below(32)};
+      uint32_t first = firsts[trial / 2 % 3];
       if (trial % 5 == 0)
         for (uint32_t r = 0; r < 8; r++) memcpy(&plane[48 * (20 + r) + 3 + trial % 29], block + 8 * r, 8);
       const uint8_t* row = &plane[48 * 20 + 3];
       uint32_t wantAt = 99, wantBest = start;
-      for (uint32_t i = 0; i < 32 && wantBest != 0; i++) {
+      for (uint32_t j = 0; j < 32 && wantBest != 0; j++) {
+        uint32_t i = (first + j) % 32;
         if (!(open >> i & 1) || want[0][i] >= wantBest) continue;
         uint32_t sad = variants[0]->sadBounded(row + i, 48, block, 134217727);
         if (sad < wantBest) {
@@ -125,29 +129,33 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
       }
       for (uint32_t v = 0; v < n; v++) {
         uint32_t at = 99;
-        ASSERT_EQ(variants[v]->sadOpen(row, 48, block, want[0], open, start, &at), wantBest) << variants[v]->name;
+        ASSERT_EQ(variants[v]->sadOpen(row, 48, block, want[0], open, first, start, &at), wantBest)
+            << variants[v]->name << " from " << first;
         ASSERT_EQ(at, wantAt) << variants[v]->name;
       }
     }
-    // Several lines at once: each line's bounds are those of its own eight rows.
-    {
-      alignas(16) uint16_t many[8 + 5][32];
-      for (auto& line : many)
-        for (auto& x : line) x = (uint16_t)rng.Below(2041);
-      alignas(16) uint16_t lines[6][32], other[6][32];
-      uint32_t leastLines[6], leastOther[6];
-      variants[0]->motionBounds(many, rows, count, 6, lines, leastLines);
-      for (uint32_t y = 0; y < 6; y++) {
+    // Several lines at once (a few, and more than a search window has), from rows further
+    // apart than 32 (as in a plane's table): each line's bounds are those of its own eight rows.
+    for (uint32_t m : {6u, 45u}) {
+      if (m > 6 && trial % 8 != 0) continue;
+      const uint32_t pitch = 45;
+      uint16_t many[(8 + 44) * pitch];
+      for (auto& x : many) x = (uint16_t)rng.Below(2041);
+      alignas(16) uint16_t lines[45][32], other[45][32];
+      uint32_t leastLines[45], leastOther[45];
+      variants[0]->motionBounds(many, pitch, rows, count, m, lines, leastLines);
+      for (uint32_t y = 0; y < m; y++) {
         uint32_t one;
-        alignas(16) uint16_t alone[1][32];
-        variants[0]->motionBounds(many + y, rows, count, 1, alone, &one);
+        alignas(16) uint16_t alone[1][32], rowsApart[8][32];
+        for (uint32_t r = 0; r < 8; r++) memcpy(rowsApart[r], many + (y + r) * pitch, 64);
+        variants[0]->motionBounds(rowsApart[0], 32, rows, count, 1, alone, &one);
         ASSERT_EQ(0, memcmp(alone[0], lines[y], sizeof alone));
         ASSERT_EQ(one, leastLines[y]);
       }
       for (uint32_t v = 1; v < n; v++) {
-        variants[v]->motionBounds(many, rows, count, 6, other, leastOther);
-        ASSERT_EQ(0, memcmp(other, lines, sizeof other)) << variants[v]->name;
-        ASSERT_EQ(0, memcmp(leastOther, leastLines, sizeof leastOther)) << variants[v]->name;
+        variants[v]->motionBounds(many, pitch, rows, count, m, other, leastOther);
+        ASSERT_EQ(0, memcmp(other, lines, m * sizeof other[0])) << variants[v]->name << " " << m;
+        ASSERT_EQ(0, memcmp(leastOther, leastLines, m * sizeof leastOther[0])) << variants[v]->name;
       }
     }
   }
@@ -172,11 +180,12 @@ TEST(MotionSearch, PrunedSearchAgreesWithTheFullSearch) {
                                  : trial % 5 == 3 ? (uint8_t)(v + rng.Below(3))
                                                   : v;
       }
+    std::vector<uint16_t> sums = MotionRowSumsOf(ref, src, w, h);
     for (uint32_t k = 0; k < (w / 8) * (h / 8); k++) {
       for (int32_t range : {(int32_t)kMotionRange, 3, 16, 20}) {
         int8_t fx, fy, px, py;
         FullMotionSearchBlock(ref.data(), src.data(), w, h, k, range, &fx, &fy);
-        MotionSearchBlock(ref.data(), src.data(), w, h, k, range, &px, &py);
+        MotionSearchBlock(ref.data(), sums.data(), src.data(), w, h, k, range, &px, &py);
         ASSERT_EQ(px, fx) << "trial " << trial << " block " << k << " range " << range;
         ASSERT_EQ(py, fy) << "trial " << trial << " block " << k << " range " << range;
       }
@@ -194,39 +203,44 @@ TEST(MotionSearch, PrunedSearchAgreesWithTheFullSearch) {
       src[y * w + x] = a[1];
       ref[y * w + x] = (uint8_t)((a[1] + b[1] + 1) / 2);
     }
+  std::vector<uint16_t> sums = MotionRowSumsOf(ref, src, w, h);
   for (uint32_t k = 0; k < (w / 8) * (h / 8); k++) {
     int8_t fx, fy, px, py;
     FullMotionSearchBlock(ref.data(), src.data(), w, h, k, kMotionRange, &fx, &fy);
-    MotionSearchBlock(ref.data(), src.data(), w, h, k, kMotionRange, &px, &py);
+    MotionSearchBlock(ref.data(), sums.data(), src.data(), w, h, k, kMotionRange, &px, &py);
     ASSERT_EQ(px, fx) << k;
     ASSERT_EQ(py, fy) << k;
   }
 }
 
 // An exact match at the zero offset ends the search at once, and only an exact one: a block that
-// is one step off there but exact one pixel to the right goes to the right, as the full search
-// has it; still blocks around it stay at zero.
+// is one step off there (in its first, last or a middle row or column) but exact one pixel to the
+// right goes to the right, as the full search has it; still blocks around it stay at zero.
 TEST(MotionSearch, OnlyAnExactMatchAtZeroEndsTheSearch) {
   const uint32_t w = 48, h = 48;
-  std::vector<uint8_t> src(w * h, 100), ref(w * h, 100);
   const uint32_t k = 3 * (w / 8) + 2, x0 = 16, y0 = 24;  // a block away from every edge
-  src[(y0 + 3) * w + x0 + 3] = 101;
-  ref[(y0 + 3) * w + x0 + 4] = 101;  // two off at zero, exact at (1, 0)
-  FixtureRng rng{7};
-  for (uint32_t y = 0; y < 8; y++)
-    for (uint32_t x = 0; x < 8; x++) src[y * w + x] = ref[y * w + x] = (uint8_t)rng.Next();
-  for (uint32_t b = 0; b < (w / 8) * (h / 8); b++) {
-    int8_t fx, fy, px, py;
-    FullMotionSearchBlock(ref.data(), src.data(), w, h, b, kMotionRange, &fx, &fy);
-    MotionSearchBlock(ref.data(), src.data(), w, h, b, kMotionRange, &px, &py);
-    ASSERT_EQ(px, fx) << b;
-    ASSERT_EQ(py, fy) << b;
-    if (b == k) {
-      EXPECT_EQ(px, 1);
-      EXPECT_EQ(py, 0);
-    } else if (b != 0) {
-      EXPECT_EQ(px, 0) << b;
-      EXPECT_EQ(py, 0) << b;
+  const uint32_t places[][2] = {{3, 3}, {0, 0}, {7, 0}, {0, 6}, {7, 6}, {5, 2}};  // row, column
+  for (const auto& place : places) {
+    std::vector<uint8_t> src(w * h, 100), ref(w * h, 100);
+    src[(y0 + place[0]) * w + x0 + place[1]] = 101;
+    ref[(y0 + place[0]) * w + x0 + place[1] + 1] = 101;  // two off at zero, exact at (1, 0)
+    FixtureRng rng{7};
+    for (uint32_t y = 0; y < 8; y++)
+      for (uint32_t x = 0; x < 8; x++) src[y * w + x] = ref[y * w + x] = (uint8_t)rng.Next();
+    std::vector<uint16_t> sums = MotionRowSumsOf(ref, src, w, h);
+    for (uint32_t b = 0; b < (w / 8) * (h / 8); b++) {
+      int8_t fx, fy, px, py;
+      FullMotionSearchBlock(ref.data(), src.data(), w, h, b, kMotionRange, &fx, &fy);
+      MotionSearchBlock(ref.data(), sums.data(), src.data(), w, h, b, kMotionRange, &px, &py);
+      ASSERT_EQ(px, fx) << b << " at " << place[0] << ", " << place[1];
+      ASSERT_EQ(py, fy) << b << " at " << place[0] << ", " << place[1];
+      if (b == k) {
+        EXPECT_EQ(px, 1) << place[0] << ", " << place[1];
+        EXPECT_EQ(py, 0) << place[0] << ", " << place[1];
+      } else if (b != 0) {
+        EXPECT_EQ(px, 0) << b;
+        EXPECT_EQ(py, 0) << b;
+      }
     }
   }
 }
@@ -537,9 +551,11 @@ TEST(RunFill, CostFromCountsAgreesWithTheWalk) {
   }
 }
 
-// The area's fill from counts against the middle of its values sorted: noise, few values, one
-// value, values piled at the middle ranks and at the ends of the range.
+// The area's fill of every variant against the middle of its values sorted: noise, few values,
+// one value, values piled at the middle ranks and at the ends of the range.
 TEST(Candidates, AreaMedianFromCounts) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
   FixtureRng rng{39};
   for (int trial = 0; trial < 20000; trial++) {
     uint8_t area[256];
@@ -553,7 +569,9 @@ TEST(Candidates, AreaMedianFromCounts) {
     uint8_t sorted[256];
     memcpy(sorted, area, 256);
     std::sort(sorted, sorted + 256);
-    ASSERT_EQ(AreaMedian(area), ((uint32_t)sorted[127] + sorted[128]) >> 1) << trial;
+    uint32_t want = ((uint32_t)sorted[127] + sorted[128]) >> 1;
+    ASSERT_EQ(AreaMedian(area), want) << trial;
+    for (uint32_t v = 0; v < n; v++) ASSERT_EQ(variants[v]->areaMedian(area), want) << variants[v]->name << " " << trial;
   }
 }
 
