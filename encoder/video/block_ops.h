@@ -32,8 +32,12 @@ struct QuantiseInput {
   const int32_t* t;
   // Rows whose quotients were all 0 at the last call (they stay 0 at every coarser quantiser).
   uint32_t zeroRows;
+  // Whether every |t| is below 2^30, so that the lanes hold everything four times over and each
+  // quotient is the high half of its 64-bit sum.
+  uint32_t scaled;
   // Per four values: |t|, |t| of the odd ones moved to the even 32-bit lanes, and the rounding
-  // terms (2^29 - 1, plus 1 for a negative t) of the even and of the odd ones as 64-bit lanes.
+  // terms (2^29 - 1, plus 1 for a negative t) of the even and of the odd ones as 64-bit lanes
+  // (each times 4 when scaled).
   alignas(16) uint32_t lanes[16][4][4];
   alignas(16) int16_t sign[64];  // -1 for a negative t
 };
