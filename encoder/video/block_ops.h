@@ -90,7 +90,7 @@ struct EncoderDsp {
   // dctTarget lays out a block's prediction and target once, then dctError measures each
   // quantiser's block against them (see dct_error.h).
   void (*dctTarget)(const uint8_t prediction[64], const uint8_t target[64], DctTarget* t);
-  uint32_t (*dctError)(const int16_t coefficients[64], const NarrowDequant* n, const DctTarget* t);
+  uint32_t (*dctError)(const int16_t coefficients[64], const NarrowDequant* n, DctTarget* t);
   // The candidate's pixels, the inverse DCT alone.
   void (*dctPixels)(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]);
   // The motion search's lower bounds. rowSums8: out[i] = p[i] + ... + p[i + 7] for i < 32 (p
