@@ -35,6 +35,9 @@ struct QuantiseInput {
   // Whether every |t| is below 2^30, so that the lanes hold everything four times over and each
   // quotient is the high half of its 64-bit sum.
   uint32_t scaled;
+  // Whether the last call's quotients were all below 2^15 (the next ones are then too, and
+  // saturating packs keep them whole).
+  uint32_t small;
   // Per four values: |t|, |t| of the odd ones moved to the even 32-bit lanes, and the rounding
   // terms (2^29 - 1, plus 1 for a negative t) of the even and of the odd ones as 64-bit lanes
   // (each times 4 when scaled).

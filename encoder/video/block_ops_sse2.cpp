@@ -355,6 +355,7 @@ bool QuantiseLanes(const int32_t t[64], QuantiseInput* in) {
 void Sse2QuantiseStart(const int32_t t[64], QuantiseInput* in) {
   in->t = t;
   in->zeroRows = 0;
+  in->small = 0;
   in->scaled = QuantiseLanes<2>(t, in);
   if (!in->scaled) QuantiseLanes<0>(t, in);
 }
@@ -386,10 +387,12 @@ void QuantiseNextWide(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
   }
 }
 
-void Sse2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
-  if (!in->scaled) return QuantiseNextWide(r, in, out);
+// The quantiser on the scaled lanes, with quotients all below 2^15 (kSmall) or of any size.
+template <bool kSmall>
+void QuantiseNextScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
   const __m128i zero = _mm_setzero_si128();
   uint32_t zeroRows = in->zeroRows;
+  __m128i all = zero;
 #pragma GCC unroll 8
   for (int row = 0; row < 8; row++) {
     __m128i* to = (__m128i*)(void*)(out + 8 * row);
@@ -409,13 +412,26 @@ void Sse2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
     }
     __m128i any = _mm_or_si128(q[0], q[1]);
     // The low 16 bits, sign-extended, then entries 0, 2, 1, 3, 4, 6, 5, 7 put in order.
-    __m128i packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(q[0], 16), 16), _mm_srai_epi32(_mm_slli_epi32(q[1], 16), 16));
+    __m128i packed;
+    if (kSmall) {
+      packed = _mm_packs_epi32(q[0], q[1]);
+    } else {
+      all = _mm_or_si128(all, any);
+      packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(q[0], 16), 16), _mm_srai_epi32(_mm_slli_epi32(q[1], 16), 16));
+    }
     packed = _mm_shufflehi_epi16(_mm_shufflelo_epi16(packed, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
     __m128i sign = _mm_load_si128((const __m128i*)(const void*)(in->sign + 8 * row));
     _mm_storeu_si128(to, _mm_sub_epi16(_mm_xor_si128(packed, sign), sign));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) zeroRows |= 1u << row;
   }
   in->zeroRows = zeroRows;
+  if (!kSmall) in->small = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(all, 15), zero)) == 0xFFFF;
+}
+
+void Sse2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
+  if (!in->scaled) return QuantiseNextWide(r, in, out);
+  if (in->small) return QuantiseNextScaled<true>(r, in, out);
+  QuantiseNextScaled<false>(r, in, out);
 }
 
 // The forward DCT's products v c >> 11 (c below 2^15 in every 16-bit lane). In the row pass the
