@@ -32,8 +32,15 @@ struct QuantiseInput {
   const int32_t* t;
   // Rows whose quotients were all 0 at the last call (they stay 0 at every coarser quantiser).
   uint32_t zeroRows;
+  // Whether every |t| is below 2^30, so that the lanes hold everything four times over and each
+  // quotient is the high half of its 64-bit sum.
+  uint32_t scaled;
+  // Whether the last call's quotients were all below 2^15 (the next ones are then too, and
+  // saturating packs keep them whole).
+  uint32_t small;
   // Per four values: |t|, |t| of the odd ones moved to the even 32-bit lanes, and the rounding
-  // terms (2^29 - 1, plus 1 for a negative t) of the even and of the odd ones as 64-bit lanes.
+  // terms (2^29 - 1, plus 1 for a negative t) of the even and of the odd ones as 64-bit lanes
+  // (each times 4 when scaled).
   alignas(16) uint32_t lanes[16][4][4];
   alignas(16) int16_t sign[64];  // -1 for a negative t
 };
@@ -86,7 +93,7 @@ struct EncoderDsp {
   // dctTarget lays out a block's prediction and target once, then dctError measures each
   // quantiser's block against them (see dct_error.h).
   void (*dctTarget)(const uint8_t prediction[64], const uint8_t target[64], DctTarget* t);
-  uint32_t (*dctError)(const int16_t coefficients[64], const NarrowDequant* n, const DctTarget* t);
+  uint32_t (*dctError)(const int16_t coefficients[64], const NarrowDequant* n, DctTarget* t);
   // The candidate's pixels, the inverse DCT alone.
   void (*dctPixels)(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]);
   // The motion search's lower bounds. rowSums8: out[i] = p[i] + ... + p[i + 7] for i < 32 (p

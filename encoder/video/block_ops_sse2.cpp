@@ -322,17 +322,24 @@ uint64_t Sse2CoefficientBits(const int16_t block[64]) {
 // terms and the signs. A quotient that is 0 stays 0 when its reciprocal does not grow (the
 // product and with it the quotient can only shrink), so a row found all 0 is not worked out
 // again. Applying the sign to the low 16 bits alone gives the low 16 bits of the signed value.
-void Sse2QuantiseStart(const int32_t t[64], QuantiseInput* in) {
-  const __m128i low32 = _mm_set_epi32(0, -1, 0, -1), rounding = _mm_set1_epi32(536870911);
-  in->t = t;
-  in->zeroRows = 0;
+// When every magnitude is below 2^30 the magnitudes and rounding terms are kept four times
+// over: (4 |t| r + 4 c) >> 32 = (|t| r + c) >> 30, and the quotient is then the high 32 bits
+// of each sum, which one shuffle gathers.
+// The lanes with everything 2^kShift times over; false when a magnitude reaches 2^(32 - kShift).
+template <int kShift>
+bool QuantiseLanes(const int32_t t[64], QuantiseInput* in) {
+  const __m128i low32 = _mm_set_epi32(0, -1, 0, -1), rounding = _mm_set1_epi32(536870911 << kShift);
+  __m128i large = _mm_setzero_si128();
   for (int row = 0; row < 8; row++) {
     __m128i signs[2];
     for (int h = 0; h < 2; h++) {
       __m128i v = Load16((const uint8_t*)(t + 8 * row + 4 * h));
       __m128i sign = _mm_srai_epi32(v, 31);
       __m128i magnitude = _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
-      __m128i add = _mm_sub_epi32(rounding, sign);
+      large = _mm_or_si128(large, magnitude);
+      magnitude = _mm_slli_epi32(magnitude, kShift);
+      // 2^kShift c, as an unsigned 32-bit value (2^31 at most).
+      __m128i add = _mm_sub_epi32(rounding, _mm_slli_epi32(sign, kShift));
       __m128i* lanes = (__m128i*)(void*)in->lanes[2 * row + h];
       _mm_store_si128(lanes, magnitude);
       _mm_store_si128(lanes + 1, _mm_srli_epi64(magnitude, 32));
@@ -342,9 +349,19 @@ void Sse2QuantiseStart(const int32_t t[64], QuantiseInput* in) {
     }
     _mm_store_si128((__m128i*)(void*)(in->sign + 8 * row), _mm_packs_epi32(signs[0], signs[1]));
   }
+  return kShift == 0 || _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(large, 32 - kShift), _mm_setzero_si128())) == 0xFFFF;
 }
 
-void Sse2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
+void Sse2QuantiseStart(const int32_t t[64], QuantiseInput* in) {
+  in->t = t;
+  in->zeroRows = 0;
+  in->small = 0;
+  in->scaled = QuantiseLanes<2>(t, in);
+  if (!in->scaled) QuantiseLanes<0>(t, in);
+}
+
+// The quantiser on magnitudes below 2^31 (INT32_MIN's 2^31 too), the sums shifted down by 30.
+void QuantiseNextWide(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
   const __m128i zero = _mm_setzero_si128();
   for (int row = 0; row < 8; row++) {
     __m128i* to = (__m128i*)(void*)(out + 8 * row);
@@ -368,6 +385,53 @@ void Sse2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
     _mm_storeu_si128(to, _mm_sub_epi16(_mm_xor_si128(_mm_packs_epi32(low[0], low[1]), sign), sign));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) in->zeroRows |= 1u << row;
   }
+}
+
+// The quantiser on the scaled lanes, with quotients all below 2^15 (kSmall) or of any size.
+template <bool kSmall>
+void QuantiseNextScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
+  const __m128i zero = _mm_setzero_si128();
+  uint32_t zeroRows = in->zeroRows;
+  __m128i all = zero;
+#pragma GCC unroll 8
+  for (int row = 0; row < 8; row++) {
+    __m128i* to = (__m128i*)(void*)(out + 8 * row);
+    if (zeroRows >> row & 1) {
+      _mm_storeu_si128(to, zero);
+      continue;
+    }
+    // Per half the quotients of entries 0, 2, 1 and 3: the high halves of the even and of the
+    // odd sums.
+    __m128i q[2];
+    for (int h = 0; h < 2; h++) {
+      const __m128i* lanes = (const __m128i*)(const void*)in->lanes[2 * row + h];
+      __m128i recip = Load16((const uint8_t*)(r + 8 * row + 4 * h));
+      __m128i even = _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes), recip), _mm_load_si128(lanes + 2));
+      __m128i odd = _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes + 1), _mm_srli_epi64(recip, 32)), _mm_load_si128(lanes + 3));
+      q[h] = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(even), _mm_castsi128_ps(odd), _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    __m128i any = _mm_or_si128(q[0], q[1]);
+    // The low 16 bits, sign-extended, then entries 0, 2, 1, 3, 4, 6, 5, 7 put in order.
+    __m128i packed;
+    if (kSmall) {
+      packed = _mm_packs_epi32(q[0], q[1]);
+    } else {
+      all = _mm_or_si128(all, any);
+      packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(q[0], 16), 16), _mm_srai_epi32(_mm_slli_epi32(q[1], 16), 16));
+    }
+    packed = _mm_shufflehi_epi16(_mm_shufflelo_epi16(packed, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
+    __m128i sign = _mm_load_si128((const __m128i*)(const void*)(in->sign + 8 * row));
+    _mm_storeu_si128(to, _mm_sub_epi16(_mm_xor_si128(packed, sign), sign));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) zeroRows |= 1u << row;
+  }
+  in->zeroRows = zeroRows;
+  if (!kSmall) in->small = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(all, 15), zero)) == 0xFFFF;
+}
+
+void Sse2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
+  if (!in->scaled) return QuantiseNextWide(r, in, out);
+  if (in->small) return QuantiseNextScaled<true>(r, in, out);
+  QuantiseNextScaled<false>(r, in, out);
 }
 
 // The forward DCT's products v c >> 11 (c below 2^15 in every 16-bit lane). In the row pass the

@@ -36,9 +36,10 @@ const NarrowDequantTables InterNarrowDequant = MakeTables(InterDequant);
 void PlainDctTarget(const uint8_t prediction[64], const uint8_t target[64], DctTarget* t) {
   t->prediction = prediction;
   t->target = target;
+  t->wide = 0;
 }
 
-uint32_t PlainDctError(const int16_t coefficients[64], const NarrowDequant* n, const DctTarget* t) {
+uint32_t PlainDctError(const int16_t coefficients[64], const NarrowDequant* n, DctTarget* t) {
   return IdctAddSadPlain(coefficients, n->d, t->prediction, t->target);
 }
 

@@ -26,10 +26,15 @@ extern const NarrowDequantTables InterNarrowDequant;
 void MakeNarrowDequant(const int32_t dequant[64], NarrowDequant* n);
 
 // A block's prediction and target, laid out once for the error kernel, which then measures the
-// block at every quantiser against them: the variant's own layout beside the two blocks.
+// block at every quantiser against them: the variant's own layout beside the two blocks, and
+// what the kernel has learnt of the block so far.
 struct DctTarget {
   const uint8_t* prediction;
   const uint8_t* target;
+  // Set once the block's values at some quantiser were too large for the 16-bit lanes: at the
+  // next quantisers they mostly are too, and the kernel goes to the 32-bit ones at once (either
+  // gives the same sum).
+  uint32_t wide;
   alignas(16) uint8_t predictionColumns[64];  // column by column
   alignas(16) uint8_t targetColumns[64];
 };
@@ -38,8 +43,8 @@ void Sse2DctTarget(const uint8_t prediction[64], const uint8_t target[64], DctTa
 
 // The sum of absolute differences of prediction + inverse DCT (modulo 256) against target, as
 // InverseDctAddSad gives it for n's table.
-uint32_t PlainDctError(const int16_t coefficients[64], const NarrowDequant* n, const DctTarget* t);
-uint32_t Sse2DctError(const int16_t coefficients[64], const NarrowDequant* n, const DctTarget* t);
+uint32_t PlainDctError(const int16_t coefficients[64], const NarrowDequant* n, DctTarget* t);
+uint32_t Sse2DctError(const int16_t coefficients[64], const NarrowDequant* n, DctTarget* t);
 // The 64 pixels of the inverse DCT (row-major), as InverseDctPixels gives them for n's table.
 void PlainDctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]);
 void Sse2DctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]);

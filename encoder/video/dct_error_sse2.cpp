@@ -227,6 +227,7 @@ void Sse2DctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8
 void Sse2DctTarget(const uint8_t prediction[64], const uint8_t target[64], DctTarget* t) {
   t->prediction = prediction;
   t->target = target;
+  t->wide = 0;
   __m128i p[4], s[4];
   for (int i = 0; i < 4; i++) {
     p[i] = Load(prediction + 16 * i);
@@ -240,9 +241,12 @@ void Sse2DctTarget(const uint8_t prediction[64], const uint8_t target[64], DctTa
   }
 }
 
-uint32_t Sse2DctError(const int16_t coefficients[64], const NarrowDequant* n, const DctTarget* t) {
+uint32_t Sse2DctError(const int16_t coefficients[64], const NarrowDequant* n, DctTarget* t) {
   __m128i v[4];
-  if (!Narrow(coefficients, *n, v)) return IdctAddSadSse2(coefficients, n->d, t->prediction, t->target);
+  if (t->wide || !Narrow(coefficients, *n, v)) {
+    t->wide = 1;
+    return IdctAddSadSse2(coefficients, n->d, t->prediction, t->target);
+  }
   __m128i sum = _mm_setzero_si128();
   for (int i = 0; i < 4; i++) {
     __m128i p = _mm_load_si128((const __m128i*)(const void*)(t->predictionColumns + 16 * i));

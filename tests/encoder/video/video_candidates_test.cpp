@@ -431,10 +431,15 @@ TEST(BlockOps, EveryVariantGivesThePlainCandidateError) {
       uint8_t pixels[64], got[64];
       IdctPixelsPlain(block, dequant, pixels);
       for (uint32_t v = 0; v < n; v++) {
-        DctTarget laidOut;
-        variants[v]->dctTarget(prediction, target, &laidOut);
-        ASSERT_EQ(variants[v]->dctError(block, &table, &laidOut), want)
-            << variants[v]->name << ", trial " << trial;
+        // Fresh, and as the block's earlier quantisers may leave the target: marked as needing
+        // the 32-bit lanes, which every block must then be measured in just as well.
+        for (uint32_t wide = 0; wide < 2; wide++) {
+          DctTarget laidOut;
+          variants[v]->dctTarget(prediction, target, &laidOut);
+          laidOut.wide = wide;
+          ASSERT_EQ(variants[v]->dctError(block, &table, &laidOut), want)
+              << variants[v]->name << ", trial " << trial << ", wide " << wide;
+        }
         variants[v]->dctPixels(block, &table, got);
         ASSERT_EQ(0, memcmp(got, pixels, 64)) << variants[v]->name << ", trial " << trial;
       }
