@@ -167,7 +167,9 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
                          : q == 0  ? reciprocals[i]
                                    : (uint32_t)((uint64_t)series[q - 1][i] * rng.Below(1025) >> 10);
       for (uint32_t v = 0; v < n; v++) {
+        // Left over from another block: the start must set every mark it reads.
         QuantiseInput prepared;
+        memset(&prepared, 0xFF, sizeof prepared);
         variants[v]->quantiseStart(values, &prepared);
         for (uint32_t q = 0; q < 16; q++) {
           variants[0]->quantise(series[q], values, want);
