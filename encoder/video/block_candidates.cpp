@@ -180,22 +180,21 @@ inline uint32_t DistanceSum(const uint8_t* v, const uint32_t* prefix, uint32_t f
 
 }  // namespace
 
-// PlainPatternColours without the searches: each median lies between the two values it is taken
-// from (or is the one), so the first place not below it is the place after the lower of them
-// when it is above that value, and otherwise the first place of that value's stretch of equal
-// values. One pass finds the stretches and the sums of the values before each place.
+// PlainPatternColours without the searches. Each sum splits its values where the differences
+// change sign, and values equal to the median add 0 on either side, so any place between the
+// last value below the median and the first above it will do. Each median lies between the two
+// values it is taken from (or is the one), so the place after the lower of them is such a place:
+// the values up to it are not above the median, those after it not below. One pass finds where
+// the stretches of equal values start and the sums of the values before each place.
 bool PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
   uint32_t prefix[65];
-  uint8_t first[64];   // the first place of v[j]'s stretch of equal values
   uint8_t splits[64];  // the places where a stretch starts, 0 left out
   uint32_t count = 0;
   prefix[0] = 0;
   prefix[1] = v[0];
-  first[0] = 0;
   for (uint32_t j = 1; j < 64; j++) {
     prefix[j + 1] = prefix[j] + v[j];
     bool starts = v[j] != v[j - 1];
-    first[j] = starts ? (uint8_t)j : first[j - 1];
     splits[count] = (uint8_t)j;
     count += starts;
   }
@@ -209,8 +208,8 @@ bool PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
     if (l == lastLo && h == lastHi) continue;
     lastLo = l;
     lastHi = h;
-    uint32_t rankLo = l > v[a] ? a + 1 : first[a], rankHi = h > v[k] ? k + 1 : first[k];
-    uint32_t cl = rankLo < i ? rankLo : i, ch = rankHi > i ? rankHi : i;
+    // l splits [0, i) after a (a + 1 <= i), h splits [i, 64) after k (k >= i).
+    uint32_t cl = a + 1, ch = k + 1;
     uint32_t error = l * cl - prefix[cl] + (prefix[i] - prefix[cl]) - l * (i - cl) +
                      h * (ch - i) - (prefix[ch] - prefix[i]) + (prefix[64] - prefix[ch]) -
                      h * (64 - ch);
