@@ -208,11 +208,12 @@ bool PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
     if (l == lastLo && h == lastHi) continue;
     lastLo = l;
     lastHi = h;
-    // l splits [0, i) after a (a + 1 <= i), h splits [i, 64) after k (k >= i).
-    uint32_t cl = a + 1, ch = k + 1;
-    uint32_t error = l * cl - prefix[cl] + (prefix[i] - prefix[cl]) - l * (i - cl) +
-                     h * (ch - i) - (prefix[ch] - prefix[i]) + (prefix[64] - prefix[ch]) -
-                     h * (64 - ch);
+    // l splits [0, i) after a (a + 1 <= i), h splits [i, 64) after k (k >= i): the sum is
+    // l (2 (a + 1) - i) + h (2 (k + 1) - i - 64) + 2 (prefix[i] - prefix[a + 1] - prefix[k + 1])
+    // + prefix[64], where the two counts are 1 and 1 for an odd i and 2 and 0 for an even one
+    // (the terms wrap, the sum does not).
+    uint32_t error = (i & 1 ? l + h : 2 * l) + prefix[64] +
+                     2 * (prefix[i] - prefix[a + 1] - prefix[k + 1]);
     if (error < bestError) {
       bestError = error;
       *lo = l;
