@@ -184,24 +184,17 @@ inline uint32_t DistanceSum(const uint8_t* v, const uint32_t* prefix, uint32_t f
 // change sign, and values equal to the median add 0 on either side, so any place between the
 // last value below the median and the first above it will do. Each median lies between the two
 // values it is taken from (or is the one), so the place after the lower of them is such a place:
-// the values up to it are not above the median, those after it not below. One pass finds where
-// the stretches of equal values start and the sums of the values before each place.
+// the values up to it are not above the median, those after it not below. One pass makes the
+// sums of the values before each place.
 bool PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
+  if (v[63] == v[0]) return false;  // sorted: one value
   uint32_t prefix[65];
-  uint8_t splits[64];  // the places where a stretch starts, 0 left out
-  uint32_t count = 0;
   prefix[0] = 0;
-  prefix[1] = v[0];
-  for (uint32_t j = 1; j < 64; j++) {
-    prefix[j + 1] = prefix[j] + v[j];
-    bool starts = v[j] != v[j - 1];
-    splits[count] = (uint8_t)j;
-    count += starts;
-  }
-  if (count == 0) return false;
+  for (uint32_t j = 0; j < 64; j++) prefix[j + 1] = prefix[j] + v[j];
   uint32_t bestError = UINT32_MAX, lastLo = 256, lastHi = 256;
-  for (uint32_t c = 0; c < count; c++) {
-    uint32_t i = splits[c], a = i / 2, k = i + (63 - i) / 2;
+  for (uint32_t i = 1; i < 64; i++) {
+    if (v[i] == v[i - 1]) continue;  // splits are where a stretch of equal values starts
+    uint32_t a = i / 2, k = i + (63 - i) / 2;
     // l from v[a] (and v[a + 1]), h from v[k] (and v[k + 1]).
     uint32_t l = i & 1 ? ((uint32_t)v[a] + v[a + 1]) >> 1 : v[a];
     uint32_t h = i & 1 ? v[k] : ((uint32_t)v[k] + v[k + 1]) >> 1;
