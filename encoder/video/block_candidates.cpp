@@ -249,11 +249,17 @@ bool PlainPatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
   return true;
 }
 
+// x is strictly nearer to lo exactly when it is on lo's side of the midpoint: below it for
+// lo <= hi (x < (lo + hi + 1) / 2), above it otherwise (x > (lo + hi) / 2). One comparison of
+// bytes a pixel, which the compiler does sixteen at a time.
 void PaintPattern(const uint8_t block[64], uint32_t lo, uint32_t hi, uint8_t out[64]) {
-  for (int i = 0; i < 64; i++) {
-    int32_t x = block[i];
-    int32_t dl = x - (int32_t)lo, dh = x - (int32_t)hi;
-    out[i] = (uint8_t)((dl < 0 ? -dl : dl) < (dh < 0 ? -dh : dh) ? lo : hi);
+  const uint8_t l = (uint8_t)lo, h = (uint8_t)hi;
+  if (lo <= hi) {
+    const uint8_t below = (uint8_t)((lo + hi + 1) >> 1);
+    for (int i = 0; i < 64; i++) out[i] = block[i] < below ? l : h;
+  } else {
+    const uint8_t above = (uint8_t)((lo + hi) >> 1);
+    for (int i = 0; i < 64; i++) out[i] = block[i] > above ? l : h;
   }
 }
 
