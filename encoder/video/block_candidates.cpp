@@ -180,40 +180,33 @@ inline uint32_t DistanceSum(const uint8_t* v, const uint32_t* prefix, uint32_t f
 
 }  // namespace
 
-// PlainPatternColours without the searches: each median lies between the two values it is taken
-// from (or is the one), so the first place not below it is the place after the lower of them
-// when it is above that value, and otherwise the first place of that value's stretch of equal
-// values. One pass finds the stretches and the sums of the values before each place.
+// PlainPatternColours without the searches. Each sum splits its values where the differences
+// change sign, and values equal to the median add 0 on either side, so any place between the
+// last value below the median and the first above it will do. Each median lies between the two
+// values it is taken from (or is the one), so the place after the lower of them is such a place:
+// the values up to it are not above the median, those after it not below. One pass makes the
+// sums of the values before each place.
 bool PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
+  if (v[63] == v[0]) return false;  // sorted: one value
   uint32_t prefix[65];
-  uint8_t first[64];   // the first place of v[j]'s stretch of equal values
-  uint8_t splits[64];  // the places where a stretch starts, 0 left out
-  uint32_t count = 0;
   prefix[0] = 0;
-  prefix[1] = v[0];
-  first[0] = 0;
-  for (uint32_t j = 1; j < 64; j++) {
-    prefix[j + 1] = prefix[j] + v[j];
-    bool starts = v[j] != v[j - 1];
-    first[j] = starts ? (uint8_t)j : first[j - 1];
-    splits[count] = (uint8_t)j;
-    count += starts;
-  }
-  if (count == 0) return false;
+  for (uint32_t j = 0; j < 64; j++) prefix[j + 1] = prefix[j] + v[j];
   uint32_t bestError = UINT32_MAX, lastLo = 256, lastHi = 256;
-  for (uint32_t c = 0; c < count; c++) {
-    uint32_t i = splits[c], a = i / 2, k = i + (63 - i) / 2;
+  for (uint32_t i = 1; i < 64; i++) {
+    if (v[i] == v[i - 1]) continue;  // splits are where a stretch of equal values starts
+    uint32_t a = i / 2, k = i + (63 - i) / 2;
     // l from v[a] (and v[a + 1]), h from v[k] (and v[k + 1]).
     uint32_t l = i & 1 ? ((uint32_t)v[a] + v[a + 1]) >> 1 : v[a];
     uint32_t h = i & 1 ? v[k] : ((uint32_t)v[k] + v[k + 1]) >> 1;
     if (l == lastLo && h == lastHi) continue;
     lastLo = l;
     lastHi = h;
-    uint32_t rankLo = l > v[a] ? a + 1 : first[a], rankHi = h > v[k] ? k + 1 : first[k];
-    uint32_t cl = rankLo < i ? rankLo : i, ch = rankHi > i ? rankHi : i;
-    uint32_t error = l * cl - prefix[cl] + (prefix[i] - prefix[cl]) - l * (i - cl) +
-                     h * (ch - i) - (prefix[ch] - prefix[i]) + (prefix[64] - prefix[ch]) -
-                     h * (64 - ch);
+    // l splits [0, i) after a (a + 1 <= i), h splits [i, 64) after k (k >= i): the sum is
+    // l (2 (a + 1) - i) + h (2 (k + 1) - i - 64) + 2 (prefix[i] - prefix[a + 1] - prefix[k + 1])
+    // + prefix[64], where the two counts are 1 and 1 for an odd i and 2 and 0 for an even one
+    // (the terms wrap, the sum does not).
+    uint32_t error = (i & 1 ? l + h : 2 * l) + prefix[64] +
+                     2 * (prefix[i] - prefix[a + 1] - prefix[k + 1]);
     if (error < bestError) {
       bestError = error;
       *lo = l;
@@ -256,11 +249,17 @@ bool PlainPatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
   return true;
 }
 
+// x is strictly nearer to lo exactly when it is on lo's side of the midpoint: below it for
+// lo <= hi (x < (lo + hi + 1) / 2), above it otherwise (x > (lo + hi) / 2). One comparison of
+// bytes a pixel, which the compiler does sixteen at a time.
 void PaintPattern(const uint8_t block[64], uint32_t lo, uint32_t hi, uint8_t out[64]) {
-  for (int i = 0; i < 64; i++) {
-    int32_t x = block[i];
-    int32_t dl = x - (int32_t)lo, dh = x - (int32_t)hi;
-    out[i] = (uint8_t)((dl < 0 ? -dl : dl) < (dh < 0 ? -dh : dh) ? lo : hi);
+  const uint8_t l = (uint8_t)lo, h = (uint8_t)hi;
+  if (lo <= hi) {
+    const uint8_t below = (uint8_t)((lo + hi + 1) >> 1);
+    for (int i = 0; i < 64; i++) out[i] = block[i] < below ? l : h;
+  } else {
+    const uint8_t above = (uint8_t)((lo + hi) >> 1);
+    for (int i = 0; i < 64; i++) out[i] = block[i] > above ? l : h;
   }
 }
 

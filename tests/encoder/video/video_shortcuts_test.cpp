@@ -600,6 +600,23 @@ TEST(Candidates, PatternColoursByWalkAgreeWithTheSearches) {
   }
 }
 
+// The pattern's painting by the midpoint against the distances to both colours: every pair of
+// colours (either one the larger, and the two equal) over every pixel value, so that each
+// midpoint, odd and even sums, and 0 and 255 are met.
+TEST(Candidates, PatternPaintingTakesTheNearerColour) {
+  for (uint32_t lo = 0; lo < 256; lo++)
+    for (uint32_t hi = 0; hi < 256; hi++)
+      for (uint32_t from = 0; from < 256; from += 64) {
+        uint8_t block[64], out[64];
+        for (uint32_t i = 0; i < 64; i++) block[i] = (uint8_t)(from + i);
+        PaintPattern(block, lo, hi, out);
+        for (uint32_t i = 0; i < 64; i++) {
+          int32_t x = block[i], dl = abs(x - (int32_t)lo), dh = abs(x - (int32_t)hi);
+          ASSERT_EQ(out[i], dl < dh ? lo : hi) << lo << " " << hi << " " << x;
+        }
+      }
+}
+
 // The residue candidates from the code's walk against the code written and read back: residues of
 // noise (the event limit), small and sparse ones (the error reaching 0 early), large ones at
 // both signs' ends (-128 and 127 wrap), and none at all.
