@@ -178,7 +178,11 @@ struct PlainRunOps {
   void Insert(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) const {
     PlainInsertSorted(sorted, count, values, add);
   }
-  uint64_t Least(const uint8_t cuts[64], uint32_t* least) const { return PlainLeastBytes(cuts, least); }
+  uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {
+    uint8_t atStarts[64];
+    for (uint32_t i = 0; i < 64; i++) atStarts[i] = starts >> i & 1 ? cuts[i] : 255;
+    return PlainLeastBytes(atStarts, least);
+  }
 };
 
 }  // namespace

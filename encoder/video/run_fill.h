@@ -46,7 +46,7 @@ uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t fil
 struct RunFillSeries {
   alignas(16) uint8_t values[80];  // the block's, and 16 behind them for whole loads
   alignas(16) uint8_t filled[64];  // the fill at tolerance
-  alignas(16) uint8_t cuts[64];    // per start of the fill: its cut less 1 (255: none); 255 elsewhere
+  alignas(16) uint8_t cuts[64];    // per start of the fill: its cut less 1 (255: none); stale elsewhere
   uint32_t tolerance;     // of the fill
   uint32_t next;          // the next tolerance that changes it (256: none)
   uint64_t starts;        // bit s: a run of the fill starts at s

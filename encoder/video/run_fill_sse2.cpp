@@ -28,7 +28,9 @@ struct Sse2RunOps {
       Sse2InsertInto(sorted, count, values, add);
     }
   }
-  uint64_t Least(const uint8_t cuts[64], uint32_t* least) const { return Sse2Least64(cuts, least); }
+  uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {
+    return Sse2LeastAtStarts(cuts, starts, least);
+  }
 };
 
 }  // namespace

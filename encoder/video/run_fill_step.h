@@ -65,7 +65,8 @@ inline uint32_t SeriesRunWith(RunFillSeries* f, uint32_t s, const Ops& ops) {
 
 // Redoes the runs from each due start on until a run ends where a run of the last fill starts
 // that the tolerance leaves alone (from there on the fill is the last one's), then finds the
-// next tolerance: the least cut of the fill's runs.
+// next tolerance: the least cut of the fill's runs. Ops::Least(cuts, starts, &least) gives the
+// least of the cuts at the starts (255 when none is less) and the starts that have it.
 template <class Ops>
 inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
   uint64_t due = f->due;
@@ -74,10 +75,9 @@ inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
     for (;;) {
       uint32_t n = SeriesRunWith(f, s, ops);
       uint32_t end = s + n;
-      // Starts of the last fill inside the new run are starts no more.
+      // Starts of the last fill inside the new run are starts no more (their cuts are left as
+      // they were: the least cut is taken over the starts only).
       uint64_t inside = (~0ull >> (64 - end)) & (~1ull << s);
-      for (uint64_t gone = f->starts & inside; gone; gone &= gone - 1)
-        f->cuts[__builtin_ctzll(gone)] = 255;
       f->starts = (f->starts & ~inside) | 1ull << s;
       due &= ~(inside | 1ull << s);
       if (end >= 64) {
@@ -89,7 +89,7 @@ inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
     }
   }
   uint32_t least;
-  f->due = ops.Least(f->cuts, &least);
+  f->due = ops.Least(f->cuts, f->starts, &least);
   f->next = least == 255 ? 256 : least + 1;
   return f->next;
 }
