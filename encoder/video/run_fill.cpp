@@ -169,7 +169,8 @@ namespace {
 // The plain step: the length by a binary search over the sixteen lengths.
 struct PlainRunOps {
   uint32_t tolerance;
-  uint32_t Length(const uint8_t column[16], uint32_t limit) const {
+  uint32_t Length(const uint8_t column[16], uint32_t limitBit) const {
+    uint32_t limit = (uint32_t)__builtin_ctz(limitBit);
     uint32_t k = 0;  // the longest length within the tolerance, less one
     for (uint32_t step = 8; step; step >>= 1)
       if (column[k + step] <= tolerance) k += step;

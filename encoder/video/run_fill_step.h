@@ -31,17 +31,31 @@ inline void FillRun(uint8_t* out, uint32_t value, uint32_t n) {
   }
 }
 
+// Bit s: 1 << the longest run from s (16, or up to the end of the block).
+struct RunLimitBits {
+  uint32_t bit[64];
+};
+constexpr RunLimitBits MakeRunLimitBits() {
+  RunLimitBits b{};
+  for (uint32_t s = 0; s < 64; s++) b.bit[s] = 1u << (64 - s < 16 ? 64 - s : 16);
+  return b;
+}
+inline constexpr RunLimitBits kRunLimitBits = MakeRunLimitBits();
+
 // The run from s at the series' tolerance: the values while their range stays within it (the
 // ranges of the column rise with the length), filled with its median. Returns its length.
-// Ops::Length(column, limit) gives the length (at most limit), Ops::Insert inserts as
-// insertSorted does.
+// Ops::Length(column, limitBit) gives the length (at most the limit, limitBit = 1 << limit),
+// Ops::Insert inserts as insertSorted does.
 template <class Ops>
 inline uint32_t SeriesRunWith(RunFillSeries* f, uint32_t s, const Ops& ops) {
   const uint8_t* values = f->values;
   const uint8_t* column = f->columns[s];
-  uint32_t limit = 64 - s < 16 ? 64 - s : 16;
-  uint32_t n = ops.Length(column, limit);
-  f->cuts[s] = n < limit ? (uint8_t)(column[n] - 1) : 255;
+  uint32_t n = ops.Length(column, kRunLimitBits.bit[s]);
+  // The range with one value more cuts the run. A run of 16 reads the byte behind its column:
+  // the next column's first, the range of one value, 0, so its cut is 255, none (the columns
+  // are read as the one array they are). A run that ends the block has no cut.
+  const uint8_t* ranges = &f->columns[0][0];
+  f->cuts[s] = s + n == 64 ? 255 : (uint8_t)(ranges[16 * s + n] - 1);
   uint32_t median;
   bool flat = column[n - 1] == 0;
   if (n <= 3 || flat) {
@@ -77,14 +91,14 @@ inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
       uint32_t end = s + n;
       // Starts of the last fill inside the new run are starts no more (their cuts are left as
       // they were: the least cut is taken over the starts only).
-      uint64_t inside = (~0ull >> (64 - end)) & (~1ull << s);
-      f->starts = (f->starts & ~inside) | 1ull << s;
-      due &= ~(inside | 1ull << s);
+      uint64_t span = (~0ull >> (64 - end)) & (~0ull << s);
+      f->starts = (f->starts & ~span) | 1ull << s;
+      due &= ~span;
       if (end >= 64) {
         due = 0;
         break;
       }
-      if ((f->starts >> end & 1) && !(due >> end & 1)) break;
+      if ((f->starts & ~due) >> end & 1) break;
       s = end;
     }
   }
