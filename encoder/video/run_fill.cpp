@@ -224,7 +224,7 @@ uint32_t RunFillSeriesStart(RunFillSeries* f, const uint8_t values[64], const En
     }
   }
   f->starts = starts;
-  f->known = 0;
+  memset(f->sortedLength, 0, 64);
   uint32_t least;
   f->due = f->dsp->leastBytes(f->cuts, &least);
   f->next = least == 255 ? 256 : least + 1;

@@ -26,12 +26,13 @@ struct Sse2RunOps {
     __m128i within = _mm_cmpeq_epi8(_mm_subs_epu8(c, tolerance), _mm_setzero_si128());
     return (uint32_t)__builtin_ctz(~(uint32_t)_mm_movemask_epi8(within) | limitBit);
   }
-  // The series' values have 16 bytes behind every start.
+  // The series' values have 16 bytes behind every start; its sorted values are only ever
+  // stored by the network and the insertion, both of which leave 255 behind them.
   void Insert(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) const {
     if (count == 0 && add >= kSortFrom) {
       SortRunApart(sorted, values, add);
     } else {
-      Sse2InsertInto(sorted, count, values, add);
+      Sse2InsertIntoPadded(sorted, count, values, add);
     }
   }
   uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {

@@ -65,11 +65,10 @@ inline uint32_t SeriesRunWith(RunFillSeries* f, uint32_t s, const Ops& ops) {
                                           : (a > b ? (b > c ? b : a > c ? c : a) : (a > c ? a : b > c ? c : b));
   } else {
     uint8_t* sorted = f->sorted[s];
-    uint32_t kept = f->known >> s & 1 ? f->sortedLength[s] : 0;
+    uint32_t kept = f->sortedLength[s];
     if (kept < n) {
       ops.Insert(sorted, kept, values + s + kept, n - kept);
       f->sortedLength[s] = (uint8_t)n;
-      f->known |= 1ull << s;
     }
     median = RunMedian(sorted, n);
   }

@@ -16,14 +16,25 @@ inline __m128i Sse2InsertOne(__m128i v, uint32_t x) {
   return _mm_max_epu8(v, moved);
 }
 
+inline __m128i Sse2InsertAll(__m128i v, const uint8_t* values, uint32_t add) {
+  uint32_t k = 0;
+  for (; k + 2 <= add; k += 2) v = Sse2InsertOne(Sse2InsertOne(v, values[k]), values[k + 1]);
+  if (k < add) v = Sse2InsertOne(v, values[k]);
+  return v;
+}
+
 inline void Sse2InsertInto(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) {
   const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   __m128i behind = _mm_cmpgt_epi8(lanes, _mm_set1_epi8((char)(count - 1)));
   __m128i v = _mm_or_si128(_mm_loadu_si128((const __m128i*)(const void*)sorted), behind);
-  uint32_t k = 0;
-  for (; k + 2 <= add; k += 2) v = Sse2InsertOne(Sse2InsertOne(v, values[k]), values[k + 1]);
-  if (k < add) v = Sse2InsertOne(v, values[k]);
-  _mm_storeu_si128((__m128i*)(void*)sorted, v);
+  _mm_storeu_si128((__m128i*)(void*)sorted, Sse2InsertAll(v, values, add));
+}
+
+// The same into sorted values whose places behind them are 255 already (as every store here
+// leaves them); with none yet, sorted is not read.
+inline void Sse2InsertIntoPadded(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) {
+  __m128i v = count ? _mm_loadu_si128((const __m128i*)(const void*)sorted) : _mm_set1_epi8(-1);
+  _mm_storeu_si128((__m128i*)(void*)sorted, Sse2InsertAll(v, values, add));
 }
 
 // Each byte's partner at distance 2^jj (below 16) in a sorting network: the byte i ^ 2^jj.
