@@ -90,7 +90,7 @@ inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
       uint32_t end = s + n;
       // Starts of the last fill inside the new run are starts no more (their cuts are left as
       // they were: the least cut is taken over the starts only).
-      uint64_t span = (~0ull >> (64 - end)) & (~0ull << s);
+      uint64_t span = (uint64_t)((1u << n) - 1) << s;  // n is at most 16
       f->starts = (f->starts & ~span) | 1ull << s;
       due &= ~span;
       if (end >= 64) {
