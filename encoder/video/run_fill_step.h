@@ -49,13 +49,13 @@ inline constexpr RunLimitBits kRunLimitBits = MakeRunLimitBits();
 template <class Ops>
 inline uint32_t SeriesRunWith(RunFillSeries* f, uint32_t s, const Ops& ops) {
   const uint8_t* values = f->values;
-  const uint8_t* column = f->columns[s];
+  // The columns are read as the one array they are: see the cut below.
+  const uint8_t* column = &f->columns[0][0] + 16 * s;
   uint32_t n = ops.Length(column, kRunLimitBits.bit[s]);
   // The range with one value more cuts the run. A run of 16 reads the byte behind its column:
-  // the next column's first, the range of one value, 0, so its cut is 255, none (the columns
-  // are read as the one array they are). A run that ends the block has no cut.
-  const uint8_t* ranges = &f->columns[0][0];
-  f->cuts[s] = s + n == 64 ? 255 : (uint8_t)(ranges[16 * s + n] - 1);
+  // the next column's first, the range of one value, 0, so its cut is 255, none. A run that
+  // ends the block has no cut.
+  f->cuts[s] = s + n == 64 ? 255 : (uint8_t)(column[n] - 1);
   uint32_t median;
   bool flat = column[n - 1] == 0;
   if (n <= 3 || flat) {
