@@ -82,7 +82,7 @@ inline uint32_t SeriesRunWith(RunFillSeries* f, uint32_t s, const Ops& ops) {
 // least of the cuts at the starts (255 when none is less) and the starts that have it.
 template <class Ops>
 inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
-  uint64_t due = f->due;
+  uint64_t due = f->due, starts = f->starts;
   while (due) {
     uint32_t s = (uint32_t)__builtin_ctzll(due);
     for (;;) {
@@ -91,18 +91,19 @@ inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
       // Starts of the last fill inside the new run are starts no more (their cuts are left as
       // they were: the least cut is taken over the starts only).
       uint64_t span = (uint64_t)((1u << n) - 1) << s;  // n is at most 16
-      f->starts = (f->starts & ~span) | 1ull << s;
+      starts = (starts & ~span) | 1ull << s;
       due &= ~span;
       if (end >= 64) {
         due = 0;
         break;
       }
-      if ((f->starts & ~due) >> end & 1) break;
+      if ((starts & ~due) >> end & 1) break;
       s = end;
     }
   }
+  f->starts = starts;
   uint32_t least;
-  f->due = ops.Least(f->cuts, f->starts, &least);
+  f->due = ops.Least(f->cuts, starts, &least);
   f->next = least == 255 ? 256 : least + 1;
   return f->next;
 }
