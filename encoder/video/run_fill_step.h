@@ -54,8 +54,8 @@ inline uint32_t SeriesRunWith(RunFillSeries* f, uint32_t s, const Ops& ops) {
   uint32_t n = ops.Length(column, kRunLimitBits.bit[s]);
   // The range with one value more cuts the run. A run of 16 reads the byte behind its column:
   // the next column's first, the range of one value, 0, so its cut is 255, none. A run that
-  // ends the block has no cut.
-  f->cuts[s] = s + n == 64 ? 255 : (uint8_t)(column[n] - 1);
+  // ends the block has no cut either, which the step sets once for the fill's last start.
+  f->cuts[s] = (uint8_t)(column[n] - 1);
   uint32_t median;
   bool flat = column[n - 1] == 0;
   if (n <= 3 || flat) {
@@ -102,6 +102,7 @@ inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
     }
   }
   f->starts = starts;
+  f->cuts[63 - __builtin_clzll(starts)] = 255;  // the last run ends the block
   uint32_t least;
   f->due = ops.Least(f->cuts, starts, &least);
   f->next = least == 255 ? 256 : least + 1;
