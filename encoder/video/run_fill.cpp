@@ -169,7 +169,8 @@ namespace {
 // The plain step: the length by a binary search over the sixteen lengths.
 struct PlainRunOps {
   uint32_t tolerance;
-  uint32_t Length(const uint8_t column[16], uint32_t limit) const {
+  uint32_t Length(const uint8_t column[16], uint32_t limitBit) const {
+    uint32_t limit = (uint32_t)__builtin_ctz(limitBit);
     uint32_t k = 0;  // the longest length within the tolerance, less one
     for (uint32_t step = 8; step; step >>= 1)
       if (column[k + step] <= tolerance) k += step;
@@ -178,7 +179,11 @@ struct PlainRunOps {
   void Insert(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) const {
     PlainInsertSorted(sorted, count, values, add);
   }
-  uint64_t Least(const uint8_t cuts[64], uint32_t* least) const { return PlainLeastBytes(cuts, least); }
+  uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {
+    uint8_t atStarts[64];
+    for (uint32_t i = 0; i < 64; i++) atStarts[i] = starts >> i & 1 ? cuts[i] : 255;
+    return PlainLeastBytes(atStarts, least);
+  }
 };
 
 }  // namespace
@@ -219,7 +224,7 @@ uint32_t RunFillSeriesStart(RunFillSeries* f, const uint8_t values[64], const En
     }
   }
   f->starts = starts;
-  f->known = 0;
+  memset(f->sortedLength, 0, 64);
   uint32_t least;
   f->due = f->dsp->leastBytes(f->cuts, &least);
   f->next = least == 255 ? 256 : least + 1;

@@ -12,23 +12,32 @@ namespace {
 // The length from which a run's values are sorted by the network rather than inserted.
 const uint32_t kSortFrom = 8;
 
+// The network's masks kept out of the step's registers: few runs are sorted whole.
+__attribute__((noinline)) void SortRunApart(uint8_t sorted[16], const uint8_t* values, uint32_t n) {
+  Sse2SortRun(sorted, values, n);
+}
+
 struct Sse2RunOps {
   __m128i tolerance;  // in every byte
-  uint32_t Length(const uint8_t column[16], uint32_t limit) const {
+  // The first range past the tolerance or the limit, whichever comes first (bit 16 of the
+  // inverted mask is set: 16 at most).
+  uint32_t Length(const uint8_t column[16], uint32_t limitBit) const {
     __m128i c = _mm_load_si128((const __m128i*)(const void*)column);
     __m128i within = _mm_cmpeq_epi8(_mm_subs_epu8(c, tolerance), _mm_setzero_si128());
-    uint32_t n = (uint32_t)__builtin_ctz(~(uint32_t)_mm_movemask_epi8(within));
-    return n < limit ? n : limit;
+    return (uint32_t)__builtin_ctz(~(uint32_t)_mm_movemask_epi8(within) | limitBit);
   }
-  // The series' values have 16 bytes behind every start.
+  // The series' values have 16 bytes behind every start; its sorted values are only ever
+  // stored by the network and the insertion, both of which leave 255 behind them.
   void Insert(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) const {
     if (count == 0 && add >= kSortFrom) {
-      Sse2SortRun(sorted, values, add);
+      SortRunApart(sorted, values, add);
     } else {
-      Sse2InsertInto(sorted, count, values, add);
+      Sse2InsertIntoPadded(sorted, count, values, add);
     }
   }
-  uint64_t Least(const uint8_t cuts[64], uint32_t* least) const { return Sse2Least64(cuts, least); }
+  uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {
+    return Sse2LeastAtStarts(cuts, starts, least);
+  }
 };
 
 }  // namespace

@@ -31,17 +31,31 @@ inline void FillRun(uint8_t* out, uint32_t value, uint32_t n) {
   }
 }
 
+// Bit s: 1 << the longest run from s (16, or up to the end of the block).
+struct RunLimitBits {
+  uint32_t bit[64];
+};
+constexpr RunLimitBits MakeRunLimitBits() {
+  RunLimitBits b{};
+  for (uint32_t s = 0; s < 64; s++) b.bit[s] = 1u << (64 - s < 16 ? 64 - s : 16);
+  return b;
+}
+inline constexpr RunLimitBits kRunLimitBits = MakeRunLimitBits();
+
 // The run from s at the series' tolerance: the values while their range stays within it (the
 // ranges of the column rise with the length), filled with its median. Returns its length.
-// Ops::Length(column, limit) gives the length (at most limit), Ops::Insert inserts as
-// insertSorted does.
+// Ops::Length(column, limitBit) gives the length (at most the limit, limitBit = 1 << limit),
+// Ops::Insert inserts as insertSorted does.
 template <class Ops>
 inline uint32_t SeriesRunWith(RunFillSeries* f, uint32_t s, const Ops& ops) {
   const uint8_t* values = f->values;
-  const uint8_t* column = f->columns[s];
-  uint32_t limit = 64 - s < 16 ? 64 - s : 16;
-  uint32_t n = ops.Length(column, limit);
-  f->cuts[s] = n < limit ? (uint8_t)(column[n] - 1) : 255;
+  // The columns are read as the one array they are: see the cut below.
+  const uint8_t* column = &f->columns[0][0] + 16 * s;
+  uint32_t n = ops.Length(column, kRunLimitBits.bit[s]);
+  // The range with one value more cuts the run. A run of 16 reads the byte behind its column:
+  // the next column's first, the range of one value, 0, so its cut is 255, none. A run that
+  // ends the block has no cut either, which the step sets once for the fill's last start.
+  f->cuts[s] = (uint8_t)(column[n] - 1);
   uint32_t median;
   bool flat = column[n - 1] == 0;
   if (n <= 3 || flat) {
@@ -51,11 +65,10 @@ inline uint32_t SeriesRunWith(RunFillSeries* f, uint32_t s, const Ops& ops) {
                                           : (a > b ? (b > c ? b : a > c ? c : a) : (a > c ? a : b > c ? c : b));
   } else {
     uint8_t* sorted = f->sorted[s];
-    uint32_t kept = f->known >> s & 1 ? f->sortedLength[s] : 0;
+    uint32_t kept = f->sortedLength[s];
     if (kept < n) {
       ops.Insert(sorted, kept, values + s + kept, n - kept);
       f->sortedLength[s] = (uint8_t)n;
-      f->known |= 1ull << s;
     }
     median = RunMedian(sorted, n);
   }
@@ -65,31 +78,33 @@ inline uint32_t SeriesRunWith(RunFillSeries* f, uint32_t s, const Ops& ops) {
 
 // Redoes the runs from each due start on until a run ends where a run of the last fill starts
 // that the tolerance leaves alone (from there on the fill is the last one's), then finds the
-// next tolerance: the least cut of the fill's runs.
+// next tolerance: the least cut of the fill's runs. Ops::Least(cuts, starts, &least) gives the
+// least of the cuts at the starts (255 when none is less) and the starts that have it.
 template <class Ops>
 inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
-  uint64_t due = f->due;
+  uint64_t due = f->due, starts = f->starts;
   while (due) {
     uint32_t s = (uint32_t)__builtin_ctzll(due);
     for (;;) {
       uint32_t n = SeriesRunWith(f, s, ops);
       uint32_t end = s + n;
-      // Starts of the last fill inside the new run are starts no more.
-      uint64_t inside = (~0ull >> (64 - end)) & (~1ull << s);
-      for (uint64_t gone = f->starts & inside; gone; gone &= gone - 1)
-        f->cuts[__builtin_ctzll(gone)] = 255;
-      f->starts = (f->starts & ~inside) | 1ull << s;
-      due &= ~(inside | 1ull << s);
+      // Starts of the last fill inside the new run are starts no more (their cuts are left as
+      // they were: the least cut is taken over the starts only).
+      uint64_t span = (uint64_t)((1u << n) - 1) << s;  // n is at most 16
+      starts = (starts & ~span) | 1ull << s;
+      due &= ~span;
       if (end >= 64) {
         due = 0;
         break;
       }
-      if ((f->starts >> end & 1) && !(due >> end & 1)) break;
+      if ((starts & ~due) >> end & 1) break;
       s = end;
     }
   }
+  f->starts = starts;
+  f->cuts[63 - __builtin_clzll(starts)] = 255;  // the last run ends the block
   uint32_t least;
-  f->due = ops.Least(f->cuts, &least);
+  f->due = ops.Least(f->cuts, starts, &least);
   f->next = least == 255 ? 256 : least + 1;
   return f->next;
 }

@@ -16,14 +16,25 @@ inline __m128i Sse2InsertOne(__m128i v, uint32_t x) {
   return _mm_max_epu8(v, moved);
 }
 
+inline __m128i Sse2InsertAll(__m128i v, const uint8_t* values, uint32_t add) {
+  uint32_t k = 0;
+  for (; k + 2 <= add; k += 2) v = Sse2InsertOne(Sse2InsertOne(v, values[k]), values[k + 1]);
+  if (k < add) v = Sse2InsertOne(v, values[k]);
+  return v;
+}
+
 inline void Sse2InsertInto(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) {
   const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   __m128i behind = _mm_cmpgt_epi8(lanes, _mm_set1_epi8((char)(count - 1)));
   __m128i v = _mm_or_si128(_mm_loadu_si128((const __m128i*)(const void*)sorted), behind);
-  uint32_t k = 0;
-  for (; k + 2 <= add; k += 2) v = Sse2InsertOne(Sse2InsertOne(v, values[k]), values[k + 1]);
-  if (k < add) v = Sse2InsertOne(v, values[k]);
-  _mm_storeu_si128((__m128i*)(void*)sorted, v);
+  _mm_storeu_si128((__m128i*)(void*)sorted, Sse2InsertAll(v, values, add));
+}
+
+// The same into sorted values whose places behind them are 255 already (as every store here
+// leaves them); with none yet, sorted is not read.
+inline void Sse2InsertIntoPadded(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) {
+  __m128i v = count ? _mm_loadu_si128((const __m128i*)(const void*)sorted) : _mm_set1_epi8(-1);
+  _mm_storeu_si128((__m128i*)(void*)sorted, Sse2InsertAll(v, values, add));
 }
 
 // Each byte's partner at distance 2^jj (below 16) in a sorting network: the byte i ^ 2^jj.
@@ -81,10 +92,7 @@ inline void Sse2SortRun(uint8_t sorted[16], const uint8_t* values, uint32_t n) {
 }
 
 // The least of 64 bytes, and bit i set where v[i] is that least.
-inline uint64_t Sse2Least64(const uint8_t v[64], uint32_t* least) {
-  const __m128i* p = (const __m128i*)(const void*)v;
-  __m128i a = _mm_loadu_si128(p), b = _mm_loadu_si128(p + 1), c = _mm_loadu_si128(p + 2),
-          d = _mm_loadu_si128(p + 3);
+inline uint64_t Sse2Least64Of(__m128i a, __m128i b, __m128i c, __m128i d, uint32_t* least) {
   __m128i m = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
   m = _mm_min_epu8(m, _mm_srli_si128(m, 8));
   m = _mm_min_epu8(m, _mm_srli_si128(m, 4));
@@ -98,4 +106,30 @@ inline uint64_t Sse2Least64(const uint8_t v[64], uint32_t* least) {
   uint64_t high = (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(c, all)) |
                   (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(d, all)) << 16;
   return low | high << 32;
+}
+
+inline uint64_t Sse2Least64(const uint8_t v[64], uint32_t* least) {
+  const __m128i* p = (const __m128i*)(const void*)v;
+  return Sse2Least64Of(_mm_loadu_si128(p), _mm_loadu_si128(p + 1), _mm_loadu_si128(p + 2),
+                       _mm_loadu_si128(p + 3), least);
+}
+
+// 16 bytes from 16 bits: 255 where the bit is clear, 0 where it is set.
+inline __m128i Sse2ClearBitBytes(uint32_t bits) {
+  const __m128i place = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  __m128i b = _mm_cvtsi32_si128((int)bits);
+  b = _mm_unpacklo_epi8(b, b);
+  b = _mm_unpacklo_epi16(b, b);
+  b = _mm_shuffle_epi32(b, 0x50);  // the low byte in lanes 0 to 7, the high one in 8 to 15
+  return _mm_cmpeq_epi8(_mm_and_si128(b, place), _mm_setzero_si128());
+}
+
+// Sse2Least64 over the bytes whose bit in starts is set, the others taken as 255.
+inline uint64_t Sse2LeastAtStarts(const uint8_t v[64], uint64_t starts, uint32_t* least) {
+  const __m128i* p = (const __m128i*)(const void*)v;
+  __m128i a = _mm_or_si128(_mm_loadu_si128(p), Sse2ClearBitBytes((uint32_t)starts & 0xFFFF));
+  __m128i b = _mm_or_si128(_mm_loadu_si128(p + 1), Sse2ClearBitBytes((uint32_t)(starts >> 16) & 0xFFFF));
+  __m128i c = _mm_or_si128(_mm_loadu_si128(p + 2), Sse2ClearBitBytes((uint32_t)(starts >> 32) & 0xFFFF));
+  __m128i d = _mm_or_si128(_mm_loadu_si128(p + 3), Sse2ClearBitBytes((uint32_t)(starts >> 48)));
+  return Sse2Least64Of(a, b, c, d, least);
 }
