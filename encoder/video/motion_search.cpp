@@ -183,11 +183,31 @@ void MotionSearchBlock(const uint8_t* reference, const uint16_t* rowSums, const 
   GetBlock8x8(source + at, width, block);
   uint16_t blockRows[8];
   for (uint32_t r = 0; r < 8; r++) blockRows[r] = (uint16_t)Sad8(block + 8 * r, kZeros);
+  size_t pitch = MotionRowSumsPitch(width);
+  uint32_t inSpan = span == 32 ? UINT32_MAX : (1u << span) - 1;
+  uint32_t fromZero = (uint32_t)-xmin;  // the place of x = 0: 0 to xmax first, then xmin to -1
+  // The line of y = 0 is the first in the order, so an exact match on it is the choice: its
+  // offsets whose first and last rows' sums are the block's are tried, in the order, before any
+  // window of bounds is made (a picture moving sideways, or not at all, often ends here).
+  const uint16_t* lineFirst = rowSums + (size_t)y0 * pitch + x0 + xmin;
+  const uint16_t* lineLast = lineFirst + 7 * pitch;
+  alignas(16) uint16_t apart[32];  // 0 where both sums are the block's (sums below 2048)
+  for (uint32_t i = 0; i < 32; i++)
+    apart[i] = (uint16_t)((lineFirst[i] ^ blockRows[0]) | (lineLast[i] ^ blockRows[7]));
+  uint32_t alike = dsp.boundsBelow(apart, 1) & inSpan & ~(1u << fromZero);  // x = 0 is not one
+  if (alike != 0) {
+    static const uint16_t kNoBound[32] = {};
+    uint32_t found = 0;
+    if (dsp.sadOpen(reference + at + xmin, width, block, kNoBound, alike, fromZero, 1, &found) == 0) {
+      *mx = (int8_t)(xmin + (int32_t)found);
+      *my = 0;
+      return;
+    }
+  }
   // The window's rows of eight-value sums, one per offset on the x axis, from the plane's.
   alignas(16) uint16_t bounds[kWindowRows][32];
   uint32_t rowLeast[kWindowRows];
   const uint8_t* corner = reference + (size_t)(y0 + ymin) * width + x0 + xmin;
-  size_t pitch = MotionRowSumsPitch(width);
   dsp.motionBounds(rowSums + (size_t)(y0 + ymin) * pitch + x0 + xmin, pitch, blockRows, span,
                    offsetRows, bounds, rowLeast);
   uint32_t seedRow = 0;
@@ -199,8 +219,6 @@ void MotionSearchBlock(const uint8_t* reference, const uint16_t* rowSums, const 
                                  UINT32_MAX - 1);
   uint32_t best = UINT32_MAX;
   int32_t bestX = 0, bestY = 0;
-  uint32_t inSpan = span == 32 ? UINT32_MAX : (1u << span) - 1;
-  uint32_t fromZero = (uint32_t)-xmin;  // the place of x = 0: 0 to xmax first, then xmin to -1
   for (int32_t iy = 0; iy <= ymax - ymin; iy++) {
     int32_t y = iy <= ymax ? iy : ymin + (iy - ymax - 1);
     uint32_t r = (uint32_t)(y - ymin);

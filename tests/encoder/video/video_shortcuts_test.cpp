@@ -245,6 +245,52 @@ TEST(MotionSearch, OnlyAnExactMatchAtZeroEndsTheSearch) {
   }
 }
 
+// An exact match on the line of y = 0 (the first searched) is found before any bounds, and must
+// be the first exact one in the order (0 to 15, then -15 to -1): stripes that repeat every few
+// pixels give several, and a decoy there whose first and last rows have the block's sums but
+// whose middle does not must not be taken for one.
+TEST(MotionSearch, ExactMatchesOnTheZeroLineKeepTheOrder) {
+  const uint32_t w = 64, h = 48, k = 2 * (w / 8) + 3, x0 = 24, y0 = 16;
+  struct Case {
+    uint32_t period;
+    int32_t shiftX, shiftY;
+    bool decoy;
+    int32_t wantX, wantY;
+  };
+  const Case cases[] = {
+      {7, 3, 0, false, 3, 0},      // also at 10, -4 and -11
+      {20, -5, 0, false, 15, 0},   // 15 comes before -5
+      {64, -6, 0, false, -6, 0},   // one match only, on the left
+      {64, 15, 0, false, 15, 0},   // the window's last offset
+      {64, -15, 0, false, -15, 0}, // its first
+      {64, 0, -2, true, 0, -2},    // the decoy at (12, 0) is no match
+  };
+  for (const Case& c : cases) {
+    FixtureRng rng{11};
+    std::vector<uint8_t> pattern(c.period * h), src(w * h), ref(w * h);
+    for (auto& v : pattern) v = (uint8_t)rng.Next();
+    for (uint32_t y = 0; y < h; y++)
+      for (uint32_t x = 0; x < w; x++) src[y * w + x] = pattern[y * c.period + x % c.period];
+    for (uint32_t y = 0; y < h; y++)
+      for (uint32_t x = 0; x < w; x++) {
+        uint32_t sx = (uint32_t)((int32_t)x - c.shiftX + (int32_t)w) % w;
+        uint32_t sy = (uint32_t)((int32_t)y - c.shiftY + (int32_t)h) % h;
+        ref[y * w + x] = src[sy * w + sx];
+      }
+    if (c.decoy)
+      for (uint32_t r : {0u, 7u})  // the block's first and last rows, reversed: the same sums
+        for (uint32_t i = 0; i < 8; i++) ref[(y0 + r) * w + x0 + 12 + i] = src[(y0 + r) * w + x0 + 7 - i];
+    std::vector<uint16_t> sums = MotionRowSumsOf(ref, src, w, h);
+    int8_t fx, fy, px, py;
+    FullMotionSearchBlock(ref.data(), src.data(), w, h, k, kMotionRange, &fx, &fy);
+    MotionSearchBlock(ref.data(), sums.data(), src.data(), w, h, k, kMotionRange, &px, &py);
+    EXPECT_EQ(fx, c.wantX) << "period " << c.period << " shift " << c.shiftX << ", " << c.shiftY;
+    EXPECT_EQ(fy, c.wantY) << "period " << c.period << " shift " << c.shiftX << ", " << c.shiftY;
+    EXPECT_EQ(px, c.wantX) << "period " << c.period << " shift " << c.shiftX << ", " << c.shiftY;
+    EXPECT_EQ(py, c.wantY) << "period " << c.period << " shift " << c.shiftX << ", " << c.shiftY;
+  }
+}
+
 namespace {
 
 // Both reductions of a list, sorted and plain, place the same points (every field) in the same
