@@ -274,12 +274,14 @@ uint64_t Sse2CoefficientBits(const int16_t block[64]) {
   const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi32(126);
   const __m128i noDc = _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0);
   const __m128i low16 = _mm_set1_epi32(0xFFFF);
-  __m128i zeros = zero;  // -1 per value that is 0 (the DC value counts as one)
+  // -1 per value that is 0 (the DC value counts as one), a byte each for the values of a
+  // row pair packed with signed saturation (which keeps a value 0 or not): four to a byte.
+  __m128i zeros = zero;
   __m128i length[4];     // the squares of rows 2k and 2k + 1, one a 32-bit lane
   for (int k = 0; k < 4; k++) {
     __m128i a = Load16((const uint8_t*)(block + 16 * k)), b = Load16((const uint8_t*)(block + 16 * k + 8));
     if (k == 0) a = _mm_and_si128(a, noDc);
-    zeros = _mm_add_epi16(zeros, _mm_add_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero)));
+    zeros = _mm_add_epi8(zeros, _mm_cmpeq_epi8(_mm_packs_epi16(a, b), zero));
     // |v| (-32768 stays 0x8000, of length 16) of both rows, ORed down to one value a square.
     __m128i m = _mm_or_si128(_mm_max_epi16(a, _mm_sub_epi16(zero, a)), _mm_max_epi16(b, _mm_sub_epi16(zero, b)));
     m = _mm_and_si128(_mm_or_si128(m, _mm_srli_epi32(m, 16)), low16);
@@ -305,15 +307,14 @@ uint64_t Sse2CoefficientBits(const int16_t block[64]) {
   // The squares outside the top-left quadrant.
   __m128i outer = _mm_and_si128(l, _mm_setr_epi8(0, 0, -1, -1, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
   // Per byte 4m + 3s + 3L + [m != 0] + [s != 0] + [L != 0] (at most 114, m and s lying
-  // inside the top-left quadrant and L outside it), and N as the count of values that are not
-  // 0 in each 16-bit lane (at most 8, in the low byte): no byte passes 255, PSADBW sums them.
-  const __m128i one = _mm_set1_epi8(1);
+  // inside the top-left quadrant and L outside it), each [x != 0] as 1 plus the -1 of x == 0 (a
+  // byte masked out is 0 and adds 1 - 1), and N as the count of values that are not 0 in each
+  // byte (at most 4): no byte passes 255, PSADBW sums them.
   __m128i m2 = _mm_add_epi8(m, m), s3 = _mm_add_epi8(_mm_add_epi8(s, s), s);
   __m128i bytes = _mm_add_epi8(_mm_add_epi8(m2, m2), _mm_add_epi8(s3, _mm_add_epi8(_mm_add_epi8(outer, outer), outer)));
-  __m128i nonzero = _mm_add_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(m, zero), one),
-                                 _mm_andnot_si128(_mm_cmpeq_epi8(s, zero), one));
-  nonzero = _mm_add_epi8(nonzero, _mm_andnot_si128(_mm_cmpeq_epi8(outer, zero), one));
-  bytes = _mm_add_epi8(_mm_add_epi8(bytes, nonzero), _mm_add_epi16(_mm_set1_epi16(8), zeros));
+  __m128i isZero = _mm_add_epi8(_mm_add_epi8(_mm_cmpeq_epi8(m, zero), _mm_cmpeq_epi8(s, zero)),
+                                _mm_add_epi8(_mm_cmpeq_epi8(outer, zero), zeros));
+  bytes = _mm_add_epi8(_mm_add_epi8(bytes, isZero), _mm_set1_epi8(3 + 4));
   __m128i sum = _mm_sad_epu8(bytes, zero);
   return (uint64_t)(4 + 6 * w + Total(sum));
 }
