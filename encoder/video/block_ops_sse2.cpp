@@ -271,13 +271,13 @@ void Sse2InsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values,
 // magnitudes (the OR's top bit is the largest top bit), found through the float exponent as in
 // Sse2CoefficientSquares.
 uint64_t Sse2CoefficientBits(const int16_t block[64]) {
-  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi32(126);
+  const __m128i zero = _mm_setzero_si128();
   const __m128i noDc = _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0);
   const __m128i low16 = _mm_set1_epi32(0xFFFF);
   // -1 per value that is 0 (the DC value counts as one), a byte each for the values of a
   // row pair packed with signed saturation (which keeps a value 0 or not): four to a byte.
   __m128i zeros = zero;
-  __m128i length[4];     // the squares of rows 2k and 2k + 1, one a 32-bit lane
+  __m128i exponent[4];  // the squares of rows 2k and 2k + 1, one a 32-bit lane
   for (int k = 0; k < 4; k++) {
     __m128i a = Load16((const uint8_t*)(block + 16 * k)), b = Load16((const uint8_t*)(block + 16 * k + 8));
     if (k == 0) a = _mm_and_si128(a, noDc);
@@ -285,12 +285,13 @@ uint64_t Sse2CoefficientBits(const int16_t block[64]) {
     // |v| (-32768 stays 0x8000, of length 16) of both rows, ORed down to one value a square.
     __m128i m = _mm_or_si128(_mm_max_epi16(a, _mm_sub_epi16(zero, a)), _mm_max_epi16(b, _mm_sub_epi16(zero, b)));
     m = _mm_and_si128(_mm_or_si128(m, _mm_srli_epi32(m, 16)), low16);
-    __m128i e = _mm_sub_epi32(_mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(m)), 23), bias);
-    length[k] = _mm_max_epi16(e, zero);  // 0 gave -126
+    exponent[k] = _mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(m)), 23);  // 0, or 127 to 142
   }
-  // One byte a square (square k at byte k), then the quadrant maxima at bytes 0 (top left),
-  // 2 (top right), 8 (bottom left) and 10 (bottom right), and w.
-  __m128i l = _mm_packus_epi16(_mm_packs_epi32(length[0], length[1]), _mm_packs_epi32(length[2], length[3]));
+  // One byte a square (square k at byte k), the exponents packed as they are (none passes 142)
+  // and the length their excess over 126, 0 taking none; then the quadrant maxima at bytes 0
+  // (top left), 2 (top right), 8 (bottom left) and 10 (bottom right), and w.
+  __m128i l = _mm_packus_epi16(_mm_packs_epi32(exponent[0], exponent[1]), _mm_packs_epi32(exponent[2], exponent[3]));
+  l = _mm_subs_epu8(l, _mm_set1_epi8(126));
   __m128i rows = _mm_max_epu8(l, _mm_srli_si128(l, 4));
   __m128i quadrant = _mm_max_epu8(rows, _mm_srli_epi16(rows, 8));
   __m128i all = _mm_max_epu8(quadrant, _mm_srli_si128(quadrant, 8));
