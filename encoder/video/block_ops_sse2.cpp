@@ -271,24 +271,27 @@ void Sse2InsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values,
 // magnitudes (the OR's top bit is the largest top bit), found through the float exponent as in
 // Sse2CoefficientSquares.
 uint64_t Sse2CoefficientBits(const int16_t block[64]) {
-  const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi32(126);
+  const __m128i zero = _mm_setzero_si128();
   const __m128i noDc = _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0);
   const __m128i low16 = _mm_set1_epi32(0xFFFF);
-  __m128i zeros = zero;  // -1 per value that is 0 (the DC value counts as one)
-  __m128i length[4];     // the squares of rows 2k and 2k + 1, one a 32-bit lane
+  // -1 per value that is 0 (the DC value counts as one), a byte each for the values of a
+  // row pair packed with signed saturation (which keeps a value 0 or not): four to a byte.
+  __m128i zeros = zero;
+  __m128i exponent[4];  // the squares of rows 2k and 2k + 1, one a 32-bit lane
   for (int k = 0; k < 4; k++) {
     __m128i a = Load16((const uint8_t*)(block + 16 * k)), b = Load16((const uint8_t*)(block + 16 * k + 8));
     if (k == 0) a = _mm_and_si128(a, noDc);
-    zeros = _mm_add_epi16(zeros, _mm_add_epi16(_mm_cmpeq_epi16(a, zero), _mm_cmpeq_epi16(b, zero)));
+    zeros = _mm_add_epi8(zeros, _mm_cmpeq_epi8(_mm_packs_epi16(a, b), zero));
     // |v| (-32768 stays 0x8000, of length 16) of both rows, ORed down to one value a square.
     __m128i m = _mm_or_si128(_mm_max_epi16(a, _mm_sub_epi16(zero, a)), _mm_max_epi16(b, _mm_sub_epi16(zero, b)));
     m = _mm_and_si128(_mm_or_si128(m, _mm_srli_epi32(m, 16)), low16);
-    __m128i e = _mm_sub_epi32(_mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(m)), 23), bias);
-    length[k] = _mm_max_epi16(e, zero);  // 0 gave -126
+    exponent[k] = _mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(m)), 23);  // 0, or 127 to 142
   }
-  // One byte a square (square k at byte k), then the quadrant maxima at bytes 0 (top left),
-  // 2 (top right), 8 (bottom left) and 10 (bottom right), and w.
-  __m128i l = _mm_packus_epi16(_mm_packs_epi32(length[0], length[1]), _mm_packs_epi32(length[2], length[3]));
+  // One byte a square (square k at byte k), the exponents packed as they are (none passes 142)
+  // and the length their excess over 126, 0 taking none; then the quadrant maxima at bytes 0
+  // (top left), 2 (top right), 8 (bottom left) and 10 (bottom right), and w.
+  __m128i l = _mm_packus_epi16(_mm_packs_epi32(exponent[0], exponent[1]), _mm_packs_epi32(exponent[2], exponent[3]));
+  l = _mm_subs_epu8(l, _mm_set1_epi8(126));
   __m128i rows = _mm_max_epu8(l, _mm_srli_si128(l, 4));
   __m128i quadrant = _mm_max_epu8(rows, _mm_srli_epi16(rows, 8));
   __m128i all = _mm_max_epu8(quadrant, _mm_srli_si128(quadrant, 8));
@@ -305,15 +308,14 @@ uint64_t Sse2CoefficientBits(const int16_t block[64]) {
   // The squares outside the top-left quadrant.
   __m128i outer = _mm_and_si128(l, _mm_setr_epi8(0, 0, -1, -1, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
   // Per byte 4m + 3s + 3L + [m != 0] + [s != 0] + [L != 0] (at most 114, m and s lying
-  // inside the top-left quadrant and L outside it), and N as the count of values that are not
-  // 0 in each 16-bit lane (at most 8, in the low byte): no byte passes 255, PSADBW sums them.
-  const __m128i one = _mm_set1_epi8(1);
+  // inside the top-left quadrant and L outside it), each [x != 0] as 1 plus the -1 of x == 0 (a
+  // byte masked out is 0 and adds 1 - 1), and N as the count of values that are not 0 in each
+  // byte (at most 4): no byte passes 255, PSADBW sums them.
   __m128i m2 = _mm_add_epi8(m, m), s3 = _mm_add_epi8(_mm_add_epi8(s, s), s);
   __m128i bytes = _mm_add_epi8(_mm_add_epi8(m2, m2), _mm_add_epi8(s3, _mm_add_epi8(_mm_add_epi8(outer, outer), outer)));
-  __m128i nonzero = _mm_add_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(m, zero), one),
-                                 _mm_andnot_si128(_mm_cmpeq_epi8(s, zero), one));
-  nonzero = _mm_add_epi8(nonzero, _mm_andnot_si128(_mm_cmpeq_epi8(outer, zero), one));
-  bytes = _mm_add_epi8(_mm_add_epi8(bytes, nonzero), _mm_add_epi16(_mm_set1_epi16(8), zeros));
+  __m128i isZero = _mm_add_epi8(_mm_add_epi8(_mm_cmpeq_epi8(m, zero), _mm_cmpeq_epi8(s, zero)),
+                                _mm_add_epi8(_mm_cmpeq_epi8(outer, zero), zeros));
+  bytes = _mm_add_epi8(_mm_add_epi8(bytes, isZero), _mm_set1_epi8(3 + 4));
   __m128i sum = _mm_sad_epu8(bytes, zero);
   return (uint64_t)(4 + 6 * w + Total(sum));
 }
@@ -434,17 +436,8 @@ void Sse2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
   QuantiseNextScaled<false>(r, in, out);
 }
 
-// The forward DCT's products v c >> 11 (c below 2^15 in every 16-bit lane). In the row pass the
-// values are bytes times 256 (at most 65280 in size), so no argument of a product passes 2^19
-// (each is a sum of at most eight of them, with signs) and no product (c at most 2676, and at
-// most 1448 for the sums of eight) passes 2^31: the product's low 32 bits are the product.
-// PMULLW gives lo(lo(v) c) and lo(hi(v) c) in place, PMULHUW hi(lo(v) c), which goes 16 bits up.
-inline __m128i FdctScaleNarrow(__m128i v, __m128i c) {
-  __m128i low = _mm_mullo_epi16(v, c), high = _mm_mulhi_epu16(v, c);
-  return _mm_srai_epi32(_mm_add_epi16(low, _mm_slli_epi32(high, 16)), 11);
-}
-
-// The column pass's products pass 32 bits. With v = 2^16 h + l (h signed, l not), the floored
+// The forward DCT's products v c >> 11 (c below 2^15 in every 16-bit lane). The column pass's
+// products pass 32 bits. With v = 2^16 h + l (h signed, l not), the floored
 // quotient is 32 h c + (l c >> 11) exactly, and both products fit 32 bits: l c from PMULLW and
 // PMULHUW, h c from PMULLW and PMULHW. The sum is taken modulo 2^32, as the plain cast takes it.
 inline __m128i FdctScaleWide(__m128i v, __m128i c) {
@@ -456,12 +449,9 @@ inline __m128i FdctScaleWide(__m128i v, __m128i c) {
   return _mm_add_epi32(_mm_slli_epi32(hc, 5), _mm_srli_epi32(lc, 11));
 }
 
-// forward_dct.cpp's Pass over x[0..7], each lane a line of its own.
-template <bool kWide>
+// forward_dct.cpp's Pass over x[0..7], each lane a line of its own (the column pass).
 inline void FdctPass(__m128i x[8]) {
-  auto scale = [](__m128i v, int16_t c) {
-    return kWide ? FdctScaleWide(v, _mm_set1_epi16(c)) : FdctScaleNarrow(v, _mm_set1_epi16(c));
-  };
+  auto scale = [](__m128i v, int16_t c) { return FdctScaleWide(v, _mm_set1_epi16(c)); };
   __m128i s07 = _mm_add_epi32(x[0], x[7]), d07 = _mm_sub_epi32(x[0], x[7]);
   __m128i s16 = _mm_add_epi32(x[1], x[6]), d16 = _mm_sub_epi32(x[1], x[6]);
   __m128i s25 = _mm_add_epi32(x[2], x[5]), d25 = _mm_sub_epi32(x[2], x[5]);
@@ -485,23 +475,70 @@ inline void FdctPass(__m128i x[8]) {
   x[7] = _mm_sub_epi32(z11, z4);
 }
 
+// 256 v of the 16-bit lanes, in 32-bit lanes: lanes 0-3 to lo, 4-7 to hi.
+inline void Widen256(__m128i v, __m128i* lo, __m128i* hi) {
+  *lo = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_setzero_si128(), v), 8);
+  *hi = _mm_srai_epi32(_mm_unpackhi_epi16(_mm_setzero_si128(), v), 8);
+}
+
+// 256 v c >> 11 = v c >> 3 of the 16-bit lanes, in 32-bit lanes as Widen256 lays them out: the
+// whole product from PMULLW and PMULHW.
+inline void Eighth(__m128i v, int16_t c, __m128i* lo, __m128i* hi) {
+  const __m128i k = _mm_set1_epi16(c);
+  __m128i low = _mm_mullo_epi16(v, k), high = _mm_mulhi_epi16(v, k);
+  *lo = _mm_srai_epi32(_mm_unpacklo_epi16(low, high), 3);
+  *hi = _mm_srai_epi32(_mm_unpackhi_epi16(low, high), 3);
+}
+
+// FdctPass over 256 x[0..7] (the row pass), each lane a line of its own, results in 32-bit lanes
+// (lines 0-3 to left, 4-7 to right). Every product's argument there is 256 times a sum of at most
+// eight of the values with signs, so the sums are taken of the values themselves, within 16 bits
+// (at most 8 x 255 in size), and only what goes on past a product is widened; no product of such
+// a sum (c at most 2676) passes 2^31.
+inline void FdctFirstPass(const __m128i x[8], __m128i left[8], __m128i right[8]) {
+  __m128i s07 = _mm_add_epi16(x[0], x[7]), d07 = _mm_sub_epi16(x[0], x[7]);
+  __m128i s16 = _mm_add_epi16(x[1], x[6]), d16 = _mm_sub_epi16(x[1], x[6]);
+  __m128i s25 = _mm_add_epi16(x[2], x[5]), d25 = _mm_sub_epi16(x[2], x[5]);
+  __m128i s34 = _mm_add_epi16(x[3], x[4]), d34 = _mm_sub_epi16(x[3], x[4]);
+  __m128i t10 = _mm_add_epi16(s07, s34), t13 = _mm_sub_epi16(s07, s34);
+  __m128i t11 = _mm_add_epi16(s16, s25), t12 = _mm_sub_epi16(s16, s25);
+  Widen256(_mm_add_epi16(t10, t11), &left[0], &right[0]);
+  Widen256(_mm_sub_epi16(t10, t11), &left[4], &right[4]);
+  __m128i a[2], b[2], c[2], d[2], e[2];
+  Eighth(_mm_add_epi16(t12, t13), 1448, &a[0], &a[1]);  // z1
+  Widen256(t13, &b[0], &b[1]);
+  left[2] = _mm_add_epi32(b[0], a[0]);
+  right[2] = _mm_add_epi32(b[1], a[1]);
+  left[6] = _mm_sub_epi32(b[0], a[0]);
+  right[6] = _mm_sub_epi32(b[1], a[1]);
+  __m128i p10 = _mm_add_epi16(d34, d25), p11 = _mm_add_epi16(d25, d16), p12 = _mm_add_epi16(d16, d07);
+  Eighth(_mm_sub_epi16(p10, p12), 784, &a[0], &a[1]);  // z5
+  Eighth(p10, 1108, &b[0], &b[1]);
+  Eighth(p12, 2676, &c[0], &c[1]);
+  Eighth(p11, 1448, &d[0], &d[1]);  // z3
+  Widen256(d07, &e[0], &e[1]);
+  __m128i* out[2] = {left, right};
+  for (int h = 0; h < 2; h++) {
+    __m128i z2 = _mm_add_epi32(b[h], a[h]), z4 = _mm_add_epi32(c[h], a[h]);
+    __m128i z11 = _mm_add_epi32(e[h], d[h]), z13 = _mm_sub_epi32(e[h], d[h]);
+    out[h][5] = _mm_add_epi32(z13, z2);
+    out[h][3] = _mm_sub_epi32(z13, z2);
+    out[h][1] = _mm_add_epi32(z11, z4);
+    out[h][7] = _mm_sub_epi32(z11, z4);
+  }
+}
+
 // Rows of sixteen-bit values in: the row pass with lanes for rows (after a transpose), the
 // column pass with lanes for columns (after another), stored row by row.
 void ForwardDctRows(__m128i rows[8], int32_t out[64]) {
   Transpose8x16(rows);  // rows[k] now holds column k
   __m128i left[8], right[8];
-  for (int k = 0; k < 8; k++) {
-    // v * 256, sign and all: v in the top half, shifted down by 8.
-    left[k] = _mm_srai_epi32(_mm_unpacklo_epi16(_mm_setzero_si128(), rows[k]), 8);
-    right[k] = _mm_srai_epi32(_mm_unpackhi_epi16(_mm_setzero_si128(), rows[k]), 8);
-  }
-  FdctPass<false>(left);  // rows 0-3, entry k in left[k]
-  FdctPass<false>(right);
+  FdctFirstPass(rows, left, right);  // rows 0-3, entry k in left[k]; rows 4-7 in right[k]
   // The 8x8 result, held with left[k] (rows 0-3 of entry k) and right[k] (rows 4-7), transposed
   // to rows.
   Transpose8x32(left, right);
-  FdctPass<true>(left);  // columns 0-3, row v in left[v]
-  FdctPass<true>(right);
+  FdctPass(left);  // columns 0-3, row v in left[v]
+  FdctPass(right);
   for (int v = 0; v < 8; v++) {
     _mm_storeu_si128((__m128i*)(void*)(out + 8 * v), left[v]);
     _mm_storeu_si128((__m128i*)(void*)(out + 8 * v + 4), right[v]);

@@ -8,8 +8,11 @@ void MakeNarrowDequant(const int32_t dequant[64], NarrowDequant* n) {
   n->d = dequant;
   for (int i = 0; i < 64; i++) {
     uint32_t d = (uint32_t)dequant[i];
-    n->low[i] = (int16_t)(d & 0x7FFF);
-    n->high[i] = (int16_t)(d >> 15);
+    // The fraction is the low 16 bits of 32 d taken as signed, the whole what is left (below
+    // 2^14 for d below 2^25).
+    int32_t fraction = (int32_t)((32 * d) & 0xFFFF) - (int32_t)((32 * d) & 0x8000) * 2;
+    n->fraction[i] = (int16_t)fraction;
+    n->whole[i] = (int16_t)(((int64_t)32 * d - fraction) / 65536);
     // |c| d <= 32766 x 2048 keeps c d >> 11 within -32767 to 32766 for either sign.
     uint32_t limit = 32766u * 2048u / d;
     bool additive = (i == 0 || i == 4 || i == 32 || i == 36);

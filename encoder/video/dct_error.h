@@ -5,15 +5,16 @@
 #pragma once
 #include <stdint.h>
 
-// A dequantiser table in the form the 16-bit lanes take: each multiplier split into its low 15
-// bits and the rest (d = 32768 high + low), and per entry the largest quantised magnitude whose dequantised value
-// (value x multiplier >> 11) surely fits 16 bits (32767 at the four entries that only ever add
-// to the result and may wrap), and twice that: a value c is within the limit when c + limit,
+// A dequantiser table in the form the 16-bit lanes take: each multiplier d split as
+// 32 d = 65536 whole + fraction (fraction from -32768 to 32767), so that c d >> 11 is
+// c whole + (c fraction >> 16), and per entry the largest quantised magnitude whose dequantised
+// value (value x multiplier >> 11) surely fits 16 bits (32767 at the four entries that only ever
+// add to the result and may wrap), and twice that: a value c is within the limit when c + limit,
 // modulo 65536, is at most twice the limit.
 struct NarrowDequant {
   const int32_t* d;  // the table itself
-  alignas(16) int16_t low[64];
-  alignas(16) int16_t high[64];
+  alignas(16) int16_t whole[64];
+  alignas(16) int16_t fraction[64];
   alignas(16) int16_t limit[64];
   alignas(16) uint16_t span[64];
 };

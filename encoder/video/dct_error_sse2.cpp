@@ -122,14 +122,12 @@ inline __m128i Above(__m128i v, int16_t limit) { return _mm_cmpgt_epi16(v, _mm_s
 // and 2i + 1), or false when the values are too large for the 16-bit lanes; the coefficients
 // lie in the first kRows rows and kColumns columns (2, 4 or 8 each).
 // Row v of the dequantised values, low 16 bits, with the row's fit test ORed into over:
-// c d >> 11 = 16 (c high + 2 (c low >> 16)) + ((c low) mod 65536 >> 11), PMULHW giving the high
-// half of c low (low is below 32768).
+// c d >> 11 = c 32 d >> 16 = c whole + (c fraction >> 16) for any c, as c 32 d is 65536 c whole
+// + c fraction; PMULLW gives the first term's low 16 bits, PMULHW the second (as in Scale).
 inline __m128i Dequantise(const int16_t* coefficients, const NarrowDequant& n, int v, __m128i* over) {
-  __m128i c = Load(coefficients + 8 * v), low = Load(n.low + 8 * v);
-  __m128i part = _mm_mullo_epi16(c, low), carry = _mm_mulhi_epi16(c, low);
-  __m128i whole = _mm_add_epi16(_mm_mullo_epi16(c, Load(n.high + 8 * v)), _mm_add_epi16(carry, carry));
+  __m128i c = Load(coefficients + 8 * v);
   *over = _mm_or_si128(*over, _mm_subs_epu16(_mm_add_epi16(c, Load(n.limit + 8 * v)), Load(n.span + 8 * v)));
-  return _mm_add_epi16(_mm_slli_epi16(whole, 4), _mm_srli_epi16(part, 11));
+  return _mm_add_epi16(_mm_mullo_epi16(c, Load(n.whole + 8 * v)), _mm_mulhi_epi16(c, Load(n.fraction + 8 * v)));
 }
 
 template <int kRows, int kColumns>

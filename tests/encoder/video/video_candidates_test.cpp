@@ -469,8 +469,8 @@ TEST(BlockOps, NarrowDequantisersAreTheTables) {
     ASSERT_EQ(intra.d, IntraDequant.d[q]);
     ASSERT_EQ(inter.d, InterDequant.d[q]);
     for (int i = 0; i < 64; i++) {
-      ASSERT_EQ(intra.low[i] + 32768 * intra.high[i], IntraDequant.d[q][i]);
-      ASSERT_EQ(inter.low[i] + 32768 * inter.high[i], InterDequant.d[q][i]);
+      ASSERT_EQ(intra.fraction[i] + 65536 * (int64_t)intra.whole[i], 32 * (int64_t)IntraDequant.d[q][i]);
+      ASSERT_EQ(inter.fraction[i] + 65536 * (int64_t)inter.whole[i], 32 * (int64_t)InterDequant.d[q][i]);
     }
   }
 }
