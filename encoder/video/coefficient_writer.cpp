@@ -88,17 +88,15 @@ struct CodeGroupWriter {
   }
   // A residue's values are bytes, whose magnitudes and top bits a table holds. Residues are often
   // sparse, so a quad of zeros gets only what the walk can ask of it: its own top, and for the
-  // quad of a pair group (taken without a bit of its own when the pair holds a new value) its
-  // positions' tops. The walk never opens any other quad of zeros, so it never asks about their
-  // positions.
+  // quad of a pair group that holds a value elsewhere (taken without a bit of its own when the
+  // pair opens) its positions' tops. The walk never opens any other quad of zeros, so it never
+  // asks about their positions.
   void Load(const int8_t* values) {
     for (uint32_t q = 0; q < 16; q++) {
       uint32_t k = 4 * q;
       uint8_t b[4] = {(uint8_t)values[CoefficientOrder[k]], (uint8_t)values[CoefficientOrder[k + 1]],
                       (uint8_t)values[CoefficientOrder[k + 2]], (uint8_t)values[CoefficientOrder[k + 3]]};
       if ((b[0] | b[1] | b[2] | b[3]) == 0) {
-        if (q % 5 == 1)
-          for (uint32_t j = k; j < k + 4; j++) top[j] = groupTop[CodeGroup(j, GroupSingle)] = -1;
         quadTop[q] = -1;
         groupTop[CodeGroup(k, GroupQuad)] = -1;
         continue;
@@ -113,6 +111,11 @@ struct CodeGroupWriter {
       groupTop[CodeGroup(k, GroupQuad)] = (int8_t)quadTop[q];
     }
     LoadLargerGroups();
+    for (uint32_t g = 0; g < 3; g++) {
+      uint32_t k = 20 * g + 4;
+      if (quadTop[5 * g + 1] < 0 && pairTop[g] >= 0)
+        for (uint32_t j = k; j < k + 4; j++) top[j] = groupTop[CodeGroup(j, GroupSingle)] = -1;
+    }
   }
   void LoadGroups() {
     for (uint32_t q = 0; q < 16; q++) {
