@@ -63,7 +63,7 @@ static_assert(kByteMagnitudes.magnitude[128] == 128 && kByteMagnitudes.top[128] 
 // group's first position g).
 template <typename Sink>
 struct CodeGroupWriter {
-  // The tables are left as they are: Load fills every one of them before the walk asks.
+  // The tables are left as they are: Load fills every entry the walk can ask about.
   CodeGroupWriter(Sink& sink) : w(sink), plane(0) {}
   Sink& w;
   uint32_t magnitude[64];
@@ -86,22 +86,45 @@ struct CodeGroupWriter {
     }
     LoadGroups();
   }
-  // A residue's values are bytes, whose magnitudes and top bits a table holds.
+  // A residue's values are bytes, whose magnitudes and top bits a table holds. Residues are often
+  // sparse, so a quad of zeros gets only what the walk can ask of it: its own top, and for the
+  // quad of a pair group that holds a value elsewhere (taken without a bit of its own when the
+  // pair opens) its positions' tops. The walk never opens any other quad of zeros, so it never
+  // asks about their positions.
   void Load(const int8_t* values) {
-    for (uint32_t k = 0; k < 64; k++) {
-      uint8_t b = (uint8_t)values[CoefficientOrder[k]];
-      magnitude[k] = kByteMagnitudes.magnitude[b];
-      negative[k] = b >> 7;
-      top[k] = kByteMagnitudes.top[b];
-      groupTop[CodeGroup(k, GroupSingle)] = kByteMagnitudes.top[b];
+    for (uint32_t q = 0; q < 16; q++) {
+      uint32_t k = 4 * q;
+      uint8_t b[4] = {(uint8_t)values[CoefficientOrder[k]], (uint8_t)values[CoefficientOrder[k + 1]],
+                      (uint8_t)values[CoefficientOrder[k + 2]], (uint8_t)values[CoefficientOrder[k + 3]]};
+      if ((b[0] | b[1] | b[2] | b[3]) == 0) {
+        quadTop[q] = -1;
+        groupTop[CodeGroup(k, GroupQuad)] = -1;
+        continue;
+      }
+      for (uint32_t j = 0; j < 4; j++) {
+        magnitude[k + j] = kByteMagnitudes.magnitude[b[j]];
+        negative[k + j] = b[j] >> 7;
+        top[k + j] = kByteMagnitudes.top[b[j]];
+        groupTop[CodeGroup(k + j, GroupSingle)] = kByteMagnitudes.top[b[j]];
+      }
+      quadTop[q] = MaxTop(k, 4);
+      groupTop[CodeGroup(k, GroupQuad)] = (int8_t)quadTop[q];
     }
-    LoadGroups();
+    LoadLargerGroups();
+    for (uint32_t g = 0; g < 3; g++) {
+      uint32_t k = 20 * g + 4;
+      if (quadTop[5 * g + 1] < 0 && pairTop[g] >= 0)
+        for (uint32_t j = k; j < k + 4; j++) top[j] = groupTop[CodeGroup(j, GroupSingle)] = -1;
+    }
   }
   void LoadGroups() {
     for (uint32_t q = 0; q < 16; q++) {
       quadTop[q] = MaxTop(4 * q, 4);
       groupTop[CodeGroup(4 * q, GroupQuad)] = (int8_t)quadTop[q];
     }
+    LoadLargerGroups();
+  }
+  void LoadLargerGroups() {
     for (uint32_t g = 0; g < 3; g++) {
       sixteenTop[g] = MaxQuadTop(5 * g + 2, 4);
       pairTop[g] = quadTop[5 * g + 1] > sixteenTop[g] ? quadTop[5 * g + 1] : sixteenTop[g];
@@ -352,7 +375,7 @@ void WriteCutResidue(const int8_t residue[64], uint32_t limit, BitWriter& w, int
   coder.Load(residue);
   // A block of zeros has no code of its own; the reader takes a top plane of 0 and the answers
   // of an empty plane, which are what this writes for it.
-  int32_t top = coder.MaxTop(0, 64);
+  int32_t top = coder.MaxQuadTop(0, 16);
   if (top < 0) top = 0;
   PutBits(w, (uint32_t)top, 3);
   CodeGroupList list;
