@@ -110,11 +110,6 @@ uint32_t IdctAddSadPlain(const int16_t coefficients[64], const int32_t dequant[6
   return sum;
 }
 
-uint32_t InverseDctAddSad(const int16_t coefficients[64], const int32_t dequant[64],
-                          const uint8_t prediction[64], const uint8_t target[64]) {
-  return VideoKernel.idctAddSad(coefficients, dequant, prediction, target);
-}
-
 void InverseDctPixels(const int16_t coefficients[64], const int32_t dequant[64], uint8_t out[64]) {
   VideoKernel.idctPixels(coefficients, dequant, out);
 }

@@ -14,7 +14,3 @@ void InverseDctDoubled(const int16_t coefficients[64], uint32_t q, uint8_t* dst,
 
 // The 64 result pixels (row-major) before they are stored; for tests and the encoder.
 void InverseDctPixels(const int16_t coefficients[64], const int32_t dequant[64], uint8_t out[64]);
-// The encoder's error of a candidate: the sum of absolute differences of prediction + result
-// (64 bytes each, modulo 256) against target.
-uint32_t InverseDctAddSad(const int16_t coefficients[64], const int32_t dequant[64],
-                          const uint8_t prediction[64], const uint8_t target[64]);

@@ -43,7 +43,7 @@ void PlainDctTarget(const uint8_t prediction[64], const uint8_t target[64], DctT
 void Sse2DctTarget(const uint8_t prediction[64], const uint8_t target[64], DctTarget* t);
 
 // The sum of absolute differences of prediction + inverse DCT (modulo 256) against target, as
-// InverseDctAddSad gives it for n's table.
+// the decoder's IdctAddSadPlain gives it for n's table.
 uint32_t PlainDctError(const int16_t coefficients[64], const NarrowDequant* n, DctTarget* t);
 uint32_t Sse2DctError(const int16_t coefficients[64], const NarrowDequant* n, DctTarget* t);
 // The 64 pixels of the inverse DCT (row-major), as InverseDctPixels gives them for n's table.
