@@ -3,6 +3,9 @@
 
 #include <string.h>
 
+#if defined(ENCODER_VIDEO_AVX2)
+#include "encoder/video/block_ops_avx2.h"
+#endif
 #include "encoder/video/dct_error.h"
 #include "encoder/video/frame_ops.h"
 #include "platform/plat.h"
@@ -273,8 +276,25 @@ const EncoderDsp* EncoderDspInUse = &kDspPlain;
 
 namespace {
 
+#if defined(ENCODER_VIDEO_AVX2)
+// The AVX2 variant: the SSE2 table with the kernels that have an AVX2 form. Made here, from a
+// table that needs no start-up code, before the choice below (both in this file, in order).
+EncoderDsp MakeDspAvx2() {
+  EncoderDsp d = kDspSse2;
+  d.name = "avx2";
+  d.quantiseStart = Avx2QuantiseStart;
+  d.quantiseNext = Avx2QuantiseNext;
+  return d;
+}
+const EncoderDsp kDspAvx2 = MakeDspAvx2();
+#endif
+
 bool ChooseDsp() {
-  if (PlatCpuFeatures() & PlatCpuSse2) EncoderDspInUse = &kDspSse2;
+  uint32_t features = PlatCpuFeatures();
+  if (features & PlatCpuSse2) EncoderDspInUse = &kDspSse2;
+#if defined(ENCODER_VIDEO_AVX2)
+  if (features & PlatCpuAvx2) EncoderDspInUse = &kDspAvx2;
+#endif
   return true;
 }
 
@@ -286,5 +306,10 @@ const bool s_chosen = ChooseDsp();
 uint32_t EncoderDspVariants(const EncoderDsp** variants) {
   variants[0] = &kDspPlain;
   variants[1] = &kDspSse2;
-  return 2;
+  uint32_t n = 2;
+#if defined(ENCODER_VIDEO_AVX2)
+  // Only where its kernels can run.
+  if (PlatCpuFeatures() & PlatCpuAvx2) variants[n++] = &kDspAvx2;
+#endif
+  return n;
 }

@@ -1,0 +1,10 @@
+// The AVX2 kernels of the encoder (block_ops_avx2.cpp, built with AVX2 code for that file alone).
+// block_ops.cpp puts them into a copy of the SSE2 table, which start-up takes only when the
+// processor has AVX2; nothing else may call them.
+#pragma once
+#include <stdint.h>
+
+struct QuantiseInput;
+
+void Avx2QuantiseStart(const int32_t t[64], QuantiseInput* in);
+void Avx2QuantiseNext(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
