@@ -284,6 +284,7 @@ EncoderDsp MakeDspAvx2() {
   d.name = "avx2";
   d.quantiseStart = Avx2QuantiseStart;
   d.quantiseNext = Avx2QuantiseNext;
+  d.coefficientBits = Avx2CoefficientBits;
   return d;
 }
 const EncoderDsp kDspAvx2 = MakeDspAvx2();

@@ -102,3 +102,55 @@ void Avx2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
   if (in->small) return QuantiseNextScaled<true>(r, in, out);
   QuantiseNextScaled<false>(r, in, out);
 }
+
+namespace {
+
+// Rows a and b of the block as the two halves of one register.
+inline __m256i TwoRows(const int16_t* block, int a, int b) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)(const void*)(block + 8 * a))),
+                                 _mm_loadu_si128((const __m128i*)(const void*)(block + 8 * b)), 1);
+}
+
+}  // namespace
+
+// The SSE2 kernel's sum (see Sse2CoefficientBits), with two row pairs a register: rows 0, 1, 2
+// and 3 beside rows 4, 5, 6 and 7, so that one signed pack of the two registers' square lengths
+// puts the squares in order. The sixteens' maxima move to their pair groups' squares by one
+// byte shuffle.
+uint64_t Avx2CoefficientBits(const int16_t block[64]) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+  // Row pairs 0 and 2 (rows 0 and 4 in a, 1 and 5 in b), then 1 and 3.
+  __m256i a[2] = {TwoRows(block, 0, 4), TwoRows(block, 2, 6)};
+  __m256i b[2] = {TwoRows(block, 1, 5), TwoRows(block, 3, 7)};
+  a[0] = _mm256_and_si256(a[0], _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+  // -1 per value that is 0 (the DC value counts as one), two values a byte.
+  __m256i zeros = zero, exponent[2];
+  for (int k = 0; k < 2; k++) {
+    zeros = _mm256_add_epi8(zeros, _mm256_cmpeq_epi8(_mm256_packs_epi16(a[k], b[k]), zero));
+    __m256i m = _mm256_or_si256(_mm256_abs_epi16(a[k]), _mm256_abs_epi16(b[k]));  // -32768: 0x8000
+    m = _mm256_and_si256(_mm256_or_si256(m, _mm256_srli_epi32(m, 16)), low16);
+    exponent[k] = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(m)), 23);
+  }
+  __m256i words = _mm256_packs_epi32(exponent[0], exponent[1]);  // squares 0-7 | 8-15
+  __m128i l = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+  __m128i z = _mm_add_epi8(_mm256_castsi256_si128(zeros), _mm256_extracti128_si256(zeros, 1));
+  const __m128i zero128 = _mm_setzero_si128();
+  l = _mm_subs_epu8(l, _mm_set1_epi8(126));
+  __m128i rows = _mm_max_epu8(l, _mm_srli_si128(l, 4));
+  __m128i quadrant = _mm_max_epu8(rows, _mm_srli_epi16(rows, 8));
+  __m128i all = _mm_max_epu8(quadrant, _mm_srli_si128(quadrant, 8));
+  uint32_t w = (uint32_t)_mm_cvtsi128_si32(_mm_max_epu8(all, _mm_srli_si128(all, 2))) & 255;
+  if (w > 15) return 0;
+  const char o = -128;  // a shuffle index that gives 0
+  __m128i s = _mm_shuffle_epi8(quadrant, _mm_setr_epi8(o, 2, o, o, 8, 10, o, o, o, o, o, o, o, o, o, o));
+  __m128i m = _mm_max_epu8(_mm_and_si128(l, _mm_setr_epi8(0, -1, 0, 0, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)), s);
+  __m128i outer = _mm_and_si128(l, _mm_setr_epi8(0, 0, -1, -1, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+  __m128i m2 = _mm_add_epi8(m, m), s3 = _mm_add_epi8(_mm_add_epi8(s, s), s);
+  __m128i bytes = _mm_add_epi8(_mm_add_epi8(m2, m2), _mm_add_epi8(s3, _mm_add_epi8(_mm_add_epi8(outer, outer), outer)));
+  __m128i isZero = _mm_add_epi8(_mm_add_epi8(_mm_cmpeq_epi8(m, zero128), _mm_cmpeq_epi8(s, zero128)),
+                                _mm_add_epi8(_mm_cmpeq_epi8(outer, zero128), z));
+  bytes = _mm_add_epi8(_mm_add_epi8(bytes, isZero), _mm_set1_epi8(3 + 4));
+  __m128i sum = _mm_sad_epu8(bytes, zero128);
+  return (uint64_t)(4 + 6 * w) + (uint32_t)_mm_cvtsi128_si32(sum) + (uint32_t)_mm_extract_epi16(sum, 4);
+}

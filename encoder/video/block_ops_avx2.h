@@ -8,3 +8,4 @@ struct QuantiseInput;
 
 void Avx2QuantiseStart(const int32_t t[64], QuantiseInput* in);
 void Avx2QuantiseNext(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
+uint64_t Avx2CoefficientBits(const int16_t block[64]);
