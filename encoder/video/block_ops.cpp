@@ -285,6 +285,8 @@ EncoderDsp MakeDspAvx2() {
   d.quantiseStart = Avx2QuantiseStart;
   d.quantiseNext = Avx2QuantiseNext;
   d.coefficientBits = Avx2CoefficientBits;
+  d.dctError = Avx2DctError;
+  d.dctPixels = Avx2DctPixels;
   return d;
 }
 const EncoderDsp kDspAvx2 = MakeDspAvx2();

@@ -1,12 +1,14 @@
 // AVX2 kernels of the candidates' path: eight 32-bit or sixteen 16-bit lanes a register, twice
 // the SSE2 kernels' values per instruction. The file is built with AVX2 code on its own, so it
-// holds everything it uses (no inline function shared with other files, which the linker could
-// then take from here for code that runs on any processor).
+// shares no inline function of outside linkage with other files (the linker could then take
+// this file's copy for code that runs on any processor): its helpers are its own.
 #include "encoder/video/block_ops_avx2.h"
 
 #include <immintrin.h>
 
+#include "codec/video/transpose_sse2.h"
 #include "encoder/video/block_ops.h"
+#include "encoder/video/dct_error.h"
 
 namespace {
 
@@ -153,4 +155,276 @@ uint64_t Avx2CoefficientBits(const int16_t block[64]) {
   bytes = _mm_add_epi8(_mm_add_epi8(bytes, isZero), _mm_set1_epi8(3 + 4));
   __m128i sum = _mm_sad_epu8(bytes, zero128);
   return (uint64_t)(4 + 6 * w) + (uint32_t)_mm_cvtsi128_si32(sum) + (uint32_t)_mm_extract_epi16(sum, 4);
+}
+
+// The candidates' error (see dct_error_sse2.cpp, whose rules these kernels follow to the bit):
+// the 16-bit route with the dequantising, the fit tests and the bounds two rows a register, the
+// transforms as there; the 32-bit route a row a register, where the decoder's SSE2 kernel needs
+// two.
+namespace {
+
+inline __m128i Load128(const void* p) { return _mm_loadu_si128((const __m128i*)p); }
+inline __m128i Low(__m256i v) { return _mm256_castsi256_si128(v); }
+inline __m128i High(__m256i v) { return _mm256_extracti128_si256(v, 1); }
+
+// v k >> 11, low 16 bits, from 32 k = 65536 kWhole + kFraction.
+template <int kWhole, int16_t kFraction>
+inline __m128i Scale16(__m128i v) {
+  __m128i f = _mm_mulhi_epi16(v, _mm_set1_epi16(kFraction));
+  if (kWhole == 1) return _mm_add_epi16(f, v);
+  if (kWhole == 2) return _mm_add_epi16(f, _mm_add_epi16(v, v));
+  return _mm_sub_epi16(f, _mm_add_epi16(v, _mm_add_epi16(v, v)));  // kWhole == -3
+}
+
+// The decoder's transform over x[0..7] in 16-bit lanes, x[kInputs..7] taken as zero.
+template <int kInputs>
+inline void Transform16(__m128i x[8]) {
+  if (kInputs == 1) {
+    for (int i = 1; i < 8; i++) x[i] = x[0];
+    return;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i x1 = x[1], x2 = kInputs > 2 ? x[2] : zero;
+  const __m128i x3 = kInputs > 3 ? x[3] : zero, x4 = kInputs > 4 ? x[4] : zero;
+  const __m128i x5 = kInputs > 5 ? x[5] : zero, x6 = kInputs > 6 ? x[6] : zero;
+  const __m128i x7 = kInputs > 7 ? x[7] : zero;
+  __m128i t10 = _mm_add_epi16(x[0], x4), t11 = _mm_sub_epi16(x[0], x4);
+  __m128i t13 = _mm_add_epi16(x2, x6);
+  __m128i t12 = kInputs > 2 ? _mm_sub_epi16(Scale16<1, 27136>(_mm_sub_epi16(x2, x6)), t13) : zero;
+  __m128i e0 = _mm_add_epi16(t10, t13), e3 = _mm_sub_epi16(t10, t13);
+  __m128i e1 = _mm_add_epi16(t11, t12), e2 = _mm_sub_epi16(t11, t12);
+  __m128i z13 = _mm_add_epi16(x5, x3), z10 = _mm_sub_epi16(x5, x3);
+  __m128i z11 = _mm_add_epi16(x1, x7), z12 = _mm_sub_epi16(x1, x7);
+  __m128i o7 = _mm_add_epi16(z11, z13);
+  __m128i z5 = Scale16<2, -9984>(_mm_add_epi16(z10, z12));
+  __m128i r10 = _mm_sub_epi16(Scale16<1, 5408>(z12), z5);
+  __m128i r12 = kInputs > 3 ? _mm_add_epi16(Scale16<-3, 25344>(z10), z5) : z5;
+  __m128i o6 = _mm_sub_epi16(r12, o7);
+  __m128i o5 = _mm_sub_epi16(Scale16<1, 27136>(_mm_sub_epi16(z11, z13)), o6);
+  __m128i o4 = _mm_add_epi16(r10, o5);
+  x[0] = _mm_add_epi16(e0, o7);
+  x[7] = _mm_sub_epi16(e0, o7);
+  x[1] = _mm_add_epi16(e1, o6);
+  x[6] = _mm_sub_epi16(e1, o6);
+  x[2] = _mm_add_epi16(e2, o5);
+  x[5] = _mm_sub_epi16(e2, o5);
+  x[4] = _mm_add_epi16(e3, o4);
+  x[3] = _mm_sub_epi16(e3, o4);
+}
+
+// Whether every input of the second pass's products is exact (see ExactProductInputs there).
+template <int kInputs>
+inline bool ExactProductInputs16(const __m128i x[8]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i x1 = x[1], x2 = kInputs > 2 ? x[2] : zero, x3 = kInputs > 3 ? x[3] : zero;
+  const __m128i x5 = kInputs > 5 ? x[5] : zero, x6 = kInputs > 6 ? x[6] : zero;
+  const __m128i x7 = kInputs > 7 ? x[7] : zero;
+  __m128i wrong = zero;
+  auto sub = [&wrong](__m128i a, __m128i b) {
+    __m128i d = _mm_sub_epi16(a, b);
+    wrong = _mm_or_si128(wrong, _mm_xor_si128(d, _mm_subs_epi16(a, b)));
+    return d;
+  };
+  auto add = [&wrong](__m128i a, __m128i b) {
+    __m128i d = _mm_add_epi16(a, b);
+    wrong = _mm_or_si128(wrong, _mm_xor_si128(d, _mm_adds_epi16(a, b)));
+    return d;
+  };
+  __m128i z10 = sub(x5, x3), z12 = sub(x1, x7);
+  add(z10, z12);
+  sub(add(x1, x7), add(x5, x3));
+  if (kInputs > 2) sub(x2, x6);
+  return _mm_testz_si128(wrong, wrong);
+}
+
+// Rows 2p and 2p + 1 dequantised (low 16 bits), their fit test ORed into over.
+inline __m256i Dequantise2(const int16_t* coefficients, const NarrowDequant& n, int p, __m256i* over) {
+  __m256i c = Load(coefficients + 16 * p);
+  *over = _mm256_or_si256(*over, _mm256_subs_epu16(_mm256_add_epi16(c, Load(n.limit + 16 * p)), Load(n.span + 16 * p)));
+  return _mm256_add_epi16(_mm256_mullo_epi16(c, Load(n.whole + 16 * p)), _mm256_mulhi_epi16(c, Load(n.fraction + 16 * p)));
+}
+
+// |v|, -32768 taken as 32767.
+inline __m256i Magnitude(__m256i v) { return _mm256_max_epi16(v, _mm256_subs_epi16(_mm256_setzero_si256(), v)); }
+
+// The pixels column by column (out[0] columns 0 to 3, out[1] 4 to 7, eight bytes each), or
+// false when the values are too large for the 16-bit lanes. The bounds are those of the SSE2
+// kernel: per column the saturating sums of the magnitudes of rows 1, 2, 3, 5, 6 and 7 (the
+// products' inputs) and, in columns 1, 2, 3, 5, 6 and 7, of all rows weighted 1, 1, 1, 2, 1,
+// 2, 3 and 6. Saturating sums of magnitudes are the true sums or 32767 in any order, so each is
+// summed with the row pairs in the halves of a register and the halves added at the end.
+template <int kRows, int kColumns>
+bool NarrowColumns(const int16_t* coefficients, const NarrowDequant& n, __m256i out[2]) {
+  const __m256i upper = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1);
+  __m256i over = _mm256_setzero_si256(), d[4];
+  d[0] = Dequantise2(coefficients, n, 0, &over);
+  __m256i m = Magnitude(d[0]);
+  __m256i inputs = _mm256_and_si256(m, upper), weighted = m;  // [0 | m1], [m0 | m1]
+  if (kRows > 2) {
+    d[1] = Dequantise2(coefficients, n, 1, &over);
+    m = Magnitude(d[1]);
+    inputs = _mm256_adds_epi16(inputs, m);
+    weighted = _mm256_adds_epi16(weighted, _mm256_adds_epi16(m, _mm256_and_si256(m, upper)));  // m2, 2 m3
+  }
+  if (kRows > 4) {
+    d[2] = Dequantise2(coefficients, n, 2, &over);
+    d[3] = Dequantise2(coefficients, n, 3, &over);
+    m = Magnitude(d[2]);
+    __m256i mUpper = _mm256_and_si256(m, upper);
+    inputs = _mm256_adds_epi16(inputs, mUpper);
+    weighted = _mm256_adds_epi16(weighted, _mm256_adds_epi16(m, mUpper));  // m4, 2 m5
+    m = Magnitude(d[3]);
+    inputs = _mm256_adds_epi16(inputs, m);
+    __m256i twice = _mm256_adds_epi16(m, m), four = _mm256_adds_epi16(twice, twice);
+    weighted = _mm256_adds_epi16(weighted, _mm256_adds_epi16(twice, _mm256_blendv_epi8(m, four, upper)));  // 3 m6, 6 m7
+  }
+  __m128i sumInputs = _mm_adds_epi16(Low(inputs), High(inputs));
+  __m128i sumWeighted = _mm_adds_epi16(Low(weighted), High(weighted));
+  const __m128i bounded = _mm_setr_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+  __m128i bound = _mm_blendv_epi8(sumInputs, sumWeighted, bounded);
+  __m128i tooLarge = _mm_cmpgt_epi16(bound, _mm_set1_epi16(32767 - 5));
+  __m128i anyOver = _mm_or_si128(_mm_or_si128(Low(over), High(over)), tooLarge);
+  if (!_mm_testz_si128(anyOver, anyOver)) return false;
+  __m128i x[8];
+  for (int p = 0; p < kRows / 2; p++) {
+    x[2 * p] = Low(d[p]);
+    x[2 * p + 1] = High(d[p]);
+  }
+  Transform16<kRows>(x);
+  Transpose8x16(x);  // x[u] holds column u
+  if (kColumns > 2 && !ExactProductInputs16<kColumns>(x)) return false;
+  x[0] = _mm_add_epi16(x[0], _mm_set1_epi16(127));
+  Transform16<kColumns>(x);
+  for (int h = 0; h < 2; h++) {
+    __m256i even = _mm256_set_m128i(x[4 * h + 2], x[4 * h]), odd = _mm256_set_m128i(x[4 * h + 3], x[4 * h + 1]);
+    out[h] = _mm256_packus_epi16(_mm256_srli_epi16(even, 8), _mm256_srli_epi16(odd, 8));
+  }
+  return true;
+}
+
+typedef bool (*NarrowShape)(const int16_t*, const NarrowDequant&, __m256i*);
+
+const NarrowShape kNarrowShapes[3][3] = {
+  {NarrowColumns<2, 2>, NarrowColumns<2, 4>, NarrowColumns<2, 8>},
+  {NarrowColumns<4, 2>, NarrowColumns<4, 4>, NarrowColumns<4, 8>},
+  {NarrowColumns<8, 2>, NarrowColumns<8, 4>, NarrowColumns<8, 8>},
+};
+
+// By the rows and the columns in use, each rounded up to 2, 4 or 8.
+bool Narrow(const int16_t* c, const NarrowDequant& n, __m256i out[2]) {
+  __m256i lower = _mm256_or_si256(Load(c + 32), Load(c + 48)), middle = Load(c + 16);
+  __m256i all = _mm256_or_si256(_mm256_or_si256(Load(c), middle), lower);
+  __m128i columns = _mm_or_si128(Low(all), High(all));
+  uint32_t used = 0xFFFF ^ (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi16(columns, _mm_setzero_si128()));
+  int rowShape = !_mm256_testz_si256(lower, lower) ? 2 : !_mm256_testz_si256(middle, middle) ? 1 : 0;
+  int columnShape = used >> 8 ? 2 : used >> 4 ? 1 : 0;
+  return kNarrowShapes[rowShape][columnShape](c, n, out);
+}
+
+// The decoder's transform in 32-bit lanes (products modulo 2^32, as the plain kernel takes
+// them).
+inline __m256i Scale32(__m256i v, int32_t k) {
+  return _mm256_srai_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(k)), 11);
+}
+
+inline void Transform32(__m256i x[8]) {
+  __m256i t10 = _mm256_add_epi32(x[0], x[4]), t11 = _mm256_sub_epi32(x[0], x[4]);
+  __m256i t13 = _mm256_add_epi32(x[2], x[6]);
+  __m256i t12 = _mm256_sub_epi32(Scale32(_mm256_sub_epi32(x[2], x[6]), 2896), t13);
+  __m256i e0 = _mm256_add_epi32(t10, t13), e3 = _mm256_sub_epi32(t10, t13);
+  __m256i e1 = _mm256_add_epi32(t11, t12), e2 = _mm256_sub_epi32(t11, t12);
+  __m256i z13 = _mm256_add_epi32(x[5], x[3]), z10 = _mm256_sub_epi32(x[5], x[3]);
+  __m256i z11 = _mm256_add_epi32(x[1], x[7]), z12 = _mm256_sub_epi32(x[1], x[7]);
+  __m256i o7 = _mm256_add_epi32(z11, z13);
+  __m256i z5 = Scale32(_mm256_add_epi32(z10, z12), 3784);
+  __m256i r10 = _mm256_sub_epi32(Scale32(z12, 2217), z5);
+  __m256i r12 = _mm256_add_epi32(Scale32(z10, -5352), z5);
+  __m256i o6 = _mm256_sub_epi32(r12, o7);
+  __m256i o5 = _mm256_sub_epi32(Scale32(_mm256_sub_epi32(z11, z13), 2896), o6);
+  __m256i o4 = _mm256_add_epi32(r10, o5);
+  x[0] = _mm256_add_epi32(e0, o7);
+  x[7] = _mm256_sub_epi32(e0, o7);
+  x[1] = _mm256_add_epi32(e1, o6);
+  x[6] = _mm256_sub_epi32(e1, o6);
+  x[2] = _mm256_add_epi32(e2, o5);
+  x[5] = _mm256_sub_epi32(e2, o5);
+  x[4] = _mm256_add_epi32(e3, o4);
+  x[3] = _mm256_sub_epi32(e3, o4);
+}
+
+// The 8x8 32-bit values with x[r] row r become their transpose.
+inline void Transpose32(__m256i x[8]) {
+  __m256i t[8], u[8];
+  for (int i = 0; i < 8; i += 2) {
+    t[i] = _mm256_unpacklo_epi32(x[i], x[i + 1]);
+    t[i + 1] = _mm256_unpackhi_epi32(x[i], x[i + 1]);
+  }
+  for (int g = 0; g < 8; g += 4) {
+    u[g] = _mm256_unpacklo_epi64(t[g], t[g + 2]);
+    u[g + 1] = _mm256_unpackhi_epi64(t[g], t[g + 2]);
+    u[g + 2] = _mm256_unpacklo_epi64(t[g + 1], t[g + 3]);
+    u[g + 3] = _mm256_unpackhi_epi64(t[g + 1], t[g + 3]);
+  }
+  for (int i = 0; i < 4; i++) {
+    x[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
+    x[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
+  }
+}
+
+// The decoder's kernel for any values, laid out as NarrowColumns lays out its pixels.
+void WideColumns(const int16_t* coefficients, const int32_t* dequant, __m256i out[2]) {
+  __m256i x[8];
+  for (int v = 0; v < 8; v++) {
+    __m256i c = _mm256_cvtepi16_epi32(Load128(coefficients + 8 * v));
+    x[v] = _mm256_srai_epi32(_mm256_mullo_epi32(c, Load(dequant + 8 * v)), 11);
+  }
+  Transform32(x);  // the columns
+  Transpose32(x);  // x[u] holds column u
+  Transform32(x);
+  // Bits 8 to 15 of y + 127; packed, each half of a register holds four rows of four columns,
+  // which one permutation of 32-bit pieces puts column by column.
+  const __m256i round = _mm256_set1_epi32(127), low = _mm256_set1_epi32(255);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  for (int h = 0; h < 2; h++) {
+    __m256i p[4];
+    for (int i = 0; i < 4; i++)
+      p[i] = _mm256_and_si256(_mm256_srai_epi32(_mm256_add_epi32(x[4 * h + i], round), 8), low);
+    __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(p[0], p[1]), _mm256_packus_epi32(p[2], p[3]));
+    out[h] = _mm256_permutevar8x32_epi32(bytes, order);
+  }
+}
+
+// Column-major bytes (v[i] columns 2i and 2i + 1) to row-major (v[i] rows 2i and 2i + 1).
+inline void TransposeBytes(__m128i v[4]) {
+  __m128i b0 = _mm_unpacklo_epi8(v[0], v[1]), b1 = _mm_unpackhi_epi8(v[0], v[1]);
+  __m128i b2 = _mm_unpacklo_epi8(v[2], v[3]), b3 = _mm_unpackhi_epi8(v[2], v[3]);
+  __m128i c0 = _mm_unpacklo_epi8(b0, b1), c1 = _mm_unpackhi_epi8(b0, b1);
+  __m128i c2 = _mm_unpacklo_epi8(b2, b3), c3 = _mm_unpackhi_epi8(b2, b3);
+  v[0] = _mm_unpacklo_epi32(c0, c2);
+  v[1] = _mm_unpackhi_epi32(c0, c2);
+  v[2] = _mm_unpacklo_epi32(c1, c3);
+  v[3] = _mm_unpackhi_epi32(c1, c3);
+}
+
+}  // namespace
+
+void Avx2DctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]) {
+  __m256i v[2];
+  if (!Narrow(coefficients, *n, v)) WideColumns(coefficients, n->d, v);
+  __m128i c[4] = {Low(v[0]), High(v[0]), Low(v[1]), High(v[1])};
+  TransposeBytes(c);
+  for (int i = 0; i < 4; i++) _mm_storeu_si128((__m128i*)(void*)(out + 16 * i), c[i]);
+}
+
+uint32_t Avx2DctError(const int16_t coefficients[64], const NarrowDequant* n, DctTarget* t) {
+  __m256i v[2];
+  if (t->wide || !Narrow(coefficients, *n, v)) {
+    t->wide = 1;
+    WideColumns(coefficients, n->d, v);
+  }
+  __m256i sum = _mm256_add_epi64(
+      _mm256_sad_epu8(_mm256_add_epi8(v[0], Load(t->predictionColumns)), Load(t->targetColumns)),
+      _mm256_sad_epu8(_mm256_add_epi8(v[1], Load(t->predictionColumns + 32)), Load(t->targetColumns + 32)));
+  __m128i s = _mm_add_epi64(Low(sum), High(sum));
+  return (uint32_t)_mm_cvtsi128_si32(s) + (uint32_t)_mm_extract_epi16(s, 4);
 }
