@@ -55,54 +55,31 @@ void Avx2QuantiseStart(const int32_t t[64], QuantiseInput* in) {
 
 namespace {
 
-// The quotients of two rows (rows 2 p and 2 p + 1, 32-bit lanes in order) from their lanes: the
-// high halves of the even and the odd 64-bit sums, put side by side by one blend.
+// The low 16 bits of a row's quotients, each at the top of its 64-bit lane as a pair: those of
+// entries 2i and 2i + 1 at 32-bit lane 2i + 1 (a word taken from the odd sum moved up).
 inline __m256i RowQuotients(const uint32_t* lanes, __m256i recip) {
   __m256i even = _mm256_add_epi64(_mm256_mul_epu32(Load(lanes), recip), Load(lanes + 16));
   __m256i odd = _mm256_add_epi64(_mm256_mul_epu32(Load(lanes + 8), _mm256_srli_epi64(recip, 32)),
                                  Load(lanes + 24));
-  return _mm256_blend_epi32(_mm256_srli_epi64(even, 32), odd, 0xAA);
-}
-
-// Two rows a step; a pair found all 0 stays 0 (as in the SSE2 pair). With quotients all below
-// 2^15 (kSmall) the signed pack keeps them whole; otherwise their low 16 bits are packed
-// unsigned, which keeps those bits whatever the rest was.
-template <bool kSmall>
-void QuantiseNextScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
-  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
-  uint32_t zeroRows = in->zeroRows;
-  __m256i all = _mm256_setzero_si256();
-#pragma GCC unroll 4
-  for (int p = 0; p < 4; p++) {
-    if (zeroRows >> (2 * p) & 1) {
-      Store(out + 16 * p, _mm256_setzero_si256());
-      continue;
-    }
-    __m256i q0 = RowQuotients(RowLanes(in, 2 * p), Load(r + 16 * p));
-    __m256i q1 = RowQuotients(RowLanes(in, 2 * p + 1), Load(r + 16 * p + 8));
-    __m256i any = _mm256_or_si256(q0, q1);
-    __m256i packed;
-    if (kSmall) {
-      packed = _mm256_packs_epi32(q0, q1);
-    } else {
-      all = _mm256_or_si256(all, any);
-      packed = _mm256_packus_epi32(_mm256_and_si256(q0, low16), _mm256_and_si256(q1, low16));
-    }
-    packed = _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
-    __m256i sign = Load(in->sign + 16 * p);
-    Store(out + 16 * p, _mm256_sub_epi16(_mm256_xor_si256(packed, sign), sign));
-    if (_mm256_testz_si256(any, any)) zeroRows |= 3u << (2 * p);
-  }
-  in->zeroRows = zeroRows;
-  if (!kSmall) in->small = _mm256_testz_si256(all, _mm256_set1_epi32((int)0xFFFF8000u));
+  return _mm256_blend_epi16(even, _mm256_slli_epi64(odd, 16), 0x88);
 }
 
 }  // namespace
 
+// All eight rows every time, without a branch: at twice the SSE2 pair's width the work a row of
+// zeros saves costs about what finding one does. Two rows' pairs of quotients are gathered by
+// one shuffle and put in order by one permutation; the signs then go on the low 16 bits.
 void Avx2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
   if (!in->scaled) return PlainQuantise(r, in->t, out);
-  if (in->small) return QuantiseNextScaled<true>(r, in, out);
-  QuantiseNextScaled<false>(r, in, out);
+  for (int p = 0; p < 4; p++) {
+    __m256i q0 = RowQuotients(RowLanes(in, 2 * p), Load(r + 16 * p));
+    __m256i q1 = RowQuotients(RowLanes(in, 2 * p + 1), Load(r + 16 * p + 8));
+    __m256i both = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(q0), _mm256_castsi256_ps(q1), _MM_SHUFFLE(3, 1, 3, 1)));
+    both = _mm256_permute4x64_epi64(both, _MM_SHUFFLE(3, 1, 2, 0));
+    __m256i sign = Load(in->sign + 16 * p);
+    Store(out + 16 * p, _mm256_sub_epi16(_mm256_xor_si256(both, sign), sign));
+  }
 }
 
 namespace {
