@@ -621,10 +621,12 @@ TEST(Candidates, AreaMedianFromCounts) {
   }
 }
 
-// The pattern's colours with the medians' places walked against the binary searches: noise, few
-// levels (long stretches of one value, where the split jumps), two values with a lone one at
-// either end, values at 0 and 255, and a block of one value.
+// The pattern's colours with the medians' places walked, and every variant's, against the binary
+// searches: noise, few levels (long stretches of one value, where the split jumps), two values
+// with a lone one at either end, values at 0 and 255, and a block of one value.
 TEST(Candidates, PatternColoursByWalkAgreeWithTheSearches) {
+  const EncoderDsp* variants[8];
+  uint32_t variantCount = EncoderDspVariants(variants);
   FixtureRng rng{40};
   for (int trial = 0; trial < 20000; trial++) {
     uint8_t v[64];
@@ -639,10 +641,17 @@ TEST(Candidates, PatternColoursByWalkAgreeWithTheSearches) {
     }
     std::sort(v, v + 64);
     uint32_t lo = 999, hi = 999, plainLo = 999, plainHi = 999;
-    bool two = PatternColours(v, &lo, &hi);
+    bool two = WalkPatternColours(v, &lo, &hi);
     ASSERT_EQ(two, PlainPatternColours(v, &plainLo, &plainHi)) << trial;
     ASSERT_EQ(lo, plainLo) << trial;
     ASSERT_EQ(hi, plainHi) << trial;
+    for (uint32_t d = 0; d < variantCount; d++) {
+      uint32_t variantLo = 999, variantHi = 999;
+      ASSERT_EQ(variants[d]->patternColours(v, &variantLo, &variantHi), two) << variants[d]->name << " " << trial;
+      if (!two) continue;
+      ASSERT_EQ(variantLo, plainLo) << variants[d]->name << " " << trial;
+      ASSERT_EQ(variantHi, plainHi) << variants[d]->name << " " << trial;
+    }
   }
 }
 
