@@ -32,12 +32,18 @@ uint64_t OrderCost(const uint32_t histogram[16], const uint8_t lengths[16],
 // The explicit list of the first n ranked symbols, the others following in increasing value.
 void ExplicitOrder(const uint8_t rank[16], uint32_t n, uint8_t order[16]) {
   bool listed[16] = {};
+  uint8_t out[17];  // a spare byte for the stores past the end, below
   for (uint32_t i = 0; i < n; i++) {
-    order[i] = rank[i];
+    out[i] = rank[i];
     listed[rank[i]] = true;
   }
-  for (uint32_t s = 0; s < 16; s++)
-    if (!listed[s]) order[n++] = (uint8_t)s;
+  // Every symbol is stored and the count moves past the unlisted ones only: the store that a
+  // listed symbol leaves behind is overwritten by the next, or lands in the spare byte.
+  for (uint32_t s = 0; s < 16; s++) {
+    out[n] = (uint8_t)s;
+    n += !listed[s];
+  }
+  memcpy(order, out, 16);
 }
 
 // The merge codings after 0 to 3 rounds (c[d] after d rounds, its table and depth left to the
