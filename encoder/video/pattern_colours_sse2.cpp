@@ -45,7 +45,7 @@ bool Sse2PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i low32 = _mm_set1_epi32(0xFFFF);
   const __m128i evenBytes = _mm_set1_epi16(0xFF);
-  const __m128i one = _mm_set1_epi16(1), all = _mm_cmpeq_epi16(zero, zero);
+  const __m128i one = _mm_set1_epi16(1);
   const __m128i none = _mm_set1_epi16(0x7FFF);  // above every error
   __m128i w[8], prefix[8];  // v[8j + r] and P[8j + r + 1] in lane r of vector j
   __m128i carry = zero;
@@ -58,18 +58,19 @@ bool Sse2PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
     carry = LastWord(prefix[j]);
   }
   const __m128i total = carry;  // P[64]
-  __m128i evenKey[4], oddKey[4], evenCounts[4], oddCounts[4];
+  __m128i evenKey[4], oddKey[4];
   __m128i before = zero;  // lane by lane: the largest colour sum + 1 of the splits so far
-  __m128i lastOdd = zero;  // v[2m + 1] of the vector before, for v[2m - 1]
+  // v[2m + 1] of the vector before in lane 7, for v[2m - 1]; before the first, v[0], so that
+  // place 0 is no split.
+  __m128i lastOdd = _mm_slli_si128(w[0], 14);
   for (int q = 0; q < 4; q++) {
     __m128i bytes = _mm_loadu_si128((const __m128i*)(const void*)(v + 16 * q));
     __m128i at2m = _mm_and_si128(bytes, evenBytes);
     __m128i at2m1 = _mm_srli_epi16(bytes, 8);
     __m128i at2mLess1 = _mm_or_si128(_mm_slli_si128(at2m1, 2), _mm_srli_si128(lastOdd, 14));
-    if (q == 0) at2mLess1 = _mm_or_si128(at2mLess1, _mm_and_si128(at2m, _mm_cvtsi32_si128(0xFFFF)));
     lastOdd = at2m1;
-    __m128i evenSplit = _mm_andnot_si128(_mm_cmpeq_epi16(at2m, at2mLess1), all);
-    __m128i oddSplit = _mm_andnot_si128(_mm_cmpeq_epi16(at2m1, at2m), all);
+    // All ones where no stretch starts.
+    __m128i evenSame = _mm_cmpeq_epi16(at2m, at2mLess1), oddSame = _mm_cmpeq_epi16(at2m1, at2m);
     // P[2m + 1] is the sum up to v[2m], an even lane of the prefix.
     __m128i p2m1 = _mm_packs_epi32(_mm_and_si128(prefix[2 * q], low32),
                                    _mm_and_si128(prefix[2 * q + 1], low32));
@@ -91,18 +92,18 @@ bool Sse2PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
     // also from the even one beside it.
     __m128i evenSum = _mm_add_epi16(_mm_add_epi16(evenLo, evenHi), one);
     __m128i oddSum = _mm_add_epi16(_mm_add_epi16(oddLo, oddHi), one);
-    __m128i evenMark = _mm_and_si128(evenSplit, evenSum);
-    __m128i pairMark = _mm_max_epi16(evenMark, _mm_and_si128(oddSplit, oddSum));
+    __m128i evenMark = _mm_andnot_si128(evenSame, evenSum);
+    __m128i pairMark = _mm_max_epi16(evenMark, _mm_andnot_si128(oddSame, oddSum));
     __m128i x = _mm_max_epi16(pairMark, _mm_slli_si128(pairMark, 2));
     x = _mm_max_epi16(x, _mm_slli_si128(x, 4));
     x = _mm_max_epi16(x, _mm_slli_si128(x, 8));
     __m128i evenBefore = _mm_max_epi16(_mm_slli_si128(x, 2), before);
     __m128i oddBefore = _mm_max_epi16(evenBefore, evenMark);
     before = LastWord(_mm_max_epi16(x, before));
-    evenCounts[q] = _mm_and_si128(evenSplit, _mm_cmpgt_epi16(evenSum, evenBefore));
-    oddCounts[q] = _mm_and_si128(oddSplit, _mm_cmpgt_epi16(oddSum, oddBefore));
-    evenKey[q] = Select(evenCounts[q], evenError, none);
-    oddKey[q] = Select(oddCounts[q], oddError, none);
+    __m128i evenCounts = _mm_andnot_si128(evenSame, _mm_cmpgt_epi16(evenSum, evenBefore));
+    __m128i oddCounts = _mm_andnot_si128(oddSame, _mm_cmpgt_epi16(oddSum, oddBefore));
+    evenKey[q] = Select(evenCounts, evenError, none);
+    oddKey[q] = Select(oddCounts, oddError, none);
   }
   __m128i least = _mm_min_epi16(_mm_min_epi16(_mm_min_epi16(evenKey[0], evenKey[1]),
                                               _mm_min_epi16(evenKey[2], evenKey[3])),
