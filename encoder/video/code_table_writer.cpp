@@ -77,7 +77,8 @@ void MergedOrders(const uint8_t wished[16], CodeTableChoice c[4]) {
       uint32_t ia = 0, ib = 0, out = g;
       while (ia < n && ib < n) {
         uint32_t la = wished[a[ia]], lb = wished[b[ib]];
-        uint32_t takeB = lb < la || (lb == la && n - ib < n - ia);
+        // Fewer of B left than of A: ib > ia.
+        uint32_t takeB = (uint32_t)(lb < la) | ((uint32_t)(lb == la) & (uint32_t)(ib > ia));
         mergeBits |= (uint64_t)takeB << mergeBitCount;
         mergeBitCount++;
         uint32_t ea = a[ia], eb = b[ib], pick = 0u - takeB;
