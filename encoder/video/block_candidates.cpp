@@ -180,13 +180,17 @@ inline uint32_t DistanceSum(const uint8_t* v, const uint32_t* prefix, uint32_t f
 
 }  // namespace
 
+bool PatternColours(const uint8_t sorted[64], uint32_t* lo, uint32_t* hi) {
+  return Dsp().patternColours(sorted, lo, hi);
+}
+
 // PlainPatternColours without the searches. Each sum splits its values where the differences
 // change sign, and values equal to the median add 0 on either side, so any place between the
 // last value below the median and the first above it will do. Each median lies between the two
 // values it is taken from (or is the one), so the place after the lower of them is such a place:
 // the values up to it are not above the median, those after it not below. One pass makes the
 // sums of the values before each place.
-bool PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
+bool WalkPatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi) {
   if (v[63] == v[0]) return false;  // sorted: one value
   uint32_t prefix[65];
   prefix[0] = 0;

@@ -63,8 +63,11 @@ void StoreHull(BlockRecord* record, const BlockCandidate* list, uint32_t n, int3
 
 // ---- Pieces shared with the half-resolution areas and the plane encoder ----------------------
 
-// The two colours of a pattern, from the 64 values sorted; false when all are equal.
+// The two colours of a pattern, from the 64 values sorted; false when all are equal (the
+// variant in use: EncoderDsp::patternColours).
 bool PatternColours(const uint8_t sorted[64], uint32_t* lo, uint32_t* hi);
+// The same by a walk over the splits with the medians' places known: the plain variant's.
+bool WalkPatternColours(const uint8_t sorted[64], uint32_t* lo, uint32_t* hi);
 // The same, each median's place among the values found by a binary search: the plain twin.
 bool PlainPatternColours(const uint8_t sorted[64], uint32_t* lo, uint32_t* hi);
 // Each pixel takes lo when it is strictly nearer to lo than to hi, else hi.

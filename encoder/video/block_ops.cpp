@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "encoder/video/block_candidates.h"
 #if defined(ENCODER_VIDEO_AVX2)
 #include "encoder/video/block_ops_avx2.h"
 #endif
@@ -161,7 +162,9 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                // the per-frame passes
                                PlainLumaRow, PlainAlphaRow, PlainChromaRow, PlainCountChanged,
                                // the run fill series
-                               PlainRunFillStep};
+                               PlainRunFillStep,
+                               // the pattern candidates' colours
+                               WalkPatternColours};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.

@@ -143,6 +143,9 @@ struct EncoderDsp {
                            uint32_t threshold, uint32_t histogram[256]);
   // The run fill series' step (see RunFillSeriesNext and run_fill_step.h).
   uint32_t (*runFillStep)(struct RunFillSeries* series);
+
+  // The pattern candidates' colours (block_candidates.h: PatternColours), from 64 sorted values.
+  bool (*patternColours)(const uint8_t sorted[64], uint32_t* lo, uint32_t* hi);
 };
 
 // The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.

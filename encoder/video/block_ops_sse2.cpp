@@ -840,6 +840,8 @@ void Sse2Downscale2x(const uint8_t area[256], uint8_t half[64]) {
 uint32_t Sse2RunFillStep(RunFillSeries* series);
 // The half-resolution areas' fill (area_median_sse2.cpp).
 uint32_t Sse2AreaMedian(const uint8_t area[256]);
+// The pattern candidates' colours (pattern_colours_sse2.cpp).
+bool Sse2PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi);
 
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
                                     Sse2ChooseRunScan, Sse2Quantise, Sse2SadRow, Sse2SadUpscaled,
@@ -859,4 +861,6 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     // the per-frame passes
                                     Sse2LumaRow, Sse2AlphaRow, Sse2ChromaRow, Sse2CountChanged,
                                     // the run fill series
-                                    Sse2RunFillStep};
+                                    Sse2RunFillStep,
+                                    // the pattern candidates' colours
+                                    Sse2PatternColours};

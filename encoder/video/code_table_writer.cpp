@@ -32,12 +32,18 @@ uint64_t OrderCost(const uint32_t histogram[16], const uint8_t lengths[16],
 // The explicit list of the first n ranked symbols, the others following in increasing value.
 void ExplicitOrder(const uint8_t rank[16], uint32_t n, uint8_t order[16]) {
   bool listed[16] = {};
+  uint8_t out[17];  // a spare byte for the stores past the end, below
   for (uint32_t i = 0; i < n; i++) {
-    order[i] = rank[i];
+    out[i] = rank[i];
     listed[rank[i]] = true;
   }
-  for (uint32_t s = 0; s < 16; s++)
-    if (!listed[s]) order[n++] = (uint8_t)s;
+  // Every symbol is stored and the count moves past the unlisted ones only: the store that a
+  // listed symbol leaves behind is overwritten by the next, or lands in the spare byte.
+  for (uint32_t s = 0; s < 16; s++) {
+    out[n] = (uint8_t)s;
+    n += !listed[s];
+  }
+  memcpy(order, out, 16);
 }
 
 // The merge codings after 0 to 3 rounds (c[d] after d rounds, its table and depth left to the
@@ -45,7 +51,7 @@ void ExplicitOrder(const uint8_t rank[16], uint32_t n, uint8_t order[16]) {
 // tie); each merge takes the second group's next element when its wished length is shorter, or
 // equal while the second group has fewer elements left. Round d works on what round d - 1 left.
 void MergedOrders(const uint8_t wished[16], CodeTableChoice c[4]) {
-  uint8_t groups[16];
+  uint8_t groups[32];  // 16 and room for the tails' whole copies below
   uint32_t pairBits = 0;
   for (uint32_t k = 0; k < 8; k++) {
     bool oddFirst = wished[2 * k + 1] < wished[2 * k];
@@ -61,19 +67,27 @@ void MergedOrders(const uint8_t wished[16], CodeTableChoice c[4]) {
     c[round].mergeBitCount = mergeBitCount;
     memcpy(c[round].order, groups, 16);
     if (round == 3) break;
-    uint8_t merged[16];
+    // Which group gives each element, and how many each has left when the other runs out, are
+    // the counts' business: the element is picked by a select and the tails are moved by two
+    // copies of 8 (the group that ran out first, then the one left over its garbage; what spills
+    // past a merge's end is written over by the next merge, or lands in the spare bytes).
+    uint8_t merged[32];
     for (uint32_t g = 0; g < 16; g += 2 * n) {
       const uint8_t *a = groups + g, *b = groups + g + n;
       uint32_t ia = 0, ib = 0, out = g;
       while (ia < n && ib < n) {
         uint32_t la = wished[a[ia]], lb = wished[b[ib]];
-        bool takeB = lb < la || (lb == la && n - ib < n - ia);
-        if (takeB) mergeBits |= 1ull << mergeBitCount;
+        // Fewer of B left than of A: ib > ia.
+        uint32_t takeB = (uint32_t)(lb < la) | ((uint32_t)(lb == la) & (uint32_t)(ib > ia));
+        mergeBits |= (uint64_t)takeB << mergeBitCount;
         mergeBitCount++;
-        merged[out++] = takeB ? b[ib++] : a[ia++];
+        uint32_t ea = a[ia], eb = b[ib], pick = 0u - takeB;
+        merged[out++] = (uint8_t)((eb & pick) | (ea & ~pick));
+        ib += takeB;
+        ia += takeB ^ 1;
       }
-      while (ia < n) merged[out++] = a[ia++];
-      while (ib < n) merged[out++] = b[ib++];
+      memcpy(merged + out, a + ia, 8);
+      memcpy(merged + out + (n - ia), b + ib, 8);
     }
     memcpy(groups, merged, 16);
   }

@@ -101,18 +101,26 @@ inline __m128i Over(const uint8_t* p, const uint8_t* previous, __m128i limit) {
   return _mm_subs_epu8(_mm_or_si128(_mm_subs_epu8(a, b), _mm_subs_epu8(b, a)), limit);
 }
 
-// The 16 bytes at p whose over byte is not 0, added to histogram; returns how many.
-inline uint32_t CountOver(__m128i over, const uint8_t* p, uint32_t histogram[256]) {
-  uint32_t changed =
-      (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) ^ 0xFFFFu;
-  if (changed == 0) return 0;
-  if (changed == 0xFFFFu) {
-    for (uint32_t k = 0; k < 16; k++) histogram[p[k]]++;
-    return 16;
+// Bit k set where byte k of over is not 0.
+inline uint32_t OverBits(__m128i over) {
+  return (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) ^ 0xFFFFu;
+}
+
+// The bytes p[k] with bit k of changed set (k < width), added to histogram; returns how many.
+inline uint32_t CountBits(uint32_t changed, uint32_t width, const uint8_t* p,
+                          uint32_t histogram[256]) {
+  if (changed == 0xFFFFFFFFu >> (32 - width)) {
+    for (uint32_t k = 0; k < width; k++) histogram[p[k]]++;
+    return width;
   }
   uint32_t total = 0;
   for (; changed; changed &= changed - 1, total++) histogram[p[__builtin_ctz(changed)]]++;
   return total;
+}
+
+// The 16 bytes at p whose over byte is not 0, added to histogram; returns how many.
+inline uint32_t CountOver(__m128i over, const uint8_t* p, uint32_t histogram[256]) {
+  return CountBits(OverBits(over), 16, p, histogram);
 }
 
 }  // namespace
@@ -131,8 +139,10 @@ uint32_t Sse2CountChanged(const uint8_t* p, const uint8_t* previous, size_t n,
     __m128i o3 = Over(p + i + 48, previous + i + 48, limit);
     __m128i any = _mm_or_si128(_mm_or_si128(o0, o1), _mm_or_si128(o2, o3));
     if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) continue;
-    total += CountOver(o0, p + i, histogram) + CountOver(o1, p + i + 16, histogram) +
-             CountOver(o2, p + i + 32, histogram) + CountOver(o3, p + i + 48, histogram);
+    // Two walks of 32 bytes, not four of 16: each walk's end is a branch no predictor learns
+    // (it falls where the changed bytes run out), and a chunk of none is one more.
+    total += CountBits(OverBits(o0) | OverBits(o1) << 16, 32, p + i, histogram) +
+             CountBits(OverBits(o2) | OverBits(o3) << 16, 32, p + i + 32, histogram);
   }
   for (; i + 16 <= n; i += 16) total += CountOver(Over(p + i, previous + i, limit), p + i, histogram);
   return total + CountChangedBytes(p, previous, i, n, threshold, histogram);

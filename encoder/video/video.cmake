@@ -21,6 +21,7 @@ add_library(encoder_video STATIC
   ${CMAKE_CURRENT_LIST_DIR}/run_fill_sse2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/candidate_hull.cpp
   ${CMAKE_CURRENT_LIST_DIR}/block_candidates.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/pattern_colours_sse2.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bandwidth.cpp
   ${CMAKE_CURRENT_LIST_DIR}/worker_stage.cpp
   ${CMAKE_CURRENT_LIST_DIR}/motion_search.cpp

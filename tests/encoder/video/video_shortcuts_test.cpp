@@ -621,28 +621,51 @@ TEST(Candidates, AreaMedianFromCounts) {
   }
 }
 
-// The pattern's colours with the medians' places walked against the binary searches: noise, few
-// levels (long stretches of one value, where the split jumps), two values with a lone one at
-// either end, values at 0 and 255, and a block of one value.
+// The pattern's colours with the medians' places walked, and every variant's, against the binary
+// searches: noise, few levels (long stretches of one value, where the split jumps), two values
+// with a lone one at either end, values at 0 and 255, a block of one value, and stretches of
+// any length, lowest values above 0, with a stray value or two (the first split after a long
+// stretch, and none before the first value).
 TEST(Candidates, PatternColoursByWalkAgreeWithTheSearches) {
+  const EncoderDsp* variants[8];
+  uint32_t variantCount = EncoderDspVariants(variants);
   FixtureRng rng{40};
-  for (int trial = 0; trial < 20000; trial++) {
+  for (int trial = 0; trial < 40000; trial++) {
     uint8_t v[64];
-    uint32_t kinds = 1 + trial % 6, base = rng.Below(256);
-    for (uint32_t i = 0; i < 64; i++) {
-      uint32_t r = rng.Below(kinds + 1);
-      v[i] = (uint8_t)(trial % 5 == 0 ? rng.Next() : r == 0 ? 0 : r == 1 ? 255 : base + 7 * r);
-    }
-    if (trial % 9 == 0) {
-      memset(v, (int)base, 64);
-      if (trial % 2) v[rng.Below(64)] = (uint8_t)rng.Next();
+    if (trial < 20000) {
+      uint32_t kinds = 1 + trial % 6, base = rng.Below(256);
+      for (uint32_t i = 0; i < 64; i++) {
+        uint32_t r = rng.Below(kinds + 1);
+        v[i] = (uint8_t)(trial % 5 == 0 ? rng.Next() : r == 0 ? 0 : r == 1 ? 255 : base + 7 * r);
+      }
+      if (trial % 9 == 0) {
+        memset(v, (int)base, 64);
+        if (trial % 2) v[rng.Below(64)] = (uint8_t)rng.Next();
+      }
+    } else {
+      uint32_t stretches = 2 + trial % 5, value = 1 + rng.Below(64);
+      for (uint32_t i = 0, s = 0; i < 64; i++) {
+        if (s < stretches && rng.Below(64 / stretches) == 0) {
+          s++;
+          value = (value + 1 + rng.Below(60)) % 256;
+        }
+        v[i] = (uint8_t)value;
+      }
+      for (uint32_t k = trial % 3; k > 0; k--) v[rng.Below(64)] = (uint8_t)rng.Next();
     }
     std::sort(v, v + 64);
     uint32_t lo = 999, hi = 999, plainLo = 999, plainHi = 999;
-    bool two = PatternColours(v, &lo, &hi);
+    bool two = WalkPatternColours(v, &lo, &hi);
     ASSERT_EQ(two, PlainPatternColours(v, &plainLo, &plainHi)) << trial;
     ASSERT_EQ(lo, plainLo) << trial;
     ASSERT_EQ(hi, plainHi) << trial;
+    for (uint32_t d = 0; d < variantCount; d++) {
+      uint32_t variantLo = 999, variantHi = 999;
+      ASSERT_EQ(variants[d]->patternColours(v, &variantLo, &variantHi), two) << variants[d]->name << " " << trial;
+      if (!two) continue;
+      ASSERT_EQ(variantLo, plainLo) << variants[d]->name << " " << trial;
+      ASSERT_EQ(variantHi, plainHi) << variants[d]->name << " " << trial;
+    }
   }
 }
 
