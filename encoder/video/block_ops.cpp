@@ -290,6 +290,7 @@ EncoderDsp MakeDspAvx2() {
   d.coefficientBits = Avx2CoefficientBits;
   d.dctError = Avx2DctError;
   d.dctPixels = Avx2DctPixels;
+  d.motionBounds = Avx2MotionBounds;
   return d;
 }
 const EncoderDsp kDspAvx2 = MakeDspAvx2();

@@ -405,3 +405,53 @@ uint32_t Avx2DctError(const int16_t coefficients[64], const NarrowDequant* n, Dc
   __m128i s = _mm_add_epi64(Low(sum), High(sum));
   return (uint32_t)_mm_cvtsi128_si32(s) + (uint32_t)_mm_extract_epi16(s, 4);
 }
+
+// The motion search's bounds by the SSE2 kernel's sums (see Sse2MotionBounds), sixteen offsets
+// a register: two passes down the lines where that kernel takes four. A line's least is the
+// least of its kept lanes (unsigned, as every bound and the mark of a lane left out stay below
+// 2^15), which PHMINPOSUW finds among eight at once.
+void Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
+                      uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
+  const uint32_t kLines = 40;  // a search window's lines, at most
+  if (lines > kLines) {
+    Avx2MotionBounds(sums, pitch, rows, count, kLines, bounds, least);
+    Avx2MotionBounds(sums + kLines * pitch, pitch, rows, count, lines - kLines, bounds + kLines,
+                     least + kLines);
+    return;
+  }
+  __m256i s[8];
+  uint32_t blockSum = 0;
+  for (int r = 0; r < 8; r++) {
+    s[r] = _mm256_set1_epi16((short)rows[r]);
+    blockSum += rows[r];
+  }
+  const __m256i block = _mm256_set1_epi16((short)blockSum), top = _mm256_set1_epi16(32767);
+  const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i n = _mm256_set1_epi16((short)count);
+  __m256i smallest[kLines];
+  for (int q = 0; q < 2; q++) {
+    // lanes from count on are left out of the minimum
+    const __m256i outside = _mm256_andnot_si256(
+        _mm256_cmpgt_epi16(n, _mm256_add_epi16(lanes, _mm256_set1_epi16((short)(16 * q)))), top);
+    const uint8_t* column = (const uint8_t*)(sums + 16 * q);
+    const size_t step = pitch * sizeof(uint16_t);
+    __m256i window = block;
+    for (int r = 0; r < 7; r++) window = _mm256_add_epi16(window, Load(column + r * step));
+    for (uint32_t y = 0; y < lines; y++, column += step) {
+      __m256i first = Load(column), last = Load(column + 7 * step);
+      __m256i minima = _mm256_add_epi16(_mm256_min_epi16(first, s[0]), _mm256_min_epi16(last, s[7]));
+      for (int r = 1; r < 7; r++)
+        minima = _mm256_add_epi16(minima, _mm256_min_epi16(Load(column + r * step), s[r]));
+      __m256i full = _mm256_add_epi16(window, last);
+      window = _mm256_sub_epi16(full, first);
+      __m256i acc = _mm256_sub_epi16(full, _mm256_add_epi16(minima, minima));
+      Store(bounds[y] + 16 * q, acc);
+      __m256i kept = _mm256_or_si256(acc, outside);
+      smallest[y] = q == 0 ? kept : _mm256_min_epi16(smallest[y], kept);
+    }
+  }
+  for (uint32_t y = 0; y < lines; y++) {
+    __m128i m = _mm_min_epu16(Low(smallest[y]), High(smallest[y]));
+    least[y] = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(m)) & 0xFFFF;
+  }
+}

@@ -2,6 +2,7 @@
 // block_ops.cpp puts them into a copy of the SSE2 table, which start-up takes only when the
 // processor has AVX2; nothing else may call them.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 struct QuantiseInput;
@@ -14,3 +15,5 @@ uint64_t Avx2CoefficientBits(const int16_t block[64]);
 // With the SSE2 kernel's layout of the target (Sse2DctTarget).
 uint32_t Avx2DctError(const int16_t coefficients[64], const NarrowDequant* n, DctTarget* t);
 void Avx2DctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]);
+void Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
+                      uint32_t lines, uint16_t (*bounds)[32], uint32_t* least);
