@@ -291,6 +291,7 @@ EncoderDsp MakeDspAvx2() {
   d.dctError = Avx2DctError;
   d.dctPixels = Avx2DctPixels;
   d.motionBounds = Avx2MotionBounds;
+  d.rowSums8 = Avx2RowSums8;
   return d;
 }
 const EncoderDsp kDspAvx2 = MakeDspAvx2();

@@ -455,3 +455,21 @@ void Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8]
     least[y] = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(m)) & 0xFFFF;
   }
 }
+
+// PSADBW against zero sums the eight bytes from p + k + 8j in 64-bit lane j: eight loads give
+// all 32 sums, four of them a 64-bit lane once shifted into place (see Sse2RowSums8). The
+// last load reads p[7] to p[38], inside the 40 bytes.
+void Avx2RowSums8(const uint8_t* p, uint16_t out[32]) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i s[8];
+  for (int k = 0; k < 8; k++) s[k] = _mm256_sad_epu8(Load(p + k), zero);
+  // low: sums 8j to 8j + 3 in 64-bit lane j; high: 8j + 4 to 8j + 7.
+  __m256i low = _mm256_or_si256(_mm256_or_si256(s[0], _mm256_slli_epi64(s[1], 16)),
+                                _mm256_or_si256(_mm256_slli_epi64(s[2], 32), _mm256_slli_epi64(s[3], 48)));
+  __m256i high = _mm256_or_si256(_mm256_or_si256(s[4], _mm256_slli_epi64(s[5], 16)),
+                                 _mm256_or_si256(_mm256_slli_epi64(s[6], 32), _mm256_slli_epi64(s[7], 48)));
+  __m256i even = _mm256_unpacklo_epi64(low, high);  // sums 0 to 7 | 16 to 23
+  __m256i odd = _mm256_unpackhi_epi64(low, high);   // 8 to 15 | 24 to 31
+  Store(out, _mm256_permute2x128_si256(even, odd, 0x20));
+  Store(out + 16, _mm256_permute2x128_si256(even, odd, 0x31));
+}
