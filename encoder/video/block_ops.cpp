@@ -292,6 +292,8 @@ EncoderDsp MakeDspAvx2() {
   d.dctPixels = Avx2DctPixels;
   d.motionBounds = Avx2MotionBounds;
   d.rowSums8 = Avx2RowSums8;
+  d.forwardDctPixels = Avx2ForwardDctPixels;
+  d.forwardDctResidue = Avx2ForwardDctResidue;
   return d;
 }
 const EncoderDsp kDspAvx2 = MakeDspAvx2();

@@ -473,3 +473,100 @@ void Avx2RowSums8(const uint8_t* p, uint16_t out[32]) {
   Store(out, _mm256_permute2x128_si256(even, odd, 0x20));
   Store(out + 16, _mm256_permute2x128_si256(even, odd, 0x31));
 }
+
+// The forward DCT as the SSE2 kernel takes it (see ForwardDctRows there): the row pass in
+// 16-bit lanes, a line a lane, widened to 32 bits a whole line of eight to a register, so that
+// the column pass runs once over eight registers where the SSE2 kernel needs two halves.
+namespace {
+
+// 256 v, and 256 v c >> 11 = v c >> 3 (the product exact in 32 bits), of 16-bit lanes.
+inline __m256i Widen256(__m128i v) { return _mm256_slli_epi32(_mm256_cvtepi16_epi32(v), 8); }
+inline __m256i Eighth(__m128i v, int32_t c) {
+  return _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_cvtepi16_epi32(v), _mm256_set1_epi32(c)), 3);
+}
+
+// v c >> 11 modulo 2^32 for products past 32 bits: with v = 2^16 h + l, 32 h c + (l c >> 11).
+inline __m256i FdctScaleWide(__m256i v, int16_t k) {
+  const __m256i c = _mm256_set1_epi16(k), lowHalf = _mm256_set1_epi32(0xFFFF);
+  __m256i low = _mm256_mullo_epi16(v, c);
+  __m256i highUnsigned = _mm256_mulhi_epu16(v, c), highSigned = _mm256_mulhi_epi16(v, c);
+  __m256i lc = _mm256_or_si256(_mm256_and_si256(low, lowHalf), _mm256_slli_epi32(highUnsigned, 16));
+  __m256i hc = _mm256_or_si256(_mm256_srli_epi32(low, 16), _mm256_andnot_si256(lowHalf, highSigned));
+  return _mm256_add_epi32(_mm256_slli_epi32(hc, 5), _mm256_srli_epi32(lc, 11));
+}
+
+inline void FdctPass(__m256i x[8]) {
+  __m256i s07 = _mm256_add_epi32(x[0], x[7]), d07 = _mm256_sub_epi32(x[0], x[7]);
+  __m256i s16 = _mm256_add_epi32(x[1], x[6]), d16 = _mm256_sub_epi32(x[1], x[6]);
+  __m256i s25 = _mm256_add_epi32(x[2], x[5]), d25 = _mm256_sub_epi32(x[2], x[5]);
+  __m256i s34 = _mm256_add_epi32(x[3], x[4]), d34 = _mm256_sub_epi32(x[3], x[4]);
+  __m256i t10 = _mm256_add_epi32(s07, s34), t13 = _mm256_sub_epi32(s07, s34);
+  __m256i t11 = _mm256_add_epi32(s16, s25), t12 = _mm256_sub_epi32(s16, s25);
+  x[0] = _mm256_add_epi32(t10, t11);
+  x[4] = _mm256_sub_epi32(t10, t11);
+  __m256i z1 = FdctScaleWide(_mm256_add_epi32(t12, t13), 1448);
+  x[2] = _mm256_add_epi32(t13, z1);
+  x[6] = _mm256_sub_epi32(t13, z1);
+  __m256i p10 = _mm256_add_epi32(d34, d25), p11 = _mm256_add_epi32(d25, d16), p12 = _mm256_add_epi32(d16, d07);
+  __m256i z5 = FdctScaleWide(_mm256_sub_epi32(p10, p12), 784);
+  __m256i z2 = _mm256_add_epi32(FdctScaleWide(p10, 1108), z5);
+  __m256i z4 = _mm256_add_epi32(FdctScaleWide(p12, 2676), z5);
+  __m256i z3 = FdctScaleWide(p11, 1448);
+  __m256i z11 = _mm256_add_epi32(d07, z3), z13 = _mm256_sub_epi32(d07, z3);
+  x[5] = _mm256_add_epi32(z13, z2);
+  x[3] = _mm256_sub_epi32(z13, z2);
+  x[1] = _mm256_add_epi32(z11, z4);
+  x[7] = _mm256_sub_epi32(z11, z4);
+}
+
+// Rows of 16-bit values in, the transform out row by row.
+void ForwardDctRows(__m128i rows[8], int32_t out[64]) {
+  Transpose8x16(rows);  // rows[k] now holds column k
+  const __m128i* x = rows;
+  __m128i s07 = _mm_add_epi16(x[0], x[7]), d07 = _mm_sub_epi16(x[0], x[7]);
+  __m128i s16 = _mm_add_epi16(x[1], x[6]), d16 = _mm_sub_epi16(x[1], x[6]);
+  __m128i s25 = _mm_add_epi16(x[2], x[5]), d25 = _mm_sub_epi16(x[2], x[5]);
+  __m128i s34 = _mm_add_epi16(x[3], x[4]), d34 = _mm_sub_epi16(x[3], x[4]);
+  __m128i t10 = _mm_add_epi16(s07, s34), t13 = _mm_sub_epi16(s07, s34);
+  __m128i t11 = _mm_add_epi16(s16, s25), t12 = _mm_sub_epi16(s16, s25);
+  __m256i y[8];  // entry k of the rows in y[k], a row a lane
+  y[0] = Widen256(_mm_add_epi16(t10, t11));
+  y[4] = Widen256(_mm_sub_epi16(t10, t11));
+  __m256i z1 = Eighth(_mm_add_epi16(t12, t13), 1448), b = Widen256(t13);
+  y[2] = _mm256_add_epi32(b, z1);
+  y[6] = _mm256_sub_epi32(b, z1);
+  __m128i p10 = _mm_add_epi16(d34, d25), p11 = _mm_add_epi16(d25, d16), p12 = _mm_add_epi16(d16, d07);
+  __m256i z5 = Eighth(_mm_sub_epi16(p10, p12), 784);
+  __m256i z2 = _mm256_add_epi32(Eighth(p10, 1108), z5), z4 = _mm256_add_epi32(Eighth(p12, 2676), z5);
+  __m256i z3 = Eighth(p11, 1448), e = Widen256(d07);
+  __m256i z11 = _mm256_add_epi32(e, z3), z13 = _mm256_sub_epi32(e, z3);
+  y[5] = _mm256_add_epi32(z13, z2);
+  y[3] = _mm256_sub_epi32(z13, z2);
+  y[1] = _mm256_add_epi32(z11, z4);
+  y[7] = _mm256_sub_epi32(z11, z4);
+  Transpose32(y);  // y[v] holds row v
+  FdctPass(y);
+  for (int v = 0; v < 8; v++) Store(out + 8 * v, y[v]);
+}
+
+}  // namespace
+
+void Avx2ForwardDctPixels(const uint8_t pixels[64], int32_t out[64]) {
+  __m128i rows[8];
+  for (int i = 0; i < 4; i++) {
+    __m128i two = Load128(pixels + 16 * i);
+    rows[2 * i] = _mm_unpacklo_epi8(two, _mm_setzero_si128());
+    rows[2 * i + 1] = _mm_unpackhi_epi8(two, _mm_setzero_si128());
+  }
+  ForwardDctRows(rows, out);
+}
+
+void Avx2ForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
+  __m128i rows[8];
+  for (int i = 0; i < 4; i++) {
+    __m128i two = Load128(residue + 16 * i);
+    rows[2 * i] = _mm_cvtepi8_epi16(two);
+    rows[2 * i + 1] = _mm_cvtepi8_epi16(_mm_srli_si128(two, 8));
+  }
+  ForwardDctRows(rows, out);
+}
