@@ -405,6 +405,45 @@ TEST(Candidates, SortedHullAndFrontAgreeOnListsOfStretches) {
   }
 }
 
+// The sorted keys' edges: lists as long as a list can be and one shorter, whose points have the
+// largest bits and error a key holds (so a key can be all ones but for the place), in stretches
+// that rise, fall or alternate, with the last point the one of all ones where the list is full.
+TEST(Candidates, SortedHullAndFrontAgreeAtTheKeysEdges) {
+  struct Case {
+    uint32_t n, stretch;  // points, and the length of each stretch
+    uint32_t topOneIn;    // a point at the largest bits and error one time in this many (0: none)
+    bool lastAtTop;       // the last point too
+  };
+  static const Case kCases[] = {
+      {kCandidateListSize, 1024, 0, true}, {kCandidateListSize, 128, 0, true},
+      {kCandidateListSize, 64, 0, false},  {kCandidateListSize - 1, 100, 0, true},
+      {kCandidateListSize, 64, 3, true},   {kCandidateListSize, 7, 5, true},
+      {65, 64, 0, true},                   {129, 64, 0, false},
+      {64, 63, 0, true},                   {200, 13, 9, true},
+  };
+  FixtureRng rng{37};
+  const uint32_t topError = kKeyErrorLimit - 1;
+  for (const Case& c : kCases)
+    for (int trial = 0; trial < 6; trial++) {
+      std::vector<BlockCandidate> points(c.n);
+      bool falling = false;
+      for (uint32_t i = 0; i < c.n; i++) {
+        uint32_t at = i % c.stretch;
+        if (at == 0) falling = rng.Below(2) == 1;  // two rising stretches meet in a descent
+        int32_t bits = INT32_MAX - 4 * (int32_t)(falling ? at : c.stretch - at) - (int32_t)rng.Below(3);
+        uint32_t error = topError - (uint32_t)rng.Below(8 * c.stretch);
+        if ((c.topOneIn && rng.Below(c.topOneIn) == 0) || (c.lastAtTop && i + 1 == c.n)) {
+          bits = INT32_MAX;
+          error = topError;
+        }
+        points[i] = BlockCandidate{bits, error, (int16_t)i, (uint8_t)(i % 10)};
+      }
+      ExpectSameReductions(points, ("edge n " + std::to_string(c.n) + " stretch " +
+                                    std::to_string(c.stretch) + " trial " + std::to_string(trial))
+                                       .c_str());
+    }
+}
+
 // The lists the analysis makes: the families of a block's candidates, with the model's costs.
 TEST(Candidates, SortedHullAndFrontAgreeOnBlockCandidates) {
   PlaneModel m = LumaModel();
