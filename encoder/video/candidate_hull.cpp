@@ -223,6 +223,22 @@ inline bool Repeated(const uint64_t* keys, uint32_t j) {
   return keys[j] >> kPlaceBits == keys[j + 1] >> kPlaceBits;
 }
 
+// The places of the front's points among the sorted keys: each whose error is below every
+// earlier key's (up to error 0, as none can be below that). The place is written for every key
+// and kept by the count, so no branch waits on the comparison.
+uint32_t FrontOf(const uint64_t* keys, uint32_t n, uint32_t* front) {
+  uint32_t count = 0;
+  uint32_t lastError = UINT32_MAX;
+  for (uint32_t j = 0; j < n; j++) {
+    uint32_t e = (uint32_t)KeyError(keys[j]);
+    bool lower = e < lastError;
+    front[count] = j;
+    count += lower;
+    lastError = lower ? e : lastError;
+  }
+  return count;
+}
+
 // Puts the points at the given sorted places at the front of the list, in that order.
 uint32_t PlaceChosen(BlockCandidate* list, const uint64_t* keys, const uint32_t* chosen,
                      uint32_t count) {
@@ -249,14 +265,11 @@ uint32_t KeepParetoFront(BlockCandidate* list, uint32_t n) {
   // The cheapest point must undercut the bound (1048576 bits, error 134217727) to be taken.
   if (KeyBits(keys[0]) > 1048576 || (KeyBits(keys[0]) == 1048576 && KeyError(keys[0]) >= 134217727))
     return 0;
-  uint32_t chosen[kCandidateListSize], count = 0;
-  int64_t lastError = INT64_MAX;
-  for (uint32_t j = 0; j < n && lastError != 0; j++) {
-    if (KeyError(keys[j]) >= lastError) continue;
-    if (Repeated(keys, j)) return PlainKeepParetoFront(list, all);
-    chosen[count++] = j;
-    lastError = KeyError(keys[j]);
-  }
+  uint32_t chosen[kCandidateListSize];
+  uint32_t count = FrontOf(keys, n, chosen);
+  bool twins = false;
+  for (uint32_t c = 0; c < count; c++) twins |= Repeated(keys, chosen[c]);
+  if (twins) return PlainKeepParetoFront(list, all);
   return PlaceChosen(list, keys, chosen, count);
 }
 
@@ -266,14 +279,14 @@ __attribute__((noinline)) uint32_t SortedLowerHull(BlockCandidate* list, uint32_
   uint64_t keys[kCandidateListSize + 1];
   uint32_t all = n;
   if (n == 0 || (n = SortedKeys(list, n, keys)) == UINT32_MAX) return PlainKeepLowerHull(list, all);
+  uint32_t front[kCandidateListSize];
+  uint32_t frontCount = FrontOf(keys, n, front);
   // The chain's points with their bits and errors beside them, taken out of the keys once.
   uint32_t chosen[kCandidateListSize], count = 0;
   int32_t chainBits[kCandidateListSize], chainError[kCandidateListSize];
-  int64_t lastError = INT64_MAX;
-  for (uint32_t j = 0; j < n; j++) {
-    int64_t b = KeyBits(keys[j]), e = KeyError(keys[j]);
-    if (e >= lastError) continue;
-    lastError = e;
+  for (uint32_t f = 0; f < frontCount; f++) {
+    uint64_t k = keys[front[f]];
+    int64_t b = KeyBits(k), e = KeyError(k);
     while (count >= 2) {
       int64_t aBits = chainBits[count - 2], aError = chainError[count - 2];
       int64_t fallToNew = aError - e, fallToMiddle = aError - chainError[count - 1];
@@ -281,13 +294,14 @@ __attribute__((noinline)) uint32_t SortedLowerHull(BlockCandidate* list, uint32_
       if (!SlopeGreater(fallToNew, bitsToNew, fallToMiddle, bitsToMiddle)) break;
       count--;
     }
-    chosen[count] = j;
+    chosen[count] = front[f];
     chainBits[count] = (int32_t)b;
     chainError[count] = (int32_t)e;
     count++;
   }
-  for (uint32_t c = 0; c < count; c++)
-    if (Repeated(keys, chosen[c])) return PlainKeepLowerHull(list, all);
+  bool twins = false;
+  for (uint32_t c = 0; c < count; c++) twins |= Repeated(keys, chosen[c]);
+  if (twins) return PlainKeepLowerHull(list, all);
   return PlaceChosen(list, keys, chosen, count);
 }
 
