@@ -112,7 +112,7 @@ inline int64_t KeyError(uint64_t k) { return (int64_t)((uint32_t)k >> kPlaceBits
 // random.
 inline void MergeRuns(const uint64_t* a, const uint64_t* b, uint64_t* out, uint32_t count) {
   // j keys taken from b so far, so k - j from a.
-  for (uint32_t k = 0, j = 0; k < count; k++) {
+  for (size_t k = 0, j = 0; k < count; k++) {
     uint64_t x = a[k - j], y = b[j];
     out[k] = y < x ? y : x;
     j += y < x;
@@ -136,29 +136,30 @@ inline uint32_t NextSet(const uint64_t* mask, uint32_t from) {
 
 // keys holds n + 1 places: the one past the sorted keys is left at kRunEnd.
 uint32_t SortedKeys(const BlockCandidate* list, uint32_t n, uint64_t* keys) {
-  if (n > kCandidateListSize) return UINT32_MAX;
+  if (n == 0 || n > kCandidateListSize) return UINT32_MAX;
   uint64_t all[kCandidateListSize + 1], other[kCandidateListSize + 1];
-  uint32_t errors = 0;
-  for (uint32_t i = 0; i < n; i++) {
+  // Bit i of falls says key i + 1 is below key i, found as the keys are made.
+  enum { kMaskWords = kCandidateListSize / 64 };
+  uint64_t falls[kMaskWords], rises[kMaskWords];
+  uint32_t errors = list[0].error;
+  all[0] = (uint64_t)((uint32_t)list[0].bits ^ 0x80000000u) << 32 | (uint64_t)list[0].error << kPlaceBits;
+  uint64_t fall = 0;
+  for (uint32_t i = 1; i < n; i++) {
     errors |= list[i].error;
     all[i] = (uint64_t)((uint32_t)list[i].bits ^ 0x80000000u) << 32 |
              (uint64_t)list[i].error << kPlaceBits | i;
+    fall |= (uint64_t)(all[i] < all[i - 1]) << ((i - 1) % 64);
+    if (i % 64 == 0) {
+      falls[i / 64 - 1] = fall;
+      fall = 0;
+    }
   }
+  falls[(n - 1) / 64] = fall;
   if (errors >= kErrorLimit) return UINT32_MAX;
-  // Keys are unique (the place is in them), so each stretch strictly rises or falls. Bit i of
-  // falls says key i + 1 is below key i, of rises the opposite; bit n - 1, set in both, ends the
-  // last stretch. A stretch runs to the first bit of the other mask, found without a branch on
-  // each key.
-  enum { kMaskWords = kCandidateListSize / 64 };
-  uint64_t falls[kMaskWords], rises[kMaskWords];
-  uint32_t words = (n + 63) / 64;
-  for (uint32_t w = 0; w < words; w++) {
-    uint64_t fall = 0;
-    for (uint32_t i = 64 * w, last = std::min(n - 1, 64 * w + 64); i < last; i++)
-      fall |= (uint64_t)(all[i + 1] < all[i]) << (i % 64);
-    falls[w] = fall;
-    rises[w] = ~fall;
-  }
+  // Keys are unique (the place is in them), so each stretch strictly rises or falls. Bits of
+  // rises say the opposite of falls; bit n - 1, set in both, ends the last stretch. A stretch
+  // runs to the first bit of the other mask, found without a branch on each key.
+  for (uint32_t w = 0; w <= (n - 1) / 64; w++) rises[w] = ~falls[w];
   falls[(n - 1) / 64] |= 1ull << ((n - 1) % 64);
   rises[(n - 1) / 64] &= ~0ull >> (63 - (n - 1) % 64);
   KeyRun runs[kMergedRuns];
