@@ -21,27 +21,44 @@ inline bool Cheaper(const BlockCandidate& a, const BlockCandidate& b) {
 
 }  // namespace
 
+// Fewest bits, then the smaller error, as one number.
+inline uint64_t CostKey(const BlockCandidate& c) {
+  return (uint64_t)((uint32_t)c.bits ^ 0x80000000u) << 32 | c.error;
+}
+
+// Which point is the cheapest so far is as good as random, so the choices are kept by masks, not
+// branches.
 uint32_t PlainKeepParetoFront(BlockCandidate* list, uint32_t n) {
   if (n == 0) return 0;
   // The cheapest point must undercut the bound (1048576 bits, error 134217727) to be taken.
-  BlockCandidate bound = {1048576, 134217727, 0, 0};
   uint32_t best = kNone;
-  for (uint32_t i = 0; i < n; i++)
-    if (Cheaper(list[i], best != kNone ? list[best] : bound)) best = i;
+  uint64_t bestKey = CostKey(BlockCandidate{1048576, 134217727, 0, 0});
+  for (uint32_t i = 0; i < n; i++) {
+    uint64_t key = CostKey(list[i]);
+    uint64_t cheaper = 0 - (uint64_t)(key < bestKey);
+    best ^= (best ^ i) & (uint32_t)cheaper;
+    bestKey ^= (bestKey ^ key) & cheaper;
+  }
   if (best == kNone) return 0;
   Swap(list[0], list[best]);
   uint32_t placed = 1;
   while (list[placed - 1].error != 0) {
     const BlockCandidate last = list[placed - 1];
+    // A point that cannot be chosen gets the key of all ones, which any that can is below (its
+    // error is below another's).
     uint32_t chosen = kNone;
+    uint64_t chosenKey = ~0ull;
     for (uint32_t i = placed; i < n;) {
       if (list[i].bits < last.bits || list[i].error > last.error) {
         list[i] = list[--n];  // dominated
         continue;
       }
-      if (list[i].bits > last.bits && list[i].error < last.error &&
-          (chosen == kNone || Cheaper(list[i], list[chosen])))
-        chosen = i;
+      uint64_t lowers = 0 - (uint64_t)((uint32_t)(list[i].bits > last.bits) &
+                                       (uint32_t)(list[i].error < last.error));
+      uint64_t key = CostKey(list[i]) | ~lowers;
+      uint64_t better = 0 - (uint64_t)(key < chosenKey);
+      chosen ^= (chosen ^ i) & (uint32_t)better;
+      chosenKey ^= (chosenKey ^ key) & better;
       i++;
     }
     if (chosen == kNone) break;
