@@ -19,12 +19,12 @@ inline bool Cheaper(const BlockCandidate& a, const BlockCandidate& b) {
   return a.bits < b.bits || (a.bits == b.bits && a.error < b.error);
 }
 
-}  // namespace
-
-// Fewest bits, then the smaller error, as one number.
+// The same order as one number.
 inline uint64_t CostKey(const BlockCandidate& c) {
   return (uint64_t)((uint32_t)c.bits ^ 0x80000000u) << 32 | c.error;
 }
+
+}  // namespace
 
 // Which point is the cheapest so far is as good as random, so the choices are kept by masks, not
 // branches.
@@ -119,6 +119,9 @@ namespace {
 const uint32_t kPlaceBits = 10, kErrorLimit = kKeyErrorLimit;
 static_assert(kCandidateListSize <= 1u << kPlaceBits, "a list place fits its key field");
 
+inline uint64_t PointKey(const BlockCandidate* list, uint32_t i) {
+  return (uint64_t)((uint32_t)list[i].bits ^ 0x80000000u) << 32 | (uint64_t)list[i].error << kPlaceBits | i;
+}
 inline int64_t KeyBits(uint64_t k) { return (int32_t)((uint32_t)(k >> 32) ^ 0x80000000u); }
 inline int64_t KeyError(uint64_t k) { return (int64_t)((uint32_t)k >> kPlaceBits); }
 
@@ -159,12 +162,11 @@ uint32_t SortedKeys(const BlockCandidate* list, uint32_t n, uint64_t* keys) {
   enum { kMaskWords = kCandidateListSize / 64 };
   uint64_t falls[kMaskWords], rises[kMaskWords];
   uint32_t errors = list[0].error;
-  all[0] = (uint64_t)((uint32_t)list[0].bits ^ 0x80000000u) << 32 | (uint64_t)list[0].error << kPlaceBits;
+  all[0] = PointKey(list, 0);
   uint64_t fall = 0;
   for (uint32_t i = 1; i < n; i++) {
     errors |= list[i].error;
-    all[i] = (uint64_t)((uint32_t)list[i].bits ^ 0x80000000u) << 32 |
-             (uint64_t)list[i].error << kPlaceBits | i;
+    all[i] = PointKey(list, i);
     fall |= (uint64_t)(all[i] < all[i - 1]) << ((i - 1) % 64);
     if (i % 64 == 0) {
       falls[i / 64 - 1] = fall;
