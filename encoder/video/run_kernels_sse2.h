@@ -48,7 +48,8 @@ inline __m128i Sse2BytePartner(__m128i v) {
 
 // A bitonic sorting network over one register (as Sse2Sort64's over four): at the stage of
 // block size k and distance j, byte i takes the smaller of itself and byte i ^ j where
-// (i & j) == 0 and (i & k) == 0 agree, else the larger.
+// (i & j) == 0 and (i & k) == 0 agree, else the larger. The masks mark the bytes that take the
+// larger.
 struct Sse2Sort16Masks {
   alignas(16) uint8_t mask[10][16];
 };
@@ -58,18 +59,20 @@ constexpr Sse2Sort16Masks MakeSse2Sort16Masks() {
   uint32_t stage = 0;
   for (uint32_t k = 2; k <= 16; k *= 2)
     for (uint32_t j = k / 2; j > 0; j /= 2, stage++)
-      for (uint32_t i = 0; i < 16; i++) m.mask[stage][i] = ((i & j) == 0) == ((i & k) == 0) ? 0xFF : 0;
+      for (uint32_t i = 0; i < 16; i++) m.mask[stage][i] = ((i & j) == 0) == ((i & k) == 0) ? 0 : 0xFF;
   return m;
 }
 
 inline constexpr Sse2Sort16Masks kSse2Sort16Masks = MakeSse2Sort16Masks();
 
+// With the partner p and m the bytes that take the larger, min(max(v, p & m), p | m): a byte that
+// takes the smaller gets min(max(v, 0), p), one that takes the larger min(max(v, p), 255). Four
+// operations where a select between the smaller and the larger takes five.
 template <uint32_t stage, uint32_t jj>
 inline __m128i Sse2Sort16Stage(__m128i v) {
   __m128i p = Sse2BytePartner<jj>(v);
-  __m128i low = _mm_min_epu8(v, p), high = _mm_max_epu8(v, p);
   __m128i m = _mm_load_si128((const __m128i*)(const void*)kSse2Sort16Masks.mask[stage]);
-  return _mm_xor_si128(high, _mm_and_si128(_mm_xor_si128(low, high), m));
+  return _mm_min_epu8(_mm_max_epu8(v, _mm_and_si128(p, m)), _mm_or_si128(p, m));
 }
 
 // The n (1 to 16) values from values on, sorted, into sorted (the places behind them 255); 16
