@@ -21,9 +21,7 @@ struct Sse2RunOps {
   // network: the same work whatever its length, where keeping sorted values from one fill to
   // the next took branches on how many were kept and how many came.
   uint32_t Median(const uint8_t* values, uint32_t n) const {
-    alignas(16) uint8_t sorted[16];
-    Sse2SortRun(sorted, values, n);
-    return RunMedian(sorted, n);
+    return Sse2RunMedian(values, n);
   }
   uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {
     return Sse2LeastAtStarts(cuts, starts, least);

@@ -30,13 +30,6 @@ inline void Sse2InsertInto(uint8_t sorted[16], uint32_t count, const uint8_t* va
   _mm_storeu_si128((__m128i*)(void*)sorted, Sse2InsertAll(v, values, add));
 }
 
-// The same into sorted values whose places behind them are 255 already (as every store here
-// leaves them); with none yet, sorted is not read.
-inline void Sse2InsertIntoPadded(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) {
-  __m128i v = count ? _mm_loadu_si128((const __m128i*)(const void*)sorted) : _mm_set1_epi8(-1);
-  _mm_storeu_si128((__m128i*)(void*)sorted, Sse2InsertAll(v, values, add));
-}
-
 // Each byte's partner at distance 2^jj (below 16) in a sorting network: the byte i ^ 2^jj.
 template <uint32_t jj>
 inline __m128i Sse2BytePartner(__m128i v) {
@@ -75,9 +68,11 @@ inline __m128i Sse2Sort16Stage(__m128i v) {
   return _mm_min_epu8(_mm_max_epu8(v, _mm_and_si128(p, m)), _mm_or_si128(p, m));
 }
 
-// The n (1 to 16) values from values on, sorted, into sorted (the places behind them 255); 16
-// bytes of values are read. Cheaper than inserting them one by one from about eight values on.
-inline void Sse2SortRun(uint8_t sorted[16], const uint8_t* values, uint32_t n) {
+// The median of the n (1 to 16) values from values on (16 bytes read), from as many of the
+// network's stages as sort the first n places: those of blocks up to 8 sort places 0 to 7 (the
+// places behind the values, 255, stay behind them). Most runs are no longer than 8: the branch
+// on the length, though mispredicted now and then, costs less than the four stages they skip.
+inline uint32_t Sse2RunMedian(const uint8_t* values, uint32_t n) {
   const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   __m128i behind = _mm_cmpgt_epi8(lanes, _mm_set1_epi8((char)(n - 1)));
   __m128i v = _mm_or_si128(_mm_loadu_si128((const __m128i*)(const void*)values), behind);
@@ -87,11 +82,15 @@ inline void Sse2SortRun(uint8_t sorted[16], const uint8_t* values, uint32_t n) {
   v = Sse2Sort16Stage<3, 2>(v);
   v = Sse2Sort16Stage<4, 1>(v);
   v = Sse2Sort16Stage<5, 0>(v);
-  v = Sse2Sort16Stage<6, 3>(v);
-  v = Sse2Sort16Stage<7, 2>(v);
-  v = Sse2Sort16Stage<8, 1>(v);
-  v = Sse2Sort16Stage<9, 0>(v);
-  _mm_storeu_si128((__m128i*)(void*)sorted, v);
+  if (n > 8) {
+    v = Sse2Sort16Stage<6, 3>(v);
+    v = Sse2Sort16Stage<7, 2>(v);
+    v = Sse2Sort16Stage<8, 1>(v);
+    v = Sse2Sort16Stage<9, 0>(v);
+  }
+  alignas(16) uint8_t sorted[16];
+  _mm_store_si128((__m128i*)(void*)sorted, v);
+  return ((uint32_t)sorted[(n - 1) / 2] + sorted[n / 2]) >> 1;
 }
 
 // The least of 64 bytes, and bit i set where v[i] is that least.
