@@ -80,9 +80,11 @@ inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
   // The last fill, whose bytes each run's store overwrites past its end.
   alignas(16) uint8_t last[80];
   memcpy(last, f->filled, 80);
-  // Every due start lies at or past s (the runs clear those they cover).
-  uint32_t s = due ? (uint32_t)__builtin_ctzll(due) : 64;
-  while (s < 64) {
+  // Where the walk goes on: the next due start, or the end of the run just made unless a run of
+  // the last fill starts there that stays (the runs clear the due starts they cover, so none
+  // lies before that end). One mask of both, its lowest bit the next start, 0 at the step's end.
+  for (uint64_t next = due; next;) {
+    uint32_t s = (uint32_t)__builtin_ctzll(next);
     uint32_t n = SeriesRunWith(f, s, ops);
     uint32_t end = s + n;
     memcpy(f->filled + end, last + end, 16);
@@ -91,12 +93,10 @@ inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
     uint64_t span = (uint64_t)((1u << n) - 1) << s;  // n is at most 16
     starts = (starts & ~span) | 1ull << s;
     due &= ~span;
-    // A run that ends the block leaves none due (its span reached the last bit). The next start
-    // is chosen by a mask: the compiler would branch on a select of the two.
-    uint64_t stop = ((starts & ~due) >> (end & 63) | end >> 6) & 1;
-    uint32_t after = (uint32_t)__builtin_ctzll(due | 1ull << 63) + (due == 0);  // 64: none
-    uint32_t pick = (uint32_t)stop - 1;  // all set: go on at end
-    s = (end & pick) | (after & ~pick);
+    // The bit of end, none when the run ends the block (end is 1 to 64). A start there is one
+    // of the last fill: it stays unless due.
+    uint64_t endBit = 2ull << (end - 1);
+    next = due | (endBit & ~starts);
   }
   f->starts = starts;
   f->cuts[63 - __builtin_clzll(starts)] = 255;  // the last run ends the block

@@ -72,9 +72,19 @@ inline __m128i Sse2Sort16Stage(__m128i v) {
 // network's stages as sort the first n places: those of blocks up to 8 sort places 0 to 7 (the
 // places behind the values, 255, stay behind them). Most runs are no longer than 8: the branch
 // on the length, though mispredicted now and then, costs less than the four stages they skip.
+// (The places behind, 255 from place n on, are 16 bytes of a table from 16 - n on.)
+struct Sse2BehindBytes {
+  alignas(16) uint8_t byte[32];
+};
+constexpr Sse2BehindBytes MakeSse2BehindBytes() {
+  Sse2BehindBytes b{};
+  for (uint32_t i = 16; i < 32; i++) b.byte[i] = 255;
+  return b;
+}
+inline constexpr Sse2BehindBytes kSse2BehindBytes = MakeSse2BehindBytes();
+
 inline uint32_t Sse2RunMedian(const uint8_t* values, uint32_t n) {
-  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  __m128i behind = _mm_cmpgt_epi8(lanes, _mm_set1_epi8((char)(n - 1)));
+  __m128i behind = _mm_loadu_si128((const __m128i*)(const void*)(kSse2BehindBytes.byte + 16 - n));
   __m128i v = _mm_or_si128(_mm_loadu_si128((const __m128i*)(const void*)values), behind);
   v = Sse2Sort16Stage<0, 0>(v);
   v = Sse2Sort16Stage<1, 1>(v);
