@@ -40,9 +40,15 @@ inline __m128i Sse2BytePartner(__m128i v) {
 }
 
 // A bitonic sorting network over one register (as Sse2Sort64's over four): at the stage of
-// block size k and distance j, byte i takes the smaller of itself and byte i ^ j where
-// (i & j) == 0 and (i & k) == 0 agree, else the larger. The masks mark the bytes that take the
-// larger.
+// block size k and distance j, element i takes the smaller of itself and element i ^ j where
+// (i & j) == 0 and (i & k) == 0 agree, else the larger. Element i lives in the byte whose place
+// has bits 0 and 2 of i swapped: the partners of the stages at distance 1 (the most, three of
+// the first six) are then bytes 4 apart, one shuffle of dwords; those at distance 4 (one of the
+// first six) take the shifts of bytes in words. A sort does not care where its values start, and
+// the elements 0 to 7 are still the bytes 0 to 7.
+inline constexpr uint32_t Sse2SortPlace(uint32_t i) { return (i & 10) | (i & 1) << 2 | (i >> 2 & 1); }
+
+// Per stage, the bytes that take the larger.
 struct Sse2Sort16Masks {
   alignas(16) uint8_t mask[10][16];
 };
@@ -52,27 +58,41 @@ constexpr Sse2Sort16Masks MakeSse2Sort16Masks() {
   uint32_t stage = 0;
   for (uint32_t k = 2; k <= 16; k *= 2)
     for (uint32_t j = k / 2; j > 0; j /= 2, stage++)
-      for (uint32_t i = 0; i < 16; i++) m.mask[stage][i] = ((i & j) == 0) == ((i & k) == 0) ? 0 : 0xFF;
+      for (uint32_t i = 0; i < 16; i++)
+        m.mask[stage][Sse2SortPlace(i)] = ((i & j) == 0) == ((i & k) == 0) ? 0 : 0xFF;
   return m;
 }
 
 inline constexpr Sse2Sort16Masks kSse2Sort16Masks = MakeSse2Sort16Masks();
 
-// With the partner p and m the bytes that take the larger, min(max(v, p & m), p | m): a byte that
+// The stage's partners, at distance j = 2^jj between elements, are 2^placeBit bytes apart. With
+// the partner p and m the bytes that take the larger, min(max(v, p & m), p | m): a byte that
 // takes the smaller gets min(max(v, 0), p), one that takes the larger min(max(v, p), 255). Four
 // operations where a select between the smaller and the larger takes five.
 template <uint32_t stage, uint32_t jj>
 inline __m128i Sse2Sort16Stage(__m128i v) {
-  __m128i p = Sse2BytePartner<jj>(v);
+  constexpr uint32_t placeBit = jj == 0 ? 2 : jj == 2 ? 0 : jj;
+  static_assert(Sse2SortPlace(1u << jj) == 1u << placeBit, "partners a place bit apart");
+  __m128i p = Sse2BytePartner<placeBit>(v);
   __m128i m = _mm_load_si128((const __m128i*)(const void*)kSse2Sort16Masks.mask[stage]);
   return _mm_min_epu8(_mm_max_epu8(v, _mm_and_si128(p, m)), _mm_or_si128(p, m));
 }
 
-// The median of the n (1 to 16) values from values on (16 bytes read), from as many of the
-// network's stages as sort the first n places: those of blocks up to 8 sort places 0 to 7 (the
-// places behind the values, 255, stay behind them). Most runs are no longer than 8: the branch
-// on the length, though mispredicted now and then, costs less than the four stages they skip.
-// (The places behind, 255 from place n on, are 16 bytes of a table from 16 - n on.)
+// Per count n, the bytes of the sorted elements (n - 1) / 2 and n / 2.
+struct Sse2MedianPlaces {
+  uint8_t low[17], high[17];
+};
+constexpr Sse2MedianPlaces MakeSse2MedianPlaces() {
+  Sse2MedianPlaces m{};
+  for (uint32_t n = 1; n <= 16; n++) {
+    m.low[n] = (uint8_t)Sse2SortPlace((n - 1) / 2);
+    m.high[n] = (uint8_t)Sse2SortPlace(n / 2);
+  }
+  return m;
+}
+inline constexpr Sse2MedianPlaces kSse2MedianPlaces = MakeSse2MedianPlaces();
+
+// The places behind the values, 255 from place n on, are 16 bytes of a table from 16 - n on.
 struct Sse2BehindBytes {
   alignas(16) uint8_t byte[32];
 };
@@ -83,6 +103,11 @@ constexpr Sse2BehindBytes MakeSse2BehindBytes() {
 }
 inline constexpr Sse2BehindBytes kSse2BehindBytes = MakeSse2BehindBytes();
 
+// The median of the n (1 to 16) values from values on (16 bytes read), from as many of the
+// network's stages as sort the first n elements: those of blocks up to 8 sort elements 0 to 7
+// (the places behind the values, 255, stay behind them). Most runs are no longer than 8: the
+// branch on the length, though mispredicted now and then, costs less than the four stages they
+// skip.
 inline uint32_t Sse2RunMedian(const uint8_t* values, uint32_t n) {
   __m128i behind = _mm_loadu_si128((const __m128i*)(const void*)(kSse2BehindBytes.byte + 16 - n));
   __m128i v = _mm_or_si128(_mm_loadu_si128((const __m128i*)(const void*)values), behind);
@@ -100,7 +125,7 @@ inline uint32_t Sse2RunMedian(const uint8_t* values, uint32_t n) {
   }
   alignas(16) uint8_t sorted[16];
   _mm_store_si128((__m128i*)(void*)sorted, v);
-  return ((uint32_t)sorted[(n - 1) / 2] + sorted[n / 2]) >> 1;
+  return ((uint32_t)sorted[kSse2MedianPlaces.low[n]] + sorted[kSse2MedianPlaces.high[n]]) >> 1;
 }
 
 // The least of 64 bytes, and bit i set where v[i] is that least.
