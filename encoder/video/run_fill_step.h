@@ -88,14 +88,13 @@ inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
     uint32_t n = SeriesRunWith(f, s, ops);
     uint32_t end = s + n;
     memcpy(f->filled + end, last + end, 16);
-    // Starts of the last fill inside the new run are starts no more (their cuts are left as
-    // they were: the least cut is taken over the starts only).
-    uint64_t span = (uint64_t)((1u << n) - 1) << s;  // n is at most 16
-    starts = (starts & ~span) | 1ull << s;
+    // The bit of end, none when the run ends the block (end is 1 to 64); the span of the run,
+    // bits s to end - 1, is what lies below it from bit s on. Starts of the last fill inside the
+    // new run are starts no more (their cuts are left as they were: the least cut is taken over
+    // the starts only). A start at end is one of the last fill: it stays unless due.
+    uint64_t endBit = 2ull << (end - 1), startBit = 1ull << s, span = endBit - startBit;
+    starts = (starts & ~span) | startBit;
     due &= ~span;
-    // The bit of end, none when the run ends the block (end is 1 to 64). A start there is one
-    // of the last fill: it stays unless due.
-    uint64_t endBit = 2ull << (end - 1);
     next = due | (endBit & ~starts);
   }
   f->starts = starts;

@@ -42,12 +42,13 @@ inline __m128i Sse2BytePartner(__m128i v) {
 // A bitonic sorting network over one register (as Sse2Sort64's over four): at the stage of
 // block size k and distance j, element i takes the smaller of itself and element i ^ j where
 // (i & j) == 0 and (i & k) == 0 agree, else the larger. Element i lives in the byte whose place
-// has bits 0 and 2 of i swapped: the partners of the stages at distance 1 (the most, three of
-// the first six) are then bytes 4 apart, one shuffle of dwords; those at distance 4 (one of the
-// first six) take the shifts of bytes in words. A sort does not care where its values start, and
-// the elements 0 to 7 are still the bytes 0 to 7.
-inline constexpr uint32_t Sse2SortPlace(uint32_t i) { return (i & 10) | (i & 1) << 2 | (i >> 2 & 1); }
-
+// has i's bits 0, 1, 2 and 3 as bits 2, 3, 1 and 0: the partners of the stages at distances 1
+// and 2 (five of the first six) are then 4 or 8 bytes apart, one shuffle of dwords, and only the
+// stage at distance 8 (the seventh) takes the shifts of bytes in words. A sort does not care
+// where its values start: they go in with values 0 to 7 as elements 0 to 7, in the even bytes.
+inline constexpr uint32_t Sse2SortPlace(uint32_t i) {
+  return (i & 1) << 2 | (i & 2) << 2 | (i >> 1 & 2) | (i >> 3 & 1);
+}
 // Per stage, the bytes that take the larger.
 struct Sse2Sort16Masks {
   alignas(16) uint8_t mask[10][16];
@@ -71,7 +72,7 @@ inline constexpr Sse2Sort16Masks kSse2Sort16Masks = MakeSse2Sort16Masks();
 // operations where a select between the smaller and the larger takes five.
 template <uint32_t stage, uint32_t jj>
 inline __m128i Sse2Sort16Stage(__m128i v) {
-  constexpr uint32_t placeBit = jj == 0 ? 2 : jj == 2 ? 0 : jj;
+  constexpr uint32_t placeBit = jj == 0 ? 2 : jj == 1 ? 3 : jj == 2 ? 1 : 0;
   static_assert(Sse2SortPlace(1u << jj) == 1u << placeBit, "partners a place bit apart");
   __m128i p = Sse2BytePartner<placeBit>(v);
   __m128i m = _mm_load_si128((const __m128i*)(const void*)kSse2Sort16Masks.mask[stage]);
@@ -111,6 +112,7 @@ inline constexpr Sse2BehindBytes kSse2BehindBytes = MakeSse2BehindBytes();
 inline uint32_t Sse2RunMedian(const uint8_t* values, uint32_t n) {
   __m128i behind = _mm_loadu_si128((const __m128i*)(const void*)(kSse2BehindBytes.byte + 16 - n));
   __m128i v = _mm_or_si128(_mm_loadu_si128((const __m128i*)(const void*)values), behind);
+  v = _mm_unpacklo_epi8(v, _mm_srli_si128(v, 8));  // value i to byte 2 i, value 8 + i to 2 i + 1
   v = Sse2Sort16Stage<0, 0>(v);
   v = Sse2Sort16Stage<1, 1>(v);
   v = Sse2Sort16Stage<2, 0>(v);
