@@ -17,8 +17,8 @@ struct Sse2RunOps {
     __m128i within = _mm_cmpeq_epi8(_mm_subs_epu8(c, tolerance), _mm_setzero_si128());
     return (uint32_t)__builtin_ctz(~(uint32_t)_mm_movemask_epi8(within) | limitBit);
   }
-  // The series' values have 16 bytes behind every start. Every run is sorted whole by the
-  // network: the same work whatever its length, where keeping sorted values from one fill to
+  // The series' values have 16 bytes behind every start. A run's values are sorted afresh by
+  // the network, work that hardly depends on the run: keeping sorted values from one fill to
   // the next took branches on how many were kept and how many came.
   uint32_t Median(const uint8_t* values, uint32_t n) const {
     return Sse2RunMedian(values, n);

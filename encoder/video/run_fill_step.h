@@ -33,7 +33,7 @@ inline void FillRun(uint8_t* out, uint32_t value, uint32_t n) {
 }
 
 // The series' runs are written 16 bytes whatever their length, whose choice of stores would
-// cost a mispredicted branch a run; the bytes past the run are put right after it.
+// cost a mispredicted branch a run; the step puts the bytes past the run back right after.
 inline void FillSixteen(uint8_t* out, uint32_t value) {
   uint64_t v = 0x0101010101010101ull * (uint8_t)value;
   memcpy(out, &v, 8);
