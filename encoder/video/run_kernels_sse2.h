@@ -153,22 +153,20 @@ inline uint64_t Sse2Least64(const uint8_t v[64], uint32_t* least) {
                        _mm_loadu_si128(p + 3), least);
 }
 
-// 16 bytes from 16 bits: 255 where the bit is clear, 0 where it is set.
-inline __m128i Sse2ClearBitBytes(uint32_t bits) {
-  const __m128i place = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-  __m128i b = _mm_cvtsi32_si128((int)bits);
-  b = _mm_unpacklo_epi8(b, b);
-  b = _mm_unpacklo_epi16(b, b);
-  b = _mm_shuffle_epi32(b, 0x50);  // the low byte in lanes 0 to 7, the high one in 8 to 15
-  return _mm_cmpeq_epi8(_mm_and_si128(b, place), _mm_setzero_si128());
-}
-
-// Sse2Least64 over the bytes whose bit in starts is set, the others taken as 255.
+// Sse2Least64 over the bytes whose bit in starts is set, the others taken as 255. Each byte of
+// starts goes to 8 bytes (by doubling into words, dwords and qwords), compared with the bits of
+// their places.
 inline uint64_t Sse2LeastAtStarts(const uint8_t v[64], uint64_t starts, uint32_t* least) {
+  const __m128i place = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i x = _mm_loadl_epi64((const __m128i*)(const void*)&starts);
+  x = _mm_unpacklo_epi8(x, x);
+  __m128i low = _mm_unpacklo_epi16(x, x), high = _mm_unpackhi_epi16(x, x);
+  __m128i bits[4] = {_mm_unpacklo_epi32(low, low), _mm_unpackhi_epi32(low, low),
+                     _mm_unpacklo_epi32(high, high), _mm_unpackhi_epi32(high, high)};
   const __m128i* p = (const __m128i*)(const void*)v;
-  __m128i a = _mm_or_si128(_mm_loadu_si128(p), Sse2ClearBitBytes((uint32_t)starts & 0xFFFF));
-  __m128i b = _mm_or_si128(_mm_loadu_si128(p + 1), Sse2ClearBitBytes((uint32_t)(starts >> 16) & 0xFFFF));
-  __m128i c = _mm_or_si128(_mm_loadu_si128(p + 2), Sse2ClearBitBytes((uint32_t)(starts >> 32) & 0xFFFF));
-  __m128i d = _mm_or_si128(_mm_loadu_si128(p + 3), Sse2ClearBitBytes((uint32_t)(starts >> 48)));
-  return Sse2Least64Of(a, b, c, d, least);
+  __m128i at[4];
+  for (int i = 0; i < 4; i++)
+    at[i] = _mm_or_si128(_mm_loadu_si128(p + i), _mm_cmpeq_epi8(_mm_and_si128(bits[i], place), zero));
+  return Sse2Least64Of(at[0], at[1], at[2], at[3], least);
 }
