@@ -176,8 +176,11 @@ struct PlainRunOps {
       if (column[k + step] <= tolerance) k += step;
     return k + 1 < limit ? k + 1 : limit;
   }
-  void Insert(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) const {
-    PlainInsertSorted(sorted, count, values, add);
+  uint32_t Median(const uint8_t* values, uint32_t n) const {
+    uint8_t sorted[16];
+    memcpy(sorted, values, n);
+    SortBytes(sorted, n);
+    return RunMedian(sorted, n);
   }
   uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {
     uint8_t atStarts[64];
@@ -198,6 +201,7 @@ uint32_t RunFillSeriesStart(RunFillSeries* f, const uint8_t values[64], const En
   memcpy(f->values, values, 64);
   memset(f->values + 64, 0, 16);
   memcpy(f->filled, values, 64);
+  memset(f->filled + 64, 0, 16);
   f->tolerance = 0;
   f->dsp->rangeColumns(f->values, f->columns);
   // A step of 0 (equal neighbours) gives 255, no cut, as the values inside a stretch need.
@@ -224,7 +228,6 @@ uint32_t RunFillSeriesStart(RunFillSeries* f, const uint8_t values[64], const En
     }
   }
   f->starts = starts;
-  memset(f->sortedLength, 0, 64);
   uint32_t least;
   f->due = f->dsp->leastBytes(f->cuts, &least);
   f->next = least == 255 ? 256 : least + 1;
