@@ -322,8 +322,9 @@ uint64_t Sse2CoefficientBits(const int16_t block[64]) {
 
 // Sse2Quantise with what depends only on the values done once: the magnitudes, the rounding
 // terms and the signs. A quotient that is 0 stays 0 when its reciprocal does not grow (the
-// product and with it the quotient can only shrink), so a row found all 0 is not worked out
-// again. Applying the sign to the low 16 bits alone gives the low 16 bits of the signed value.
+// product and with it the quotient can only shrink), so on the wide route a row found all 0 is
+// not worked out again. Applying the sign to the low 16 bits alone gives the low 16 bits of
+// the signed value.
 // When every magnitude is below 2^30 the magnitudes and rounding terms are kept four times
 // over: (4 |t| r + 4 c) >> 32 = (|t| r + c) >> 30, and the quotient is then the high 32 bits
 // of each sum, which one shuffle gathers.
@@ -390,18 +391,13 @@ void QuantiseNextWide(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
 }
 
 // The quantiser on the scaled lanes, with quotients all below 2^15 (kSmall) or of any size.
+// Every row is worked out, those that were 0 before too: a test per row costs about as much as
+// the row, and where rows fall to 0 from one quantiser to the next is too irregular to guess.
 template <bool kSmall>
 void QuantiseNextScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
-  const __m128i zero = _mm_setzero_si128();
-  uint32_t zeroRows = in->zeroRows;
-  __m128i all = zero;
+  __m128i all = _mm_setzero_si128();
 #pragma GCC unroll 8
   for (int row = 0; row < 8; row++) {
-    __m128i* to = (__m128i*)(void*)(out + 8 * row);
-    if (zeroRows >> row & 1) {
-      _mm_storeu_si128(to, zero);
-      continue;
-    }
     // Per half the quotients of entries 0, 2, 1 and 3: the high halves of the even and of the
     // odd sums.
     __m128i q[2];
@@ -412,22 +408,19 @@ void QuantiseNextScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
       __m128i odd = _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes + 1), _mm_srli_epi64(recip, 32)), _mm_load_si128(lanes + 3));
       q[h] = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(even), _mm_castsi128_ps(odd), _MM_SHUFFLE(3, 1, 3, 1)));
     }
-    __m128i any = _mm_or_si128(q[0], q[1]);
     // The low 16 bits, sign-extended, then entries 0, 2, 1, 3, 4, 6, 5, 7 put in order.
     __m128i packed;
     if (kSmall) {
       packed = _mm_packs_epi32(q[0], q[1]);
     } else {
-      all = _mm_or_si128(all, any);
+      all = _mm_or_si128(all, _mm_or_si128(q[0], q[1]));
       packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(q[0], 16), 16), _mm_srai_epi32(_mm_slli_epi32(q[1], 16), 16));
     }
     packed = _mm_shufflehi_epi16(_mm_shufflelo_epi16(packed, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
     __m128i sign = _mm_load_si128((const __m128i*)(const void*)(in->sign + 8 * row));
-    _mm_storeu_si128(to, _mm_sub_epi16(_mm_xor_si128(packed, sign), sign));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) zeroRows |= 1u << row;
+    _mm_storeu_si128((__m128i*)(void*)(out + 8 * row), _mm_sub_epi16(_mm_xor_si128(packed, sign), sign));
   }
-  in->zeroRows = zeroRows;
-  if (!kSmall) in->small = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(all, 15), zero)) == 0xFFFF;
+  if (!kSmall) in->small = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(all, 15), _mm_setzero_si128())) == 0xFFFF;
 }
 
 void Sse2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
