@@ -190,8 +190,12 @@ bool Narrow(const int16_t* coefficients, const NarrowDequant& n, __m128i columns
   __m128i all = _mm_or_si128(_mm_or_si128(_mm_or_si128(Load(c), Load(c + 8)), middle), lower);
   // Two mask bits a column, set where the column holds a value.
   uint32_t used = 0xFFFF ^ (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi16(all, _mm_setzero_si128()));
-  int rowShape = !AllZero(lower) ? 2 : !AllZero(middle) ? 1 : 0;
-  int columnShape = used >> 8 ? 2 : used >> 4 ? 1 : 0;
+  // The shapes as sums of flags, not chains of tests: which shape a block takes from one
+  // quantiser to the next follows no pattern a branch could learn. A value in columns 4 to 7 is
+  // one in columns 2 to 7 as well, so the two flags add up to the shape; rows likewise.
+  int lowerUsed = !AllZero(lower), middleUsed = !AllZero(middle);
+  int rowShape = lowerUsed + (lowerUsed | middleUsed);
+  int columnShape = (int)(used >> 8 != 0) + (int)(used >> 4 != 0);
   return kShapes[rowShape][columnShape](coefficients, n, columns);
 }
 
