@@ -64,6 +64,9 @@ struct ScanMasks {
   uint8_t other[16 * 63][3];  // the remaining steps of every scan: the places and the scan
 };
 
+// The number of those remaining steps the scans and kScanPieces make.
+const uint32_t kOtherSteps = 17;
+
 ScanMasks MakeScanMasks() {
   ScanMasks m;
   memset(&m, 0, sizeof m);
@@ -126,7 +129,7 @@ uint32_t Sse2ChooseRunScan(const uint8_t block[64]) {
       extreme = _mm_or_si128(extreme, _mm_cmpeq_epi8(ad, top));
     }
   bool split = _mm_movemask_epi8(extreme) != 0;
-  uint32_t sums[16];
+  alignas(16) uint32_t sums[16];
   if (split) {
     uint32_t steps[16];
     ScanSums(diff, masks, sums, std::make_index_sequence<16>());
@@ -135,20 +138,27 @@ uint32_t Sse2ChooseRunScan(const uint8_t block[64]) {
   } else {
     ScanSums(both, masks, sums, std::make_index_sequence<16>());
   }
-  // The few other steps (of all scans together) in one walk; every score's 1 is left out.
-  for (uint32_t i = 0; i < masks.otherCount; i++) {
+  // The few other steps (of all scans together) in one walk; every score's 1 is left out. The
+  // tables make kOtherSteps of them, which a walk of that fixed length takes without a test a
+  // step (the places of a step past the count are 0 and 0, which adds nothing).
+  auto addStep = [&](uint32_t i) {
     int32_t x = (int32_t)block[masks.other[i][1]] - block[masks.other[i][0]];
     sums[masks.other[i][2]] += (uint32_t)(x < 0 ? -x : x) + (x != 0 ? 1 : 0);
-  }
-  uint32_t best = 0, bestScore = UINT32_MAX;
-  for (uint32_t s = 0; s < 16; s++) {
-    uint32_t score = sums[s];
-    if (score < bestScore) {
-      bestScore = score;
-      best = s;
-    }
-  }
-  return best;
+  };
+#pragma GCC unroll 32
+  for (uint32_t i = 0; i < kOtherSteps; i++) addStep(i);
+  for (uint32_t i = kOtherSteps; i < masks.otherCount; i++) addStep(i);
+  // The first scan with the least score, from the scores in 16-bit lanes (each at most 63 x 256):
+  // the least of them all, then the lowest lane that holds it.
+  const __m128i* all = (const __m128i*)(const void*)sums;
+  __m128i low = _mm_packs_epi32(_mm_loadu_si128(all), _mm_loadu_si128(all + 1));
+  __m128i high = _mm_packs_epi32(_mm_loadu_si128(all + 2), _mm_loadu_si128(all + 3));
+  __m128i least = _mm_min_epi16(low, high);
+  least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+  least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
+  least = _mm_min_epi16(least, _mm_shufflelo_epi16(_mm_shufflehi_epi16(least, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
+  uint32_t at = (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(low, least), _mm_cmpeq_epi16(high, least)));
+  return (uint32_t)__builtin_ctz(at);
 }
 
 // (t r + 2^29 - 1) >> 30, floored, from the magnitude: a negative t gives -((|t| r + 2^29) >> 30),
