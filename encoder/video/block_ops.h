@@ -38,9 +38,9 @@ struct QuantiseInput {
   // Whether the last call's quotients were all below 2^15 (the next ones are then too, and
   // saturating packs keep them whole).
   uint32_t small;
-  // Per four values: |t|, |t| of the odd ones moved to the even 32-bit lanes, and the rounding
-  // terms (2^29 - 1, plus 1 for a negative t) of the even and of the odd ones as 64-bit lanes
-  // (each times 4 when scaled).
+  // Per four values: |t| of the first two and of the last two in the even 32-bit lanes, and
+  // the rounding terms (2^29 - 1, plus 1 for a negative t) of the first two and of the last two
+  // as 64-bit lanes (each times 4 when scaled).
   alignas(16) uint32_t lanes[16][4][4];
   alignas(16) int16_t sign[64];  // -1 for a negative t
 };

@@ -330,6 +330,11 @@ uint64_t Sse2CoefficientBits(const int16_t block[64]) {
   return (uint64_t)(4 + 6 * w + Total(sum));
 }
 
+// The reciprocals of a four values' first and last pair moved to the even 32-bit lanes, where
+// PMULUDQ takes them.
+inline __m128i FirstPair(__m128i r) { return _mm_shuffle_epi32(r, _MM_SHUFFLE(1, 1, 0, 0)); }
+inline __m128i LastPair(__m128i r) { return _mm_shuffle_epi32(r, _MM_SHUFFLE(3, 3, 2, 2)); }
+
 // Sse2Quantise with what depends only on the values done once: the magnitudes, the rounding
 // terms and the signs. A quotient that is 0 stays 0 when its reciprocal does not grow (the
 // product and with it the quotient can only shrink), so on the wide route a row found all 0 is
@@ -341,8 +346,8 @@ uint64_t Sse2CoefficientBits(const int16_t block[64]) {
 // The lanes with everything 2^kShift times over; false when a magnitude reaches 2^(32 - kShift).
 template <int kShift>
 bool QuantiseLanes(const int32_t t[64], QuantiseInput* in) {
-  const __m128i low32 = _mm_set_epi32(0, -1, 0, -1), rounding = _mm_set1_epi32(536870911 << kShift);
-  __m128i large = _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128(), rounding = _mm_set1_epi32(536870911 << kShift);
+  __m128i large = zero;
   for (int row = 0; row < 8; row++) {
     __m128i signs[2];
     for (int h = 0; h < 2; h++) {
@@ -354,15 +359,15 @@ bool QuantiseLanes(const int32_t t[64], QuantiseInput* in) {
       // 2^kShift c, as an unsigned 32-bit value (2^31 at most).
       __m128i add = _mm_sub_epi32(rounding, _mm_slli_epi32(sign, kShift));
       __m128i* lanes = (__m128i*)(void*)in->lanes[2 * row + h];
-      _mm_store_si128(lanes, magnitude);
-      _mm_store_si128(lanes + 1, _mm_srli_epi64(magnitude, 32));
-      _mm_store_si128(lanes + 2, _mm_and_si128(add, low32));
-      _mm_store_si128(lanes + 3, _mm_srli_epi64(add, 32));
+      _mm_store_si128(lanes, _mm_unpacklo_epi32(magnitude, zero));
+      _mm_store_si128(lanes + 1, _mm_unpackhi_epi32(magnitude, zero));
+      _mm_store_si128(lanes + 2, _mm_unpacklo_epi32(add, zero));
+      _mm_store_si128(lanes + 3, _mm_unpackhi_epi32(add, zero));
       signs[h] = sign;
     }
     _mm_store_si128((__m128i*)(void*)(in->sign + 8 * row), _mm_packs_epi32(signs[0], signs[1]));
   }
-  return kShift == 0 || _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(large, 32 - kShift), _mm_setzero_si128())) == 0xFFFF;
+  return kShift == 0 || _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(large, 32 - kShift), zero)) == 0xFFFF;
 }
 
 void Sse2QuantiseStart(const int32_t t[64], QuantiseInput* in) {
@@ -386,12 +391,12 @@ void QuantiseNextWide(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
     for (int h = 0; h < 2; h++) {
       const __m128i* lanes = (const __m128i*)(const void*)in->lanes[2 * row + h];
       __m128i recip = Load16((const uint8_t*)(r + 8 * row + 4 * h));
-      __m128i even = _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes), recip), _mm_load_si128(lanes + 2)), 30);
-      __m128i odd = _mm_srli_epi64(
-          _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes + 1), _mm_srli_epi64(recip, 32)), _mm_load_si128(lanes + 3)), 30);
-      any = _mm_or_si128(any, _mm_or_si128(even, odd));
-      __m128i q = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                                     _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+      __m128i first = _mm_srli_epi64(
+          _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes), FirstPair(recip)), _mm_load_si128(lanes + 2)), 30);
+      __m128i last = _mm_srli_epi64(
+          _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes + 1), LastPair(recip)), _mm_load_si128(lanes + 3)), 30);
+      any = _mm_or_si128(any, _mm_or_si128(first, last));
+      __m128i q = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(last), _MM_SHUFFLE(2, 0, 2, 0)));
       low[h] = _mm_srai_epi32(_mm_slli_epi32(q, 16), 16);  // the low 16 bits, sign-extended
     }
     __m128i sign = _mm_load_si128((const __m128i*)(const void*)(in->sign + 8 * row));
@@ -408,17 +413,17 @@ void QuantiseNextScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
   __m128i all = _mm_setzero_si128();
 #pragma GCC unroll 8
   for (int row = 0; row < 8; row++) {
-    // Per half the quotients of entries 0, 2, 1 and 3: the high halves of the even and of the
-    // odd sums.
+    // Per half the quotients in order: the high halves of the first pair's and of the last
+    // pair's sums.
     __m128i q[2];
     for (int h = 0; h < 2; h++) {
       const __m128i* lanes = (const __m128i*)(const void*)in->lanes[2 * row + h];
       __m128i recip = Load16((const uint8_t*)(r + 8 * row + 4 * h));
-      __m128i even = _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes), recip), _mm_load_si128(lanes + 2));
-      __m128i odd = _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes + 1), _mm_srli_epi64(recip, 32)), _mm_load_si128(lanes + 3));
-      q[h] = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(even), _mm_castsi128_ps(odd), _MM_SHUFFLE(3, 1, 3, 1)));
+      __m128i first = _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes), FirstPair(recip)), _mm_load_si128(lanes + 2));
+      __m128i last = _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes + 1), LastPair(recip)), _mm_load_si128(lanes + 3));
+      q[h] = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(last), _MM_SHUFFLE(3, 1, 3, 1)));
     }
-    // The low 16 bits, sign-extended, then entries 0, 2, 1, 3, 4, 6, 5, 7 put in order.
+    // The low 16 bits, sign-extended.
     __m128i packed;
     if (kSmall) {
       packed = _mm_packs_epi32(q[0], q[1]);
@@ -426,7 +431,6 @@ void QuantiseNextScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
       all = _mm_or_si128(all, _mm_or_si128(q[0], q[1]));
       packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(q[0], 16), 16), _mm_srai_epi32(_mm_slli_epi32(q[1], 16), 16));
     }
-    packed = _mm_shufflehi_epi16(_mm_shufflelo_epi16(packed, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
     __m128i sign = _mm_load_si128((const __m128i*)(const void*)(in->sign + 8 * row));
     _mm_storeu_si128((__m128i*)(void*)(out + 8 * row), _mm_sub_epi16(_mm_xor_si128(packed, sign), sign));
   }
