@@ -83,9 +83,9 @@ struct EncoderDsp {
   uint64_t (*coefficientBits)(const int16_t block[64]);
   // The quantiser in two steps: quantiseStart lays out a block's values, then each
   // quantiseNext gives what quantise gives for them, as long as no reciprocal grows from one
-  // call to the next.
+  // call to the next, and returns what coefficientBits counts for the quantised block.
   void (*quantiseStart)(const int32_t t[64], QuantiseInput* in);
-  void (*quantiseNext)(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
+  uint64_t (*quantiseNext)(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
   // The forward DCT of a pixel block and of a residue block (see ForwardDctPixels).
   void (*forwardDctPixels)(const uint8_t pixels[64], int32_t out[64]);
   void (*forwardDctResidue)(const int8_t residue[64], int32_t out[64]);
@@ -173,7 +173,7 @@ uint32_t PlainAreaMedian(const uint8_t area[256]);
 // The DCT candidate path's plain kernels.
 uint64_t PlainCoefficientBits(const int16_t block[64]);
 void PlainQuantiseStart(const int32_t t[64], QuantiseInput* in);
-void PlainQuantiseNext(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
+uint64_t PlainQuantiseNext(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
 void PlainForwardDctPixels(const uint8_t pixels[64], int32_t out[64]);
 void PlainForwardDctResidue(const int8_t residue[64], int32_t out[64]);
 

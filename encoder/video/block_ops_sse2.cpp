@@ -280,7 +280,8 @@ void Sse2InsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values,
 // N the number of AC values that are not 0. A square's length is that of the OR of its four
 // magnitudes (the OR's top bit is the largest top bit), found through the float exponent as in
 // Sse2CoefficientSquares.
-uint64_t Sse2CoefficientBits(const int16_t block[64]) {
+// From the rows' magnitudes (-32768's as 0x8000, of length 16), the DC value's taken as 0.
+uint64_t CoefficientBitsOf(const __m128i magnitude[8]) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i noDc = _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0);
   const __m128i low16 = _mm_set1_epi32(0xFFFF);
@@ -289,11 +290,11 @@ uint64_t Sse2CoefficientBits(const int16_t block[64]) {
   __m128i zeros = zero;
   __m128i exponent[4];  // the squares of rows 2k and 2k + 1, one a 32-bit lane
   for (int k = 0; k < 4; k++) {
-    __m128i a = Load16((const uint8_t*)(block + 16 * k)), b = Load16((const uint8_t*)(block + 16 * k + 8));
+    __m128i a = magnitude[2 * k], b = magnitude[2 * k + 1];
     if (k == 0) a = _mm_and_si128(a, noDc);
     zeros = _mm_add_epi8(zeros, _mm_cmpeq_epi8(_mm_packs_epi16(a, b), zero));
-    // |v| (-32768 stays 0x8000, of length 16) of both rows, ORed down to one value a square.
-    __m128i m = _mm_or_si128(_mm_max_epi16(a, _mm_sub_epi16(zero, a)), _mm_max_epi16(b, _mm_sub_epi16(zero, b)));
+    // Both rows ORed down to one value a square.
+    __m128i m = _mm_or_si128(a, b);
     m = _mm_and_si128(_mm_or_si128(m, _mm_srli_epi32(m, 16)), low16);
     exponent[k] = _mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(m)), 23);  // 0, or 127 to 142
   }
@@ -328,6 +329,16 @@ uint64_t Sse2CoefficientBits(const int16_t block[64]) {
   bytes = _mm_add_epi8(_mm_add_epi8(bytes, isZero), _mm_set1_epi8(3 + 4));
   __m128i sum = _mm_sad_epu8(bytes, zero);
   return (uint64_t)(4 + 6 * w + Total(sum));
+}
+
+uint64_t Sse2CoefficientBits(const int16_t block[64]) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i magnitude[8];
+  for (int row = 0; row < 8; row++) {
+    __m128i v = Load16((const uint8_t*)(block + 8 * row));
+    magnitude[row] = _mm_max_epi16(v, _mm_sub_epi16(zero, v));
+  }
+  return CoefficientBitsOf(magnitude);
 }
 
 // The reciprocals of a four values' first and last pair moved to the even 32-bit lanes, where
@@ -408,9 +419,11 @@ void QuantiseNextWide(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
 // The quantiser on the scaled lanes, with quotients all below 2^15 (kSmall) or of any size.
 // Every row is worked out, those that were 0 before too: a test per row costs about as much as
 // the row, and where rows fall to 0 from one quantiser to the next is too irregular to guess.
+// With quotients below 2^15 the packed quotients are the magnitudes of the values, and the
+// coefficient bits are counted from them as they are.
 template <bool kSmall>
-void QuantiseNextScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
-  __m128i all = _mm_setzero_si128();
+uint64_t QuantiseNextScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
+  __m128i all = _mm_setzero_si128(), magnitude[8];
 #pragma GCC unroll 8
   for (int row = 0; row < 8; row++) {
     // Per half the quotients in order: the high halves of the first pair's and of the last
@@ -426,7 +439,7 @@ void QuantiseNextScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
     // The low 16 bits, sign-extended.
     __m128i packed;
     if (kSmall) {
-      packed = _mm_packs_epi32(q[0], q[1]);
+      packed = magnitude[row] = _mm_packs_epi32(q[0], q[1]);
     } else {
       all = _mm_or_si128(all, _mm_or_si128(q[0], q[1]));
       packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(q[0], 16), 16), _mm_srai_epi32(_mm_slli_epi32(q[1], 16), 16));
@@ -434,13 +447,18 @@ void QuantiseNextScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
     __m128i sign = _mm_load_si128((const __m128i*)(const void*)(in->sign + 8 * row));
     _mm_storeu_si128((__m128i*)(void*)(out + 8 * row), _mm_sub_epi16(_mm_xor_si128(packed, sign), sign));
   }
-  if (!kSmall) in->small = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(all, 15), _mm_setzero_si128())) == 0xFFFF;
+  if (kSmall) return CoefficientBitsOf(magnitude);
+  in->small = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(all, 15), _mm_setzero_si128())) == 0xFFFF;
+  return Sse2CoefficientBits(out);
 }
 
-void Sse2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
-  if (!in->scaled) return QuantiseNextWide(r, in, out);
+uint64_t Sse2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
+  if (!in->scaled) {
+    QuantiseNextWide(r, in, out);
+    return Sse2CoefficientBits(out);
+  }
   if (in->small) return QuantiseNextScaled<true>(r, in, out);
-  QuantiseNextScaled<false>(r, in, out);
+  return QuantiseNextScaled<false>(r, in, out);
 }
 
 // The forward DCT's products v c >> 11 (c below 2^15 in every 16-bit lane). The column pass's

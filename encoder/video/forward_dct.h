@@ -22,10 +22,10 @@ void QuantiseInter(uint32_t q, const int32_t t[64], int16_t out[64]);
 
 // The same quotients for one block at several quantisers: QuantiseStart once (t must outlive
 // the calls), then QuantiseNext with IntraReciprocal.r[q] or InterReciprocal.r[q] for q in
-// increasing order.
+// increasing order. QuantiseNext returns the quantised block's CoefficientBits.
 struct QuantiseInput;
 void QuantiseStart(const int32_t t[64], QuantiseInput* in);
-void QuantiseNext(const uint32_t reciprocal[64], QuantiseInput* in, int16_t out[64]);
+uint64_t QuantiseNext(const uint32_t reciprocal[64], QuantiseInput* in, int16_t out[64]);
 
 // True when entries 1 to 63 are all 0.
 bool AcZero(const int16_t block[64]);
