@@ -281,7 +281,8 @@ void Sse2InsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values,
 // magnitudes (the OR's top bit is the largest top bit), found through the float exponent as in
 // Sse2CoefficientSquares.
 // From the rows' magnitudes (-32768's as 0x8000, of length 16), the DC value's taken as 0.
-uint64_t CoefficientBitsOf(const __m128i magnitude[8]) {
+// Inlined, the magnitudes stay in registers from the quantiser on.
+__attribute__((always_inline)) inline uint64_t CoefficientBitsOf(const __m128i magnitude[8]) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i noDc = _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0);
   const __m128i low16 = _mm_set1_epi32(0xFFFF);
