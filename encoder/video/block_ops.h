@@ -83,7 +83,8 @@ struct EncoderDsp {
   uint64_t (*coefficientBits)(const int16_t block[64]);
   // The quantiser in two steps: quantiseStart lays out a block's values, then each
   // quantiseNext gives what quantise gives for them, as long as no reciprocal grows from one
-  // call to the next, and returns what coefficientBits counts for the quantised block.
+  // call to the next, and returns what coefficientBits counts for the quantised block (the
+  // reciprocals 16-byte aligned).
   void (*quantiseStart)(const int32_t t[64], QuantiseInput* in);
   uint64_t (*quantiseNext)(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
   // The forward DCT of a pixel block and of a residue block (see ForwardDctPixels).

@@ -402,7 +402,7 @@ void QuantiseNextWide(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
     __m128i low[2], any = zero;
     for (int h = 0; h < 2; h++) {
       const __m128i* lanes = (const __m128i*)(const void*)in->lanes[2 * row + h];
-      __m128i recip = Load16((const uint8_t*)(r + 8 * row + 4 * h));
+      __m128i recip = _mm_load_si128((const __m128i*)(const void*)(r + 8 * row + 4 * h));
       __m128i first = _mm_srli_epi64(
           _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes), FirstPair(recip)), _mm_load_si128(lanes + 2)), 30);
       __m128i last = _mm_srli_epi64(
@@ -432,7 +432,7 @@ uint64_t QuantiseNextScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64
     __m128i q[2];
     for (int h = 0; h < 2; h++) {
       const __m128i* lanes = (const __m128i*)(const void*)in->lanes[2 * row + h];
-      __m128i recip = Load16((const uint8_t*)(r + 8 * row + 4 * h));
+      __m128i recip = _mm_load_si128((const __m128i*)(const void*)(r + 8 * row + 4 * h));
       __m128i first = _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes), FirstPair(recip)), _mm_load_si128(lanes + 2));
       __m128i last = _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes + 1), LastPair(recip)), _mm_load_si128(lanes + 3));
       q[h] = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(last), _MM_SHUFFLE(3, 1, 3, 1)));

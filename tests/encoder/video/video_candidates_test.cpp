@@ -161,7 +161,7 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
     {
       if (trial % 3 == 0)
         for (int i = 0; i < 64; i++) values[i] = (int32_t)rng.Range(-3000, 3000) * (1 << rng.Below(12));
-      uint32_t series[16][64];
+      alignas(16) uint32_t series[16][64];
       for (uint32_t q = 0; q < 16; q++)
         for (int i = 0; i < 64; i++)
           series[q][i] = trial % 2 ? (trial % 4 == 1 ? IntraReciprocal : InterReciprocal).r[q][i]
