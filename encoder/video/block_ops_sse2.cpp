@@ -438,19 +438,19 @@ uint64_t QuantiseNextScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64
       q[h] = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(last), _MM_SHUFFLE(3, 1, 3, 1)));
     }
     // The low 16 bits, sign-extended.
-    __m128i packed;
     if (kSmall) {
-      packed = magnitude[row] = _mm_packs_epi32(q[0], q[1]);
+      magnitude[row] = _mm_packs_epi32(q[0], q[1]);
     } else {
       all = _mm_or_si128(all, _mm_or_si128(q[0], q[1]));
-      packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(q[0], 16), 16), _mm_srai_epi32(_mm_slli_epi32(q[1], 16), 16));
+      magnitude[row] = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(q[0], 16), 16), _mm_srai_epi32(_mm_slli_epi32(q[1], 16), 16));
     }
     __m128i sign = _mm_load_si128((const __m128i*)(const void*)(in->sign + 8 * row));
-    _mm_storeu_si128((__m128i*)(void*)(out + 8 * row), _mm_sub_epi16(_mm_xor_si128(packed, sign), sign));
+    _mm_storeu_si128((__m128i*)(void*)(out + 8 * row), _mm_sub_epi16(_mm_xor_si128(magnitude[row], sign), sign));
   }
   if (kSmall) return CoefficientBitsOf(magnitude);
+  // Quotients below 2^15 are their own low 16 bits: the magnitudes again.
   in->small = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(all, 15), _mm_setzero_si128())) == 0xFFFF;
-  return Sse2CoefficientBits(out);
+  return in->small ? CoefficientBitsOf(magnitude) : Sse2CoefficientBits(out);
 }
 
 uint64_t Sse2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
