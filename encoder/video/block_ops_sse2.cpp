@@ -676,14 +676,15 @@ uint32_t Sse2BoundsBelow(const uint16_t bounds[32], uint32_t limit) {
 }
 
 // The block's rows stay in registers across the offsets of the row; the open offsets turned by
-// first are walked in rising order.
+// first are walked in rising order. After a sum of 0 no bound is below the best, so the walk
+// goes on to its end without a test of its own for that.
 uint32_t Sse2SadOpen(const uint8_t* row, size_t pitch, const uint8_t* block,
                      const uint16_t bounds[32], uint32_t open, uint32_t first, uint32_t best,
                      uint32_t* at) {
   const __m128i b0 = Load16(block), b1 = Load16(block + 16), b2 = Load16(block + 32),
                 b3 = Load16(block + 48);
   uint32_t turned = first == 0 ? open : open >> first | open << (32 - first);
-  for (; turned && best != 0; turned &= turned - 1) {
+  for (; turned; turned &= turned - 1) {
     uint32_t i = ((uint32_t)__builtin_ctz(turned) + first) & 31;
     if (bounds[i] >= best) continue;
     const uint8_t* p = row + i;
