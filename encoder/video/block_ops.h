@@ -42,7 +42,7 @@ struct QuantiseInput {
   // the rounding terms (2^29 - 1, plus 1 for a negative t) of the first two and of the last two
   // as 64-bit lanes (each times 4 when scaled).
   alignas(16) uint32_t lanes[16][4][4];
-  alignas(16) int16_t sign[64];  // -1 for a negative t
+  alignas(16) int16_t sign[64];  // 1, or -1 for a negative t
 };
 
 struct NarrowDequant;

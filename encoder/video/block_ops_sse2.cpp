@@ -351,7 +351,7 @@ inline __m128i LastPair(__m128i r) { return _mm_shuffle_epi32(r, _MM_SHUFFLE(3, 
 // terms and the signs. A quotient that is 0 stays 0 when its reciprocal does not grow (the
 // product and with it the quotient can only shrink), so on the wide route a row found all 0 is
 // not worked out again. Applying the sign to the low 16 bits alone gives the low 16 bits of
-// the signed value.
+// the signed value; it is applied as a product with 1 or -1, one instruction.
 // When every magnitude is below 2^30 the magnitudes and rounding terms are kept four times
 // over: (4 |t| r + 4 c) >> 32 = (|t| r + c) >> 30, and the quotient is then the high 32 bits
 // of each sum, which one shuffle gathers.
@@ -377,7 +377,7 @@ bool QuantiseLanes(const int32_t t[64], QuantiseInput* in) {
       _mm_store_si128(lanes + 3, _mm_unpackhi_epi32(add, zero));
       signs[h] = sign;
     }
-    _mm_store_si128((__m128i*)(void*)(in->sign + 8 * row), _mm_packs_epi32(signs[0], signs[1]));
+    _mm_store_si128((__m128i*)(void*)(in->sign + 8 * row), _mm_or_si128(_mm_packs_epi32(signs[0], signs[1]), _mm_set1_epi16(1)));
   }
   return kShift == 0 || _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(large, 32 - kShift), zero)) == 0xFFFF;
 }
@@ -412,7 +412,7 @@ void QuantiseNextWide(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
       low[h] = _mm_srai_epi32(_mm_slli_epi32(q, 16), 16);  // the low 16 bits, sign-extended
     }
     __m128i sign = _mm_load_si128((const __m128i*)(const void*)(in->sign + 8 * row));
-    _mm_storeu_si128(to, _mm_sub_epi16(_mm_xor_si128(_mm_packs_epi32(low[0], low[1]), sign), sign));
+    _mm_storeu_si128(to, _mm_mullo_epi16(_mm_packs_epi32(low[0], low[1]), sign));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) in->zeroRows |= 1u << row;
   }
 }
@@ -445,7 +445,7 @@ uint64_t QuantiseNextScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64
       magnitude[row] = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(q[0], 16), 16), _mm_srai_epi32(_mm_slli_epi32(q[1], 16), 16));
     }
     __m128i sign = _mm_load_si128((const __m128i*)(const void*)(in->sign + 8 * row));
-    _mm_storeu_si128((__m128i*)(void*)(out + 8 * row), _mm_sub_epi16(_mm_xor_si128(magnitude[row], sign), sign));
+    _mm_storeu_si128((__m128i*)(void*)(out + 8 * row), _mm_mullo_epi16(magnitude[row], sign));
   }
   if (kSmall) return CoefficientBitsOf(magnitude);
   // Quotients below 2^15 are their own low 16 bits: the magnitudes again.
