@@ -312,11 +312,13 @@ __attribute__((always_inline)) inline uint64_t CoefficientBitsOf(const __m128i m
   // The pair groups at their own quads' squares 1, 4 and 5: the sixteens' maxima s moved there,
   // and m = max(o, s).
   const __m128i at1 = _mm_setr_epi8(0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m128i at4 = _mm_slli_si128(at1, 3), at5 = _mm_slli_si128(at1, 4);
+  const __m128i at4 = _mm_setr_epi8(0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i at5 = _mm_setr_epi8(0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i at145 = _mm_setr_epi8(0, -1, 0, 0, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   __m128i s = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_si128(quadrant, 1), at1),
                                         _mm_and_si128(_mm_srli_si128(quadrant, 4), at4)),
                            _mm_and_si128(_mm_srli_si128(quadrant, 5), at5));
-  __m128i m = _mm_max_epu8(_mm_and_si128(l, _mm_or_si128(_mm_or_si128(at1, at4), at5)), s);
+  __m128i m = _mm_max_epu8(_mm_and_si128(l, at145), s);
   // The squares outside the top-left quadrant.
   __m128i outer = _mm_and_si128(l, _mm_setr_epi8(0, 0, -1, -1, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
   // Per byte 4m + 3s + 3L + [m != 0] + [s != 0] + [L != 0] (at most 114, m and s lying
