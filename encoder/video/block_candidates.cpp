@@ -143,8 +143,7 @@ uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const Plan
   uint32_t n = 0;
   for (uint32_t q = 0; q < 16; q++) {
     int16_t c[64];
-    QuantiseNext(InterReciprocal.r[q], &prepared, c);
-    uint64_t coefficientBits = CoefficientBits(c);
+    uint64_t coefficientBits = dsp.quantiseNext(InterReciprocal.r[q], &prepared, c);
     uint32_t error = dsp.dctError(c, &InterNarrowDequant.q[q], &target);
     int64_t bits = (int64_t)m.InterDcCost + 256 * (int64_t)coefficientBits + m.MotionCost +
                    kQuantiserBits;
@@ -336,8 +335,7 @@ uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const Pl
   uint32_t n = 0;
   for (uint32_t q = 0; q < 16; q++) {
     int16_t c[64];
-    QuantiseNext(IntraReciprocal.r[q], &prepared, c);
-    uint64_t coefficientBits = CoefficientBits(c);
+    uint64_t coefficientBits = dsp.quantiseNext(IntraReciprocal.r[q], &prepared, c);
     if (coefficientBits == kNoAcBits) break;
     uint32_t error;
     if (measure) {
