@@ -27,6 +27,8 @@ struct ResidueEvents {
 };
 // Returns the count (0 when every value is 0); limit at most 128.
 uint32_t ResidueCodeEvents(const int8_t residue[64], uint32_t limit, ResidueEvents* events);
+// The same found by the entry list's shared walk.
+uint32_t PlainResidueCodeEvents(const int8_t residue[64], uint32_t limit, ResidueEvents* events);
 
 // The residue code as far as a reader given the block's 7-bit limit takes it (zero bits for a
 // block of zeros included), and the residue that reader is left with (pixel order, modulo 256):
