@@ -207,21 +207,18 @@ struct ResidueEventWriter : CodeGroupWriter<BitCounter> {
   uint32_t significantCount;
   ResidueEvents* out;
   uint32_t limit;
-  int32_t value[64];  // by code position, as the events have left it (set as each becomes significant)
 
-  bool Event(uint32_t k, int32_t newValue) {
-    value[k] = newValue;
+  bool Event(uint32_t k) {
     uint32_t e = out->count++;
     out->bits[e] = (uint32_t)w.bits;
     out->entry[e] = CoefficientOrder[k];
-    out->value[e] = (int16_t)newValue;
+    out->plane[e] = (uint8_t)plane;
     return out->count < limit;
   }
   bool Significant(uint32_t k) {
     PutBits(w, negative[k] ? 1 : 0, 1);
     significant[significantCount++] = (uint8_t)k;
-    int32_t v = (int32_t)(1u << plane);
-    return Event(k, negative[k] ? -v : v);
+    return Event(k);
   }
   bool Refine() {
     for (uint32_t i = 0; i < significantCount; i++) {
@@ -229,8 +226,7 @@ struct ResidueEventWriter : CodeGroupWriter<BitCounter> {
       uint32_t bit = (magnitude[k] >> plane) & 1;
       PutBits(w, bit, 1);
       if (!bit) continue;
-      int32_t step = (int32_t)(1u << plane);
-      if (!Event(k, value[k] >= 0 ? value[k] + step : value[k] - step)) return false;
+      if (!Event(k)) return false;
     }
     return true;
   }
@@ -350,6 +346,7 @@ struct CutSink {
     PutBits(w, (uint32_t)value, first);
     PutBits(w, (uint32_t)(value >> 32), n - first);
   }
+  uint32_t Room() const { return eventsLeft; }
   bool Event(uint32_t pixel, uint32_t plane, uint32_t happened) {
     lastPlane[pixel] = (uint8_t)plane;
     eventsLeft -= happened;
@@ -374,6 +371,6 @@ void WriteCutResidue(const int8_t residue[64], uint32_t limit, BitWriter& w, int
   memset(seen, 0, 64);
   for (uint32_t s = 0; s < walk.significantCount; s++) {
     uint32_t pixel = walk.significant[s];
-    seen[pixel] = (int8_t)(uint8_t)(ResidueValueAt(m, pixel, sink.lastPlane[pixel]) & 255);
+    seen[pixel] = (int8_t)ResidueValuesAtPlane.value[sink.lastPlane[pixel]][(uint8_t)residue[pixel]];
   }
 }

@@ -75,13 +75,6 @@ static_assert(kResidueTops.top[0] == 15 && kResidueTops.top[1] == 0 && kResidueT
                   kResidueTops.top[255] == 7 && kResidueTops.top[127] == 6,
               "top bits of bytes, 15 for none");
 
-// The value a reader holds for a pixel once the planes down to `plane` have been read: the
-// magnitude's bits from the plane up, with its sign.
-inline int32_t ResidueValueAt(const ResidueMagnitudes& m, uint32_t pixel, uint32_t plane) {
-  int32_t negative = -(int32_t)((uint8_t)m.value[pixel] >> 7);
-  return ((int32_t)(m.magnitude[pixel] >> plane << plane) ^ negative) - negative;
-}
-
 // The groups' part of the entry list (everything but the singles, which always come first): the
 // three pair groups and the first quad to start with; a pair becomes its sixteen, a sixteen its
 // first quad with the other three appended, and a quad leaves the list when it opens. The list
@@ -186,13 +179,14 @@ bool ResidueGroupPass(ResidueGroupList& list, const ResidueMagnitudes& m, uint32
 //   void sink.PutLong(uint64_t value, uint32_t n): the same for n at most 64;
 //   bool Event(uint32_t pixel, uint32_t plane, uint32_t happened): called after each event's
 //     bits (and, with happened 0, after each position of an opened quad that waits); false ends
-//     the code at once.
+//     the code at once;
+//   uint32_t Room(): how many more events can happen before Event ends the code.
 template <typename Sink>
 struct ResidueWalk {
   const ResidueMagnitudes& m;
   Sink& sink;
-  // Values in the order they became significant, with their magnitudes (0 past the count, so that
-  // a plane's refinement bits can be gathered eight at a time).
+  // Values in the order they became significant, with their magnitudes (so that a plane's
+  // refinement bits can be gathered eight at a time; past the count they are left as they are).
   uint8_t significant[64];
   alignas(8) uint8_t significantMagnitude[64];
   uint32_t significantCount;
@@ -207,13 +201,13 @@ struct ResidueWalk {
 
   ResidueWalk(const ResidueMagnitudes& magnitudes, Sink& s)
       : m(magnitudes), sink(s), significantCount(0), singles(0), found(0), byTop{} {
-    memset(significantMagnitude, 0, sizeof significantMagnitude);
+    memset(significantMagnitude, 0, sizeof significantMagnitude);  // read before it is written
   }
 
   uint32_t Sign(uint32_t pixel) const { return (uint32_t)(uint8_t)m.value[pixel] >> 7; }
   void BecomeSignificant(uint32_t pixel, uint32_t happened) {
     significant[significantCount] = (uint8_t)pixel;
-    significantMagnitude[significantCount] = (uint8_t)(m.magnitude[pixel] & (0u - happened));
+    significantMagnitude[significantCount] = m.magnitude[pixel];
     significantCount += happened;
   }
 
@@ -226,6 +220,7 @@ struct ResidueWalk {
       memcpy(&v, significantMagnitude + 8 * w, 8);
       bits |= (((v >> plane) & ones) * 0x0102040810204080ull) >> 56 << (8 * w);
     }
+    bits &= significantCount < 64 ? (1ull << significantCount) - 1 : ~0ull;
     uint32_t from = 0;
     for (uint64_t set = bits; set != 0; set &= set - 1) {
       uint32_t s = (uint32_t)__builtin_ctzll(set);
@@ -256,8 +251,10 @@ struct ResidueWalk {
   }
   // A quad opened: each position's bit (1: it waits), then its sign or its place among the
   // singles. Every position is filed under its top bit: one that does not wait goes under this
-  // plane's, which no later pass reads, and its place is taken by the next.
-  bool OpenQuad(uint32_t q, uint32_t plane) {
+  // plane's, which no later pass reads, and its place is taken by the next. With room for four
+  // more events the sink cannot end the code within the quad, and is not asked.
+  template <bool kMayEnd>
+  bool OpenQuadPositions(uint32_t q, uint32_t plane) {
 #pragma GCC unroll 4
     for (uint32_t j = 0; j < 4; j++) {
       uint32_t pixel = CoefficientOrder[4 * q + j], top = kResidueTops.top[m.magnitude[pixel]];
@@ -267,9 +264,12 @@ struct ResidueWalk {
       single[singles] = (uint8_t)pixel;
       byTop[top] |= 1ull << singles;
       singles += waits;
-      if (!sink.Event(pixel, plane, now)) return false;
+      if (!sink.Event(pixel, plane, now) && kMayEnd) return false;
     }
     return true;
+  }
+  bool OpenQuad(uint32_t q, uint32_t plane) {
+    return sink.Room() > 4 ? OpenQuadPositions<false>(q, plane) : OpenQuadPositions<true>(q, plane);
   }
   // Every plane from top down; false when the sink ended the code.
   bool Run(uint32_t top) {

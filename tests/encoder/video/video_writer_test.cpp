@@ -225,7 +225,7 @@ TEST(CoefficientWriter, ResidueEventsAreTheSharedWalks) {
     for (uint32_t i = 0; i < n; i++) {
       ASSERT_EQ(got.bits[i], want.bits[i]) << trial << " event " << i;
       ASSERT_EQ(got.entry[i], want.entry[i]) << trial << " event " << i;
-      ASSERT_EQ(got.value[i], want.value[i]) << trial << " event " << i;
+      ASSERT_EQ(got.plane[i], want.plane[i]) << trial << " event " << i;
     }
   }
 }
