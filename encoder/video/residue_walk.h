@@ -58,22 +58,35 @@ inline void LoadResidueMagnitudes(const int8_t residue[64], ResidueMagnitudes* m
 inline int32_t ResidueTop(uint32_t bits) { return 30 - __builtin_clz(2 * bits + 1); }
 
 // The same by table for a byte, with 15 for 0 (a plane no walk reaches).
+// Beside it, the byte's count of set bits.
 struct ResidueTops {
   uint8_t top[256];
+  uint8_t count[256];
 };
 constexpr ResidueTops MakeResidueTops() {
   ResidueTops t{};
   for (uint32_t b = 0; b < 256; b++) {
-    uint32_t top = 15;
-    for (uint32_t k = 0; k < 8; k++) top = (b >> k) != 0 ? k : top;
+    uint32_t top = 15, count = 0;
+    for (uint32_t k = 0; k < 8; k++) {
+      top = (b >> k) != 0 ? k : top;
+      count += (b >> k) & 1;
+    }
     t.top[b] = (uint8_t)top;
+    t.count[b] = (uint8_t)count;
   }
   return t;
 }
 inline constexpr ResidueTops kResidueTops = MakeResidueTops();
 static_assert(kResidueTops.top[0] == 15 && kResidueTops.top[1] == 0 && kResidueTops.top[128] == 7 &&
-                  kResidueTops.top[255] == 7 && kResidueTops.top[127] == 6,
-              "top bits of bytes, 15 for none");
+                  kResidueTops.top[255] == 7 && kResidueTops.top[127] == 6 &&
+                  kResidueTops.count[0] == 0 && kResidueTops.count[255] == 8 &&
+                  kResidueTops.count[0xA5] == 4,
+              "top bits of bytes, 15 for none, and their counts of set bits");
+
+// The count of set bits of the list's places (16 of them).
+inline uint32_t ResiduePlaceCount(uint32_t places) {
+  return (uint32_t)kResidueTops.count[places & 255] + kResidueTops.count[(places >> 8) & 255];
+}
 
 // The groups' part of the entry list (everything but the singles, which always come first): the
 // three pair groups and the first quad to start with; a pair becomes its sixteen, a sixteen its
@@ -134,7 +147,7 @@ bool ResidueGroupPass(ResidueGroupList& list, const ResidueMagnitudes& m, uint32
   uint32_t asked = 0;  // the places before this one have had their bits
   for (uint32_t found = ResidueGroupsOpening(list, plane); found != 0; found &= found - 1) {
     uint32_t at = (uint32_t)__builtin_ctz(found);
-    uint32_t zeros = ResidueCount(list.live & ((1u << at) - (1u << asked)));
+    uint32_t zeros = ResiduePlaceCount(list.live & ((1u << at) - (1u << asked)));
     put(1u << zeros, zeros + 1);  // the places that wait, then this one's 1
     asked = at + 1;
     uint32_t g = list.group[at] & 15;
@@ -168,7 +181,7 @@ bool ResidueGroupPass(ResidueGroupList& list, const ResidueMagnitudes& m, uint32
     list.bits[at] = 0;
     list.live &= ~(1u << at);
   }
-  put(0, ResidueCount(list.live >> asked));
+  put(0, ResiduePlaceCount(list.live >> asked));
   return true;
 }
 
