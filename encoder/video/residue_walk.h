@@ -113,8 +113,8 @@ inline void ResidueGroupListStart(ResidueGroupList* list, const ResidueMagnitude
   list->live = 15;
 }
 
-// The places whose group has this plane as its top, as a mask: a byte of (bits >> plane) ^ 1 is
-// zero exactly for those (no place without a group has any bits).
+// The places whose group has this plane as its top, as a mask: with the bits below the plane
+// cleared, a byte ^ (1 << plane) is zero exactly for those (no place without a group has bits).
 inline uint32_t ResidueGroupsOpening(const ResidueGroupList& list, uint32_t plane) {
   const uint64_t ones = 0x0101010101010101ull, lows = 0x7F7F7F7F7F7F7F7Full;
   uint32_t mask = 0;
@@ -128,7 +128,7 @@ inline uint32_t ResidueGroupsOpening(const ResidueGroupList& list, uint32_t plan
   return mask;
 }
 
-// The bits in a 64-bit word's population, without a population-count instruction.
+// The count of set bits of a 64-bit word, without a population-count instruction.
 inline uint32_t ResidueCount(uint64_t v) {
   v -= (v >> 1) & 0x5555555555555555ull;
   v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
