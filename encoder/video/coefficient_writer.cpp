@@ -18,7 +18,9 @@ static_assert(kCoefficientGroups[0] == CodeGroup(4, GroupPair) &&
 
 namespace {
 
-inline uint32_t BitLength(uint32_t v) { return v ? 32 - (uint32_t)__builtin_clz(v) : 0; }
+// For v below 2^31, which every magnitude here is: 2v + 1 has its top bit one place above v's,
+// and 1 for 0, so no branch guards the count of leading zeros.
+inline uint32_t BitLength(uint32_t v) { return 31 - (uint32_t)__builtin_clz(2 * v + 1); }
 
 // The square of the block that each quad of code positions covers.
 struct QuadSquares {
