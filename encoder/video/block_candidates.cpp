@@ -118,9 +118,11 @@ uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const Pl
   }
   uint32_t error = Sad8x8(prediction, source);
   int64_t baseBits = (int64_t)m.MotionCost + kEventCountBits;
+  const uint8_t* residue = in.residue;
   for (uint32_t i = 0; i < n; i++) {
     uint32_t e = events.entry[i];
-    int32_t d = (int32_t)(uint8_t)(prediction[e] + (uint8_t)(events.value[i] & 255)) - source[e];
+    uint8_t value = ResidueValuesAtPlane.value[events.plane[i]][residue[e]];
+    int32_t d = (int32_t)(uint8_t)(prediction[e] + value) - source[e];
     uint32_t now = (uint32_t)(d < 0 ? -d : d);
     error = error - pixelError[e] + now;
     pixelError[e] = (uint8_t)now;
