@@ -80,9 +80,11 @@ uint32_t PlainKeepLowerHull(BlockCandidate* list, uint32_t n) {
   uint32_t placed = 1;
   while (list[placed - 1].error > lowest) {
     const BlockCandidate last = list[placed - 1];
+    // Which point is the steepest so far is as good as random, so it is kept by selects. The
+    // start, a rise of one per bit, is below every fall a point left here has.
     uint32_t chosen = kNone;
-    int64_t chosenFall = 0;
-    uint64_t chosenBits = 0;
+    int64_t chosenFall = -1;
+    uint64_t chosenBits = 1;
     for (uint32_t i = placed; i < n;) {
       if (list[i].bits <= last.bits || list[i].error >= last.error) {
         list[i] = list[--n];
@@ -91,12 +93,11 @@ uint32_t PlainKeepLowerHull(BlockCandidate* list, uint32_t n) {
       int64_t fall = (int64_t)last.error - list[i].error;
       uint64_t extra = (uint64_t)((int64_t)list[i].bits - last.bits);
       // The steepest fall of error per extra bit; on a tie the fewer extra bits.
-      if (chosen == kNone || SlopeGreater(fall, extra, chosenFall, chosenBits) ||
-          (!SlopeGreater(chosenFall, chosenBits, fall, extra) && extra < chosenBits)) {
-        chosen = i;
-        chosenFall = fall;
-        chosenBits = extra;
-      }
+      bool better = SlopeGreater(fall, extra, chosenFall, chosenBits) |
+                    (!SlopeGreater(chosenFall, chosenBits, fall, extra) & (extra < chosenBits));
+      chosen = better ? i : chosen;
+      chosenFall = better ? fall : chosenFall;
+      chosenBits = better ? extra : chosenBits;
       i++;
     }
     if (chosen == kNone) break;
