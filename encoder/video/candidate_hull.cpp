@@ -183,6 +183,13 @@ uint32_t SortedKeys(const BlockCandidate* list, uint32_t n, uint64_t* keys) {
   falls[(n - 1) / 64] |= 1ull << ((n - 1) % 64);
   rises[(n - 1) / 64] &= ~0ull >> (63 - (n - 1) % 64);
   KeyRun runs[kMergedRuns];
+  // The stretches' length keys (below), four to a word in 16-bit lanes, the lanes past the last
+  // stretch holding a key above any stretch's.
+  static_assert(kMergedRuns == 16, "the length keys fill four words of lanes");
+  static_assert((kCandidateListSize << 4 | (kMergedRuns - 1)) < 0x7fff, "a length key fits 15 bits");
+  const uint64_t kLaneOnes = 0x0001000100010001ull, kLaneTops = kLaneOnes << 15;
+  uint64_t lanes[kMergedRuns / 4] = {~0ull, ~0ull, ~0ull, ~0ull};
+  uint32_t lengthKeys[kMergedRuns];
   uint32_t runCount = 0;
   for (uint32_t begin = 0, end; begin < n; begin = end) {
     bool down = (falls[begin / 64] >> (begin % 64) & 1) != 0;
@@ -193,7 +200,12 @@ uint32_t SortedKeys(const BlockCandidate* list, uint32_t n, uint64_t* keys) {
       all[i] = all[j];
       all[j] = t;
     }
-    if (runCount < kMergedRuns) runs[runCount] = KeyRun{begin, end - begin};
+    if (runCount < kMergedRuns) {
+      runs[runCount] = KeyRun{begin, end - begin};
+      uint32_t key = (end - begin) << 4 | runCount, shift = 16 * (runCount % 4);
+      lengthKeys[runCount] = key;
+      lanes[runCount / 4] ^= (uint64_t)(key ^ 0x7fff) << shift;  // the top bit stays set
+    }
     runCount++;
   }
   keys[n] = kRunEnd;
@@ -204,14 +216,23 @@ uint32_t SortedKeys(const BlockCandidate* list, uint32_t n, uint64_t* keys) {
   }
   // The shortest stretches first, so that the long ones are merged the fewest times (any order
   // gives the same keys). Each stretch's place in that order is counted, not found by a sort:
-  // the keys below its own, of its length and then its number.
-  static_assert(kMergedRuns <= 16, "a stretch's number fits four bits of its length key");
-  uint32_t order[kMergedRuns], lengthKeys[kMergedRuns];
-  for (uint32_t r = 0; r < runCount; r++) lengthKeys[r] = runs[r].count << 4 | r;
+  // the keys below its own, of its length and then its number. They are counted in all the
+  // lanes at once, not by a loop over the stretches, whose exit (their number is as good as
+  // random) was mispredicted for each stretch: each lane holds its key under a set top bit,
+  // which survives the subtraction of a key exactly when the lane's key is not below it, and no
+  // lane borrows from the next. The last two words are all padding for up to eight stretches.
+  uint32_t order[kMergedRuns];
+  bool wide = runCount > kMergedRuns / 2;
   for (uint32_t r = 0; r < runCount; r++) {
-    uint32_t rank = 0;
-    for (uint32_t q = 0; q < runCount; q++) rank += lengthKeys[q] < lengthKeys[r];
-    order[rank] = r;
+    uint64_t key = lengthKeys[r] * kLaneOnes;
+    uint64_t notBelow = (((lanes[0] - key) & kLaneTops) >> 15) + (((lanes[1] - key) & kLaneTops) >> 15);
+    uint32_t lanesRead = kMergedRuns / 2;
+    if (wide) {
+      notBelow += (((lanes[2] - key) & kLaneTops) >> 15) + (((lanes[3] - key) & kLaneTops) >> 15);
+      lanesRead = kMergedRuns;
+    }
+    // Each lane counts up to four; the product sums the four lanes into the top one.
+    order[lanesRead - (uint32_t)((notBelow * kLaneOnes) >> 48)] = r;
   }
   // The shortest goes into the buffer the first merge does not write, so that the last merge
   // lands in keys; each merge ends its output with kRunEnd, and the stretch merged in has the key
