@@ -281,11 +281,19 @@ uint32_t FrontOf(const uint64_t* keys, uint32_t n, uint32_t* front) {
   return count;
 }
 
-// Puts the points at the given sorted places at the front of the list, in that order.
+// Puts the points at the given sorted places at the front of the list, in that order, and
+// returns the count; or, where one of them has a twin of the same bits and error, leaves the list
+// as it is and returns UINT32_MAX (the plain walk decides). The twins are looked for as the
+// points are taken, so that no loop of its own has to end.
 uint32_t PlaceChosen(BlockCandidate* list, const uint64_t* keys, const uint32_t* chosen,
                      uint32_t count) {
   BlockCandidate kept[kCandidateListSize];
-  for (uint32_t c = 0; c < count; c++) kept[c] = list[KeyPlace(keys[chosen[c]])];
+  bool twins = false;
+  for (uint32_t c = 0; c < count; c++) {
+    kept[c] = list[KeyPlace(keys[chosen[c]])];
+    twins |= Repeated(keys, chosen[c]);
+  }
+  if (twins) return UINT32_MAX;
   for (uint32_t c = 0; c < count; c++) list[c] = kept[c];
   return count;
 }
@@ -308,11 +316,8 @@ uint32_t KeepParetoFront(BlockCandidate* list, uint32_t n) {
   if (KeyBits(keys[0]) > 1048576 || (KeyBits(keys[0]) == 1048576 && KeyError(keys[0]) >= 134217727))
     return 0;
   uint32_t chosen[kCandidateListSize];
-  uint32_t count = FrontOf(keys, n, chosen);
-  bool twins = false;
-  for (uint32_t c = 0; c < count; c++) twins |= Repeated(keys, chosen[c]);
-  if (twins) return PlainKeepParetoFront(list, all);
-  return PlaceChosen(list, keys, chosen, count);
+  uint32_t placed = PlaceChosen(list, keys, chosen, FrontOf(keys, n, chosen));
+  return placed != UINT32_MAX ? placed : PlainKeepParetoFront(list, all);
 }
 
 namespace {
@@ -341,10 +346,8 @@ __attribute__((noinline)) uint32_t SortedLowerHull(BlockCandidate* list, uint32_
     chainError[count] = (int32_t)e;
     count++;
   }
-  bool twins = false;
-  for (uint32_t c = 0; c < count; c++) twins |= Repeated(keys, chosen[c]);
-  if (twins) return PlainKeepLowerHull(list, all);
-  return PlaceChosen(list, keys, chosen, count);
+  uint32_t placed = PlaceChosen(list, keys, chosen, count);
+  return placed != UINT32_MAX ? placed : PlainKeepLowerHull(list, all);
 }
 
 }  // namespace
