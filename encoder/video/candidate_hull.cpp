@@ -80,9 +80,11 @@ uint32_t PlainKeepLowerHull(BlockCandidate* list, uint32_t n) {
   uint32_t placed = 1;
   while (list[placed - 1].error > lowest) {
     const BlockCandidate last = list[placed - 1];
+    // Which point is the steepest so far is as good as random, so it is kept by selects. The
+    // start, a rise of one per bit, is below every fall a point left here has.
     uint32_t chosen = kNone;
-    int64_t chosenFall = 0;
-    uint64_t chosenBits = 0;
+    int64_t chosenFall = -1;
+    uint64_t chosenBits = 1;
     for (uint32_t i = placed; i < n;) {
       if (list[i].bits <= last.bits || list[i].error >= last.error) {
         list[i] = list[--n];
@@ -91,12 +93,11 @@ uint32_t PlainKeepLowerHull(BlockCandidate* list, uint32_t n) {
       int64_t fall = (int64_t)last.error - list[i].error;
       uint64_t extra = (uint64_t)((int64_t)list[i].bits - last.bits);
       // The steepest fall of error per extra bit; on a tie the fewer extra bits.
-      if (chosen == kNone || SlopeGreater(fall, extra, chosenFall, chosenBits) ||
-          (!SlopeGreater(chosenFall, chosenBits, fall, extra) && extra < chosenBits)) {
-        chosen = i;
-        chosenFall = fall;
-        chosenBits = extra;
-      }
+      bool better = SlopeGreater(fall, extra, chosenFall, chosenBits) |
+                    (!SlopeGreater(chosenFall, chosenBits, fall, extra) & (extra < chosenBits));
+      chosen = better ? i : chosen;
+      chosenFall = better ? fall : chosenFall;
+      chosenBits = better ? extra : chosenBits;
       i++;
     }
     if (chosen == kNone) break;
@@ -182,6 +183,13 @@ uint32_t SortedKeys(const BlockCandidate* list, uint32_t n, uint64_t* keys) {
   falls[(n - 1) / 64] |= 1ull << ((n - 1) % 64);
   rises[(n - 1) / 64] &= ~0ull >> (63 - (n - 1) % 64);
   KeyRun runs[kMergedRuns];
+  // The stretches' length keys (below), four to a word in 16-bit lanes, the lanes past the last
+  // stretch holding a key above any stretch's.
+  static_assert(kMergedRuns == 16, "the length keys fill four words of lanes");
+  static_assert((kCandidateListSize << 4 | (kMergedRuns - 1)) < 0x7fff, "a length key fits 15 bits");
+  const uint64_t kLaneOnes = 0x0001000100010001ull, kLaneTops = kLaneOnes << 15;
+  uint64_t lanes[kMergedRuns / 4] = {~0ull, ~0ull, ~0ull, ~0ull};
+  uint32_t lengthKeys[kMergedRuns];
   uint32_t runCount = 0;
   for (uint32_t begin = 0, end; begin < n; begin = end) {
     bool down = (falls[begin / 64] >> (begin % 64) & 1) != 0;
@@ -192,7 +200,12 @@ uint32_t SortedKeys(const BlockCandidate* list, uint32_t n, uint64_t* keys) {
       all[i] = all[j];
       all[j] = t;
     }
-    if (runCount < kMergedRuns) runs[runCount] = KeyRun{begin, end - begin};
+    if (runCount < kMergedRuns) {
+      runs[runCount] = KeyRun{begin, end - begin};
+      uint32_t key = (end - begin) << 4 | runCount, shift = 16 * (runCount % 4);
+      lengthKeys[runCount] = key;
+      lanes[runCount / 4] ^= (uint64_t)(key ^ 0x7fff) << shift;  // the top bit stays set
+    }
     runCount++;
   }
   keys[n] = kRunEnd;
@@ -203,14 +216,23 @@ uint32_t SortedKeys(const BlockCandidate* list, uint32_t n, uint64_t* keys) {
   }
   // The shortest stretches first, so that the long ones are merged the fewest times (any order
   // gives the same keys). Each stretch's place in that order is counted, not found by a sort:
-  // the keys below its own, of its length and then its number.
-  static_assert(kMergedRuns <= 16, "a stretch's number fits four bits of its length key");
-  uint32_t order[kMergedRuns], lengthKeys[kMergedRuns];
-  for (uint32_t r = 0; r < runCount; r++) lengthKeys[r] = runs[r].count << 4 | r;
+  // the keys below its own, of its length and then its number. They are counted in all the
+  // lanes at once, not by a loop over the stretches, whose exit (their number is as good as
+  // random) was mispredicted for each stretch: each lane holds its key under a set top bit,
+  // which survives the subtraction of a key exactly when the lane's key is not below it, and no
+  // lane borrows from the next. The last two words are all padding for up to eight stretches.
+  uint32_t order[kMergedRuns];
+  bool wide = runCount > kMergedRuns / 2;
   for (uint32_t r = 0; r < runCount; r++) {
-    uint32_t rank = 0;
-    for (uint32_t q = 0; q < runCount; q++) rank += lengthKeys[q] < lengthKeys[r];
-    order[rank] = r;
+    uint64_t key = lengthKeys[r] * kLaneOnes;
+    uint64_t notBelow = (((lanes[0] - key) & kLaneTops) >> 15) + (((lanes[1] - key) & kLaneTops) >> 15);
+    uint32_t lanesRead = kMergedRuns / 2;
+    if (wide) {
+      notBelow += (((lanes[2] - key) & kLaneTops) >> 15) + (((lanes[3] - key) & kLaneTops) >> 15);
+      lanesRead = kMergedRuns;
+    }
+    // Each lane counts up to four; the product sums the four lanes into the top one.
+    order[lanesRead - (uint32_t)((notBelow * kLaneOnes) >> 48)] = r;
   }
   // The shortest goes into the buffer the first merge does not write, so that the last merge
   // lands in keys; each merge ends its output with kRunEnd, and the stretch merged in has the key
@@ -259,11 +281,19 @@ uint32_t FrontOf(const uint64_t* keys, uint32_t n, uint32_t* front) {
   return count;
 }
 
-// Puts the points at the given sorted places at the front of the list, in that order.
+// Puts the points at the given sorted places at the front of the list, in that order, and
+// returns the count; or, where one of them has a twin of the same bits and error, leaves the list
+// as it is and returns UINT32_MAX (the plain walk decides). The twins are looked for as the
+// points are taken, so that no loop of its own has to end.
 uint32_t PlaceChosen(BlockCandidate* list, const uint64_t* keys, const uint32_t* chosen,
                      uint32_t count) {
   BlockCandidate kept[kCandidateListSize];
-  for (uint32_t c = 0; c < count; c++) kept[c] = list[KeyPlace(keys[chosen[c]])];
+  bool twins = false;
+  for (uint32_t c = 0; c < count; c++) {
+    kept[c] = list[KeyPlace(keys[chosen[c]])];
+    twins |= Repeated(keys, chosen[c]);
+  }
+  if (twins) return UINT32_MAX;
   for (uint32_t c = 0; c < count; c++) list[c] = kept[c];
   return count;
 }
@@ -286,11 +316,8 @@ uint32_t KeepParetoFront(BlockCandidate* list, uint32_t n) {
   if (KeyBits(keys[0]) > 1048576 || (KeyBits(keys[0]) == 1048576 && KeyError(keys[0]) >= 134217727))
     return 0;
   uint32_t chosen[kCandidateListSize];
-  uint32_t count = FrontOf(keys, n, chosen);
-  bool twins = false;
-  for (uint32_t c = 0; c < count; c++) twins |= Repeated(keys, chosen[c]);
-  if (twins) return PlainKeepParetoFront(list, all);
-  return PlaceChosen(list, keys, chosen, count);
+  uint32_t placed = PlaceChosen(list, keys, chosen, FrontOf(keys, n, chosen));
+  return placed != UINT32_MAX ? placed : PlainKeepParetoFront(list, all);
 }
 
 namespace {
@@ -319,10 +346,8 @@ __attribute__((noinline)) uint32_t SortedLowerHull(BlockCandidate* list, uint32_
     chainError[count] = (int32_t)e;
     count++;
   }
-  bool twins = false;
-  for (uint32_t c = 0; c < count; c++) twins |= Repeated(keys, chosen[c]);
-  if (twins) return PlainKeepLowerHull(list, all);
-  return PlaceChosen(list, keys, chosen, count);
+  uint32_t placed = PlaceChosen(list, keys, chosen, count);
+  return placed != UINT32_MAX ? placed : PlainKeepLowerHull(list, all);
 }
 
 }  // namespace
