@@ -324,18 +324,21 @@ uint32_t PlainRunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t ru
 // except that a single value 63 after a group is coded alone (a colour, no run). Both kinds are
 // cut every 16 values; a group's piece of one value left at its end is no group any more but
 // starts the literal run after it, as a single would, and so does a literal piece of one value
-// at 63, which is then coded alone. The pieces are counted from masks of where the cuts fall;
-// only the rare stretches of more than 16 singles take a branch.
+// at 63, which is then coded alone. The pieces are counted from masks of where the cuts fall,
+// worked out only when a group or a stretch of singles passes 16: few blocks have one, and a
+// branch on that predicts better than the masks cost.
 uint32_t RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
   uint64_t equal = Dsp().equalNeighbours(v);  // bit 63 clear
   uint64_t singles = ~(equal | equal << 1);   // values equal to neither neighbour
   // A group's value 16, 32 or 48 places on starts a repeat piece where it equals the one after
   // it, else it is a rest of one value.
-  uint64_t groupCuts = SixteenCuts(equal);
+  uint64_t groupCuts = 0;
+  if (SixteenSet(equal)) groupCuts = SixteenCuts(equal);  // a group of 17 or more
   uint64_t groupPieces = groupCuts & equal;
   singles |= groupCuts & ~equal;
   uint64_t literalPieces = 0;
-  if (SixteenSet(singles) & singles >> 16) literalPieces = SixteenCuts(singles) & singles;  // rare
+  if (SixteenSet(singles) & singles >> 16)  // 17 singles in a row
+    literalPieces = SixteenCuts(singles) & singles;
   // The masks below are of different values (a group's first and its pieces are no singles), so
   // each sum of counts is the count of one mask.
   uint64_t groupStarts = equal & ~(equal << 1), stretchStarts = singles & ~(singles << 1);
