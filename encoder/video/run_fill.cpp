@@ -210,22 +210,20 @@ uint32_t RunFillSeriesStart(RunFillSeries* f, const uint8_t values[64], const En
     f->cuts[s] = (uint8_t)((a > b ? a - b : b - a) - 1);
   }
   f->cuts[63] = 255;  // the last value's run ends the block
+  // A stretch of equal values a to b is cut into pieces of 16 from a: only the pieces' first
+  // values stay starts. Inside the stretch the cuts are 255 already (equal neighbours) but for
+  // b's, which moves to the last piece's first value (255 for a whole piece of 16: it cannot grow).
   uint64_t equal = f->dsp->equalNeighbours(values), starts = ~0ull;  // bit 63 clear
   while (equal) {
     uint32_t a = (uint32_t)__builtin_ctzll(equal);
     uint32_t b = a + (uint32_t)__builtin_ctzll(~(equal >> a));  // values a to b are equal
     equal &= ~0ull << b;  // bit b is clear
-    for (uint32_t s = a; s <= b;) {
-      uint32_t limit = 64 - s < 16 ? 64 - s : 16, n = b - s + 1 < limit ? b - s + 1 : limit;
-      // The run's cut is the step after its last value (not yet overwritten).
-      uint8_t cut = n < limit ? f->cuts[s + n - 1] : 255;
-      if (n > 1) {
-        starts &= ~((~0ull >> (64 - n)) << s) | 1ull << s;
-        f->cuts[s + n - 1] = 255;
-      }
-      f->cuts[s] = cut;
-      s += n;
-    }
+    uint64_t inside = (~0ull >> (63 - b)) & (~0ull << a << 1);  // values a + 1 to b
+    starts &= ~inside | 0x0001000100010000ull << a;              // but a + 16, a + 32, a + 48
+    uint32_t last = a + ((b - a) & ~15u);
+    uint8_t cut = f->cuts[b];
+    f->cuts[b] = 255;
+    f->cuts[last] = b - last == 15 ? 255 : cut;
   }
   f->starts = starts;
   uint32_t least;
