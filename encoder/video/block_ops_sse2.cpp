@@ -751,7 +751,8 @@ uint32_t Sse2SadQuads(const uint8_t values[64], const uint8_t quads[256]) {
 // A bitonic sorting network over the four registers: at each stage value i meets value i ^ j
 // and takes the smaller where (i & j) == 0 and (i & k) == 0 agree, else the larger. Partners in
 // other registers are whole registers; within a register they come from swapping halves, 32-bit
-// lanes, 16-bit lanes or bytes, and a mask per stage and register chooses the smaller or larger.
+// lanes, 16-bit lanes or bytes, and a mask per stage and register marks the bytes that take the
+// larger (as in the runs' sort, min(max(v, p & m), p | m): four operations, not a select's five).
 struct SortMasks {
   alignas(16) uint8_t mask[6][4][4][16];  // [log2 k - 1][log2 j][register][lane]
 };
@@ -763,7 +764,7 @@ SortMasks MakeSortMasks() {
       for (uint32_t r = 0; r < 4; r++)
         for (uint32_t lane = 0; lane < 16; lane++) {
           uint32_t i = 16 * r + lane, k = 2u << kk, j = 1u << jj;
-          m.mask[kk][jj][r][lane] = ((i & j) == 0) == ((i & k) == 0) ? 0xFF : 0;
+          m.mask[kk][jj][r][lane] = ((i & j) == 0) == ((i & k) == 0) ? 0 : 0xFF;
         }
   return m;
 }
@@ -773,9 +774,8 @@ template <uint32_t kk, uint32_t jj>
 inline void Within(__m128i* x, const SortMasks& masks) {
   for (uint32_t r = 0; r < 4; r++) {
     __m128i p = Sse2BytePartner<jj>(x[r]);
-    __m128i low = _mm_min_epu8(x[r], p), high = _mm_max_epu8(x[r], p);
     __m128i m = Load16a(masks.mask[kk][jj][r]);
-    x[r] = _mm_or_si128(_mm_and_si128(m, low), _mm_andnot_si128(m, high));
+    x[r] = _mm_min_epu8(_mm_max_epu8(x[r], _mm_and_si128(p, m)), _mm_or_si128(p, m));
   }
 }
 

@@ -665,15 +665,16 @@ TEST(RunFill, AreaErrorsInScanOrder) {
 }
 
 // The run cost from the counts of groups and singles against the walk over the runs: blocks of
-// few values in runs of every length (groups and stretches of singles past 16, ending at 62 and
-// 63), and the fills the run candidates make.
+// few values in runs of every length (groups and stretches of singles past 16, 32 and 48, ending
+// at 62 and 63), and the fills the run candidates make.
 TEST(RunFill, CostFromCountsAgreesWithTheWalk) {
+  static const uint32_t kLongest[] = {40, 20, 4, 64};
   FixtureRng rng{38};
-  for (int trial = 0; trial < 50000; trial++) {
+  for (int trial = 0; trial < 68000; trial++) {
     uint8_t v[64];
     uint32_t i = 0;
     while (i < 64) {
-      uint32_t length = 1 + rng.Below(trial % 3 == 0 ? 40 : trial % 3 == 1 ? 20 : 4);
+      uint32_t length = 1 + rng.Below(kLongest[trial % 4]);
       bool singles = rng.Below(2) != 0;
       for (uint32_t j = 0; j < length && i < 64; j++, i++)
         v[i] = singles ? (uint8_t)(i & 1 ? 7 : 9 + i % 3) : (uint8_t)(i == 0 ? 1 : v[i - 1]);
