@@ -118,9 +118,11 @@ uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const Pl
   }
   uint32_t error = Sad8x8(prediction, source);
   int64_t baseBits = (int64_t)m.MotionCost + kEventCountBits;
+  const uint8_t* residue = in.residue;
   for (uint32_t i = 0; i < n; i++) {
     uint32_t e = events.entry[i];
-    int32_t d = (int32_t)(uint8_t)(prediction[e] + (uint8_t)(events.value[i] & 255)) - source[e];
+    uint8_t value = ResidueValuesAtPlane.value[events.plane[i]][residue[e]];
+    int32_t d = (int32_t)(uint8_t)(prediction[e] + value) - source[e];
     uint32_t now = (uint32_t)(d < 0 ? -d : d);
     error = error - pixelError[e] + now;
     pixelError[e] = (uint8_t)now;
@@ -143,8 +145,7 @@ uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const Plan
   uint32_t n = 0;
   for (uint32_t q = 0; q < 16; q++) {
     int16_t c[64];
-    QuantiseNext(InterReciprocal.r[q], &prepared, c);
-    uint64_t coefficientBits = CoefficientBits(c);
+    uint64_t coefficientBits = dsp.quantiseNext(InterReciprocal.r[q], &prepared, c);
     uint32_t error = dsp.dctError(c, &InterNarrowDequant.q[q], &target);
     int64_t bits = (int64_t)m.InterDcCost + 256 * (int64_t)coefficientBits + m.MotionCost +
                    kQuantiserBits;
@@ -336,8 +337,7 @@ uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const Pl
   uint32_t n = 0;
   for (uint32_t q = 0; q < 16; q++) {
     int16_t c[64];
-    QuantiseNext(IntraReciprocal.r[q], &prepared, c);
-    uint64_t coefficientBits = CoefficientBits(c);
+    uint64_t coefficientBits = dsp.quantiseNext(IntraReciprocal.r[q], &prepared, c);
     if (coefficientBits == kNoAcBits) break;
     uint32_t error;
     if (measure) {

@@ -38,11 +38,11 @@ struct QuantiseInput {
   // Whether the last call's quotients were all below 2^15 (the next ones are then too, and
   // saturating packs keep them whole).
   uint32_t small;
-  // Per four values: |t|, |t| of the odd ones moved to the even 32-bit lanes, and the rounding
-  // terms (2^29 - 1, plus 1 for a negative t) of the even and of the odd ones as 64-bit lanes
-  // (each times 4 when scaled).
+  // Per four values: |t| of the first two and of the last two in the even 32-bit lanes, and
+  // the rounding terms (2^29 - 1, plus 1 for a negative t) of the first two and of the last two
+  // as 64-bit lanes (each times 4 when scaled).
   alignas(16) uint32_t lanes[16][4][4];
-  alignas(16) int16_t sign[64];  // -1 for a negative t
+  alignas(16) int16_t sign[64];  // 1, or -1 for a negative t
 };
 
 struct NarrowDequant;
@@ -83,9 +83,10 @@ struct EncoderDsp {
   uint64_t (*coefficientBits)(const int16_t block[64]);
   // The quantiser in two steps: quantiseStart lays out a block's values, then each
   // quantiseNext gives what quantise gives for them, as long as no reciprocal grows from one
-  // call to the next.
+  // call to the next, and returns what coefficientBits counts for the quantised block (the
+  // reciprocals 16-byte aligned).
   void (*quantiseStart)(const int32_t t[64], QuantiseInput* in);
-  void (*quantiseNext)(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
+  uint64_t (*quantiseNext)(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
   // The forward DCT of a pixel block and of a residue block (see ForwardDctPixels).
   void (*forwardDctPixels)(const uint8_t pixels[64], int32_t out[64]);
   void (*forwardDctResidue)(const int8_t residue[64], int32_t out[64]);
@@ -176,7 +177,7 @@ uint32_t PlainAreaMedian(const uint8_t area[256]);
 // The DCT candidate path's plain kernels.
 uint64_t PlainCoefficientBits(const int16_t block[64]);
 void PlainQuantiseStart(const int32_t t[64], QuantiseInput* in);
-void PlainQuantiseNext(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
+uint64_t PlainQuantiseNext(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
 void PlainForwardDctPixels(const uint8_t pixels[64], int32_t out[64]);
 void PlainForwardDctResidue(const int8_t residue[64], int32_t out[64]);
 

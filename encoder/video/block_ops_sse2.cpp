@@ -64,6 +64,9 @@ struct ScanMasks {
   uint8_t other[16 * 63][3];  // the remaining steps of every scan: the places and the scan
 };
 
+// The number of those remaining steps the scans and kScanPieces make.
+const uint32_t kOtherSteps = 17;
+
 ScanMasks MakeScanMasks() {
   ScanMasks m;
   memset(&m, 0, sizeof m);
@@ -126,7 +129,7 @@ uint32_t Sse2ChooseRunScan(const uint8_t block[64]) {
       extreme = _mm_or_si128(extreme, _mm_cmpeq_epi8(ad, top));
     }
   bool split = _mm_movemask_epi8(extreme) != 0;
-  uint32_t sums[16];
+  alignas(16) uint32_t sums[16];
   if (split) {
     uint32_t steps[16];
     ScanSums(diff, masks, sums, std::make_index_sequence<16>());
@@ -135,20 +138,27 @@ uint32_t Sse2ChooseRunScan(const uint8_t block[64]) {
   } else {
     ScanSums(both, masks, sums, std::make_index_sequence<16>());
   }
-  // The few other steps (of all scans together) in one walk; every score's 1 is left out.
-  for (uint32_t i = 0; i < masks.otherCount; i++) {
+  // The few other steps (of all scans together) in one walk; every score's 1 is left out. The
+  // tables make kOtherSteps of them, which a walk of that fixed length takes without a test a
+  // step (the places of a step past the count are 0 and 0, which adds nothing).
+  auto addStep = [&](uint32_t i) {
     int32_t x = (int32_t)block[masks.other[i][1]] - block[masks.other[i][0]];
     sums[masks.other[i][2]] += (uint32_t)(x < 0 ? -x : x) + (x != 0 ? 1 : 0);
-  }
-  uint32_t best = 0, bestScore = UINT32_MAX;
-  for (uint32_t s = 0; s < 16; s++) {
-    uint32_t score = sums[s];
-    if (score < bestScore) {
-      bestScore = score;
-      best = s;
-    }
-  }
-  return best;
+  };
+#pragma GCC unroll 32
+  for (uint32_t i = 0; i < kOtherSteps; i++) addStep(i);
+  for (uint32_t i = kOtherSteps; i < masks.otherCount; i++) addStep(i);
+  // The first scan with the least score, from the scores in 16-bit lanes (each at most 63 x 256):
+  // the least of them all, then the lowest lane that holds it.
+  const __m128i* all = (const __m128i*)(const void*)sums;
+  __m128i low = _mm_packs_epi32(_mm_loadu_si128(all), _mm_loadu_si128(all + 1));
+  __m128i high = _mm_packs_epi32(_mm_loadu_si128(all + 2), _mm_loadu_si128(all + 3));
+  __m128i least = _mm_min_epi16(low, high);
+  least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(1, 0, 3, 2)));
+  least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
+  least = _mm_min_epi16(least, _mm_shufflelo_epi16(_mm_shufflehi_epi16(least, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
+  uint32_t at = (uint32_t)_mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(low, least), _mm_cmpeq_epi16(high, least)));
+  return (uint32_t)__builtin_ctz(at);
 }
 
 // (t r + 2^29 - 1) >> 30, floored, from the magnitude: a negative t gives -((|t| r + 2^29) >> 30),
@@ -270,7 +280,9 @@ void Sse2InsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values,
 // N the number of AC values that are not 0. A square's length is that of the OR of its four
 // magnitudes (the OR's top bit is the largest top bit), found through the float exponent as in
 // Sse2CoefficientSquares.
-uint64_t Sse2CoefficientBits(const int16_t block[64]) {
+// From the rows' magnitudes (-32768's as 0x8000, of length 16), the DC value's taken as 0.
+// Inlined, the magnitudes stay in registers from the quantiser on.
+__attribute__((always_inline)) inline uint64_t CoefficientBitsOf(const __m128i magnitude[8]) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i noDc = _mm_set_epi16(-1, -1, -1, -1, -1, -1, -1, 0);
   const __m128i low16 = _mm_set1_epi32(0xFFFF);
@@ -279,11 +291,11 @@ uint64_t Sse2CoefficientBits(const int16_t block[64]) {
   __m128i zeros = zero;
   __m128i exponent[4];  // the squares of rows 2k and 2k + 1, one a 32-bit lane
   for (int k = 0; k < 4; k++) {
-    __m128i a = Load16((const uint8_t*)(block + 16 * k)), b = Load16((const uint8_t*)(block + 16 * k + 8));
+    __m128i a = magnitude[2 * k], b = magnitude[2 * k + 1];
     if (k == 0) a = _mm_and_si128(a, noDc);
     zeros = _mm_add_epi8(zeros, _mm_cmpeq_epi8(_mm_packs_epi16(a, b), zero));
-    // |v| (-32768 stays 0x8000, of length 16) of both rows, ORed down to one value a square.
-    __m128i m = _mm_or_si128(_mm_max_epi16(a, _mm_sub_epi16(zero, a)), _mm_max_epi16(b, _mm_sub_epi16(zero, b)));
+    // Both rows ORed down to one value a square.
+    __m128i m = _mm_or_si128(a, b);
     m = _mm_and_si128(_mm_or_si128(m, _mm_srli_epi32(m, 16)), low16);
     exponent[k] = _mm_srli_epi32(_mm_castps_si128(_mm_cvtepi32_ps(m)), 23);  // 0, or 127 to 142
   }
@@ -300,11 +312,13 @@ uint64_t Sse2CoefficientBits(const int16_t block[64]) {
   // The pair groups at their own quads' squares 1, 4 and 5: the sixteens' maxima s moved there,
   // and m = max(o, s).
   const __m128i at1 = _mm_setr_epi8(0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-  const __m128i at4 = _mm_slli_si128(at1, 3), at5 = _mm_slli_si128(at1, 4);
+  const __m128i at4 = _mm_setr_epi8(0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i at5 = _mm_setr_epi8(0, 0, 0, 0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m128i at145 = _mm_setr_epi8(0, -1, 0, 0, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
   __m128i s = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_si128(quadrant, 1), at1),
                                         _mm_and_si128(_mm_srli_si128(quadrant, 4), at4)),
                            _mm_and_si128(_mm_srli_si128(quadrant, 5), at5));
-  __m128i m = _mm_max_epu8(_mm_and_si128(l, _mm_or_si128(_mm_or_si128(at1, at4), at5)), s);
+  __m128i m = _mm_max_epu8(_mm_and_si128(l, at145), s);
   // The squares outside the top-left quadrant.
   __m128i outer = _mm_and_si128(l, _mm_setr_epi8(0, 0, -1, -1, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
   // Per byte 4m + 3s + 3L + [m != 0] + [s != 0] + [L != 0] (at most 114, m and s lying
@@ -320,18 +334,34 @@ uint64_t Sse2CoefficientBits(const int16_t block[64]) {
   return (uint64_t)(4 + 6 * w + Total(sum));
 }
 
+uint64_t Sse2CoefficientBits(const int16_t block[64]) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i magnitude[8];
+  for (int row = 0; row < 8; row++) {
+    __m128i v = Load16((const uint8_t*)(block + 8 * row));
+    magnitude[row] = _mm_max_epi16(v, _mm_sub_epi16(zero, v));
+  }
+  return CoefficientBitsOf(magnitude);
+}
+
+// The reciprocals of a four values' first and last pair moved to the even 32-bit lanes, where
+// PMULUDQ takes them.
+inline __m128i FirstPair(__m128i r) { return _mm_shuffle_epi32(r, _MM_SHUFFLE(1, 1, 0, 0)); }
+inline __m128i LastPair(__m128i r) { return _mm_shuffle_epi32(r, _MM_SHUFFLE(3, 3, 2, 2)); }
+
 // Sse2Quantise with what depends only on the values done once: the magnitudes, the rounding
 // terms and the signs. A quotient that is 0 stays 0 when its reciprocal does not grow (the
-// product and with it the quotient can only shrink), so a row found all 0 is not worked out
-// again. Applying the sign to the low 16 bits alone gives the low 16 bits of the signed value.
+// product and with it the quotient can only shrink), so on the wide route a row found all 0 is
+// not worked out again. Applying the sign to the low 16 bits alone gives the low 16 bits of
+// the signed value; it is applied as a product with 1 or -1, one instruction.
 // When every magnitude is below 2^30 the magnitudes and rounding terms are kept four times
 // over: (4 |t| r + 4 c) >> 32 = (|t| r + c) >> 30, and the quotient is then the high 32 bits
 // of each sum, which one shuffle gathers.
 // The lanes with everything 2^kShift times over; false when a magnitude reaches 2^(32 - kShift).
 template <int kShift>
 bool QuantiseLanes(const int32_t t[64], QuantiseInput* in) {
-  const __m128i low32 = _mm_set_epi32(0, -1, 0, -1), rounding = _mm_set1_epi32(536870911 << kShift);
-  __m128i large = _mm_setzero_si128();
+  const __m128i zero = _mm_setzero_si128(), rounding = _mm_set1_epi32(536870911 << kShift);
+  __m128i large = zero;
   for (int row = 0; row < 8; row++) {
     __m128i signs[2];
     for (int h = 0; h < 2; h++) {
@@ -343,15 +373,15 @@ bool QuantiseLanes(const int32_t t[64], QuantiseInput* in) {
       // 2^kShift c, as an unsigned 32-bit value (2^31 at most).
       __m128i add = _mm_sub_epi32(rounding, _mm_slli_epi32(sign, kShift));
       __m128i* lanes = (__m128i*)(void*)in->lanes[2 * row + h];
-      _mm_store_si128(lanes, magnitude);
-      _mm_store_si128(lanes + 1, _mm_srli_epi64(magnitude, 32));
-      _mm_store_si128(lanes + 2, _mm_and_si128(add, low32));
-      _mm_store_si128(lanes + 3, _mm_srli_epi64(add, 32));
+      _mm_store_si128(lanes, _mm_unpacklo_epi32(magnitude, zero));
+      _mm_store_si128(lanes + 1, _mm_unpackhi_epi32(magnitude, zero));
+      _mm_store_si128(lanes + 2, _mm_unpacklo_epi32(add, zero));
+      _mm_store_si128(lanes + 3, _mm_unpackhi_epi32(add, zero));
       signs[h] = sign;
     }
-    _mm_store_si128((__m128i*)(void*)(in->sign + 8 * row), _mm_packs_epi32(signs[0], signs[1]));
+    _mm_store_si128((__m128i*)(void*)(in->sign + 8 * row), _mm_or_si128(_mm_packs_epi32(signs[0], signs[1]), _mm_set1_epi16(1)));
   }
-  return kShift == 0 || _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(large, 32 - kShift), _mm_setzero_si128())) == 0xFFFF;
+  return kShift == 0 || _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(large, 32 - kShift), zero)) == 0xFFFF;
 }
 
 void Sse2QuantiseStart(const int32_t t[64], QuantiseInput* in) {
@@ -374,66 +404,64 @@ void QuantiseNextWide(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
     __m128i low[2], any = zero;
     for (int h = 0; h < 2; h++) {
       const __m128i* lanes = (const __m128i*)(const void*)in->lanes[2 * row + h];
-      __m128i recip = Load16((const uint8_t*)(r + 8 * row + 4 * h));
-      __m128i even = _mm_srli_epi64(_mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes), recip), _mm_load_si128(lanes + 2)), 30);
-      __m128i odd = _mm_srli_epi64(
-          _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes + 1), _mm_srli_epi64(recip, 32)), _mm_load_si128(lanes + 3)), 30);
-      any = _mm_or_si128(any, _mm_or_si128(even, odd));
-      __m128i q = _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                                     _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+      __m128i recip = _mm_load_si128((const __m128i*)(const void*)(r + 8 * row + 4 * h));
+      __m128i first = _mm_srli_epi64(
+          _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes), FirstPair(recip)), _mm_load_si128(lanes + 2)), 30);
+      __m128i last = _mm_srli_epi64(
+          _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes + 1), LastPair(recip)), _mm_load_si128(lanes + 3)), 30);
+      any = _mm_or_si128(any, _mm_or_si128(first, last));
+      __m128i q = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(last), _MM_SHUFFLE(2, 0, 2, 0)));
       low[h] = _mm_srai_epi32(_mm_slli_epi32(q, 16), 16);  // the low 16 bits, sign-extended
     }
     __m128i sign = _mm_load_si128((const __m128i*)(const void*)(in->sign + 8 * row));
-    _mm_storeu_si128(to, _mm_sub_epi16(_mm_xor_si128(_mm_packs_epi32(low[0], low[1]), sign), sign));
+    _mm_storeu_si128(to, _mm_mullo_epi16(_mm_packs_epi32(low[0], low[1]), sign));
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) in->zeroRows |= 1u << row;
   }
 }
 
 // The quantiser on the scaled lanes, with quotients all below 2^15 (kSmall) or of any size.
+// Every row is worked out, those that were 0 before too: a test per row costs about as much as
+// the row, and where rows fall to 0 from one quantiser to the next is too irregular to guess.
+// With quotients below 2^15 the packed quotients are the magnitudes of the values, and the
+// coefficient bits are counted from them as they are.
 template <bool kSmall>
-void QuantiseNextScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
-  const __m128i zero = _mm_setzero_si128();
-  uint32_t zeroRows = in->zeroRows;
-  __m128i all = zero;
+uint64_t QuantiseNextScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
+  __m128i all = _mm_setzero_si128(), magnitude[8];
 #pragma GCC unroll 8
   for (int row = 0; row < 8; row++) {
-    __m128i* to = (__m128i*)(void*)(out + 8 * row);
-    if (zeroRows >> row & 1) {
-      _mm_storeu_si128(to, zero);
-      continue;
-    }
-    // Per half the quotients of entries 0, 2, 1 and 3: the high halves of the even and of the
-    // odd sums.
+    // Per half the quotients in order: the high halves of the first pair's and of the last
+    // pair's sums.
     __m128i q[2];
     for (int h = 0; h < 2; h++) {
       const __m128i* lanes = (const __m128i*)(const void*)in->lanes[2 * row + h];
-      __m128i recip = Load16((const uint8_t*)(r + 8 * row + 4 * h));
-      __m128i even = _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes), recip), _mm_load_si128(lanes + 2));
-      __m128i odd = _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes + 1), _mm_srli_epi64(recip, 32)), _mm_load_si128(lanes + 3));
-      q[h] = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(even), _mm_castsi128_ps(odd), _MM_SHUFFLE(3, 1, 3, 1)));
+      __m128i recip = _mm_load_si128((const __m128i*)(const void*)(r + 8 * row + 4 * h));
+      __m128i first = _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes), FirstPair(recip)), _mm_load_si128(lanes + 2));
+      __m128i last = _mm_add_epi64(_mm_mul_epu32(_mm_load_si128(lanes + 1), LastPair(recip)), _mm_load_si128(lanes + 3));
+      q[h] = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(first), _mm_castsi128_ps(last), _MM_SHUFFLE(3, 1, 3, 1)));
     }
-    __m128i any = _mm_or_si128(q[0], q[1]);
-    // The low 16 bits, sign-extended, then entries 0, 2, 1, 3, 4, 6, 5, 7 put in order.
-    __m128i packed;
+    // The low 16 bits, sign-extended.
     if (kSmall) {
-      packed = _mm_packs_epi32(q[0], q[1]);
+      magnitude[row] = _mm_packs_epi32(q[0], q[1]);
     } else {
-      all = _mm_or_si128(all, any);
-      packed = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(q[0], 16), 16), _mm_srai_epi32(_mm_slli_epi32(q[1], 16), 16));
+      all = _mm_or_si128(all, _mm_or_si128(q[0], q[1]));
+      magnitude[row] = _mm_packs_epi32(_mm_srai_epi32(_mm_slli_epi32(q[0], 16), 16), _mm_srai_epi32(_mm_slli_epi32(q[1], 16), 16));
     }
-    packed = _mm_shufflehi_epi16(_mm_shufflelo_epi16(packed, _MM_SHUFFLE(3, 1, 2, 0)), _MM_SHUFFLE(3, 1, 2, 0));
     __m128i sign = _mm_load_si128((const __m128i*)(const void*)(in->sign + 8 * row));
-    _mm_storeu_si128(to, _mm_sub_epi16(_mm_xor_si128(packed, sign), sign));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(any, zero)) == 0xFFFF) zeroRows |= 1u << row;
+    _mm_storeu_si128((__m128i*)(void*)(out + 8 * row), _mm_mullo_epi16(magnitude[row], sign));
   }
-  in->zeroRows = zeroRows;
-  if (!kSmall) in->small = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(all, 15), zero)) == 0xFFFF;
+  if (kSmall) return CoefficientBitsOf(magnitude);
+  // Quotients below 2^15 are their own low 16 bits: the magnitudes again.
+  in->small = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(all, 15), _mm_setzero_si128())) == 0xFFFF;
+  return in->small ? CoefficientBitsOf(magnitude) : Sse2CoefficientBits(out);
 }
 
-void Sse2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
-  if (!in->scaled) return QuantiseNextWide(r, in, out);
+uint64_t Sse2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
+  if (!in->scaled) {
+    QuantiseNextWide(r, in, out);
+    return Sse2CoefficientBits(out);
+  }
   if (in->small) return QuantiseNextScaled<true>(r, in, out);
-  QuantiseNextScaled<false>(r, in, out);
+  return QuantiseNextScaled<false>(r, in, out);
 }
 
 // The forward DCT's products v c >> 11 (c below 2^15 in every 16-bit lane). The column pass's
@@ -650,14 +678,15 @@ uint32_t Sse2BoundsBelow(const uint16_t bounds[32], uint32_t limit) {
 }
 
 // The block's rows stay in registers across the offsets of the row; the open offsets turned by
-// first are walked in rising order.
+// first are walked in rising order. After a sum of 0 no bound is below the best, so the walk
+// goes on to its end without a test of its own for that.
 uint32_t Sse2SadOpen(const uint8_t* row, size_t pitch, const uint8_t* block,
                      const uint16_t bounds[32], uint32_t open, uint32_t first, uint32_t best,
                      uint32_t* at) {
   const __m128i b0 = Load16(block), b1 = Load16(block + 16), b2 = Load16(block + 32),
                 b3 = Load16(block + 48);
   uint32_t turned = first == 0 ? open : open >> first | open << (32 - first);
-  for (; turned && best != 0; turned &= turned - 1) {
+  for (; turned; turned &= turned - 1) {
     uint32_t i = ((uint32_t)__builtin_ctz(turned) + first) & 31;
     if (bounds[i] >= best) continue;
     const uint8_t* p = row + i;
@@ -722,7 +751,8 @@ uint32_t Sse2SadQuads(const uint8_t values[64], const uint8_t quads[256]) {
 // A bitonic sorting network over the four registers: at each stage value i meets value i ^ j
 // and takes the smaller where (i & j) == 0 and (i & k) == 0 agree, else the larger. Partners in
 // other registers are whole registers; within a register they come from swapping halves, 32-bit
-// lanes, 16-bit lanes or bytes, and a mask per stage and register chooses the smaller or larger.
+// lanes, 16-bit lanes or bytes, and a mask per stage and register marks the bytes that take the
+// larger (as in the runs' sort, min(max(v, p & m), p | m): four operations, not a select's five).
 struct SortMasks {
   alignas(16) uint8_t mask[6][4][4][16];  // [log2 k - 1][log2 j][register][lane]
 };
@@ -734,7 +764,7 @@ SortMasks MakeSortMasks() {
       for (uint32_t r = 0; r < 4; r++)
         for (uint32_t lane = 0; lane < 16; lane++) {
           uint32_t i = 16 * r + lane, k = 2u << kk, j = 1u << jj;
-          m.mask[kk][jj][r][lane] = ((i & j) == 0) == ((i & k) == 0) ? 0xFF : 0;
+          m.mask[kk][jj][r][lane] = ((i & j) == 0) == ((i & k) == 0) ? 0 : 0xFF;
         }
   return m;
 }
@@ -744,9 +774,8 @@ template <uint32_t kk, uint32_t jj>
 inline void Within(__m128i* x, const SortMasks& masks) {
   for (uint32_t r = 0; r < 4; r++) {
     __m128i p = Sse2BytePartner<jj>(x[r]);
-    __m128i low = _mm_min_epu8(x[r], p), high = _mm_max_epu8(x[r], p);
     __m128i m = Load16a(masks.mask[kk][jj][r]);
-    x[r] = _mm_or_si128(_mm_and_si128(m, low), _mm_andnot_si128(m, high));
+    x[r] = _mm_min_epu8(_mm_max_epu8(x[r], _mm_and_si128(p, m)), _mm_or_si128(p, m));
   }
 }
 

@@ -39,16 +39,25 @@ struct ParetoFront {
 };
 void ParetoFrontStart(ParetoFront* f);
 void ParetoFrontInsert(ParetoFront* f, const BlockCandidate& c);  // any point
-// The usual point, cheaper than every point so far and with a larger error than the cheapest,
-// goes on the end at once; the others are placed by ParetoFrontInsert.
+// Error above bits as one number.
+inline uint64_t ErrorThenBits(const BlockCandidate& c) {
+  return (uint64_t)c.error << 32 | ((uint32_t)c.bits ^ 0x80000000u);
+}
+// The usual points are dealt with at once: one cheaper than every point so far and with a larger
+// error than the cheapest goes on the end, and one the cheapest beats (but not its twin) goes
+// nowhere. The two are the points whose error, then bits, are above the cheapest's (a larger
+// error, or the same error for more bits), so which of them a point is, as good as random along
+// a run fill's series, is told by the count, not by a branch. The others are placed by
+// ParetoFrontInsert.
 inline void ParetoFrontAdd(ParetoFront* f, const BlockCandidate& c) {
   uint32_t k = f->count;
-  if (!f->plain && f->added < kFrontCapacity && c.error < kKeyErrorLimit &&
-      (k == 0 || (c.bits < f->point[k - 1].bits && c.error > f->point[k - 1].error))) {
-    f->added++;
-    f->point[k] = c;
-    f->count = k + 1;
-    return;
+  if (!f->plain && f->added < kFrontCapacity && c.error < kKeyErrorLimit) {
+    if (k == 0 || ErrorThenBits(c) > ErrorThenBits(f->point[k - 1])) {
+      f->added++;
+      f->point[k] = c;
+      f->count = k + (uint32_t)(k == 0 || c.bits < f->point[k - 1].bits);
+      return;
+    }
   }
   ParetoFrontInsert(f, c);
 }

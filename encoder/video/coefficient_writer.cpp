@@ -6,6 +6,7 @@
 #include "codec/video/coefficients.h"
 #include "codec/video/tables.h"
 #include "encoder/video/block_ops.h"
+#include "encoder/video/residue_walk.h"
 
 static_assert(kCoefficientGroups[0] == CodeGroup(4, GroupPair) &&
                   kCoefficientGroups[1] == CodeGroup(24, GroupPair) &&
@@ -17,7 +18,9 @@ static_assert(kCoefficientGroups[0] == CodeGroup(4, GroupPair) &&
 
 namespace {
 
-inline uint32_t BitLength(uint32_t v) { return v ? 32 - (uint32_t)__builtin_clz(v) : 0; }
+// For v below 2^31, which every magnitude here is: 2v + 1 has its top bit one place above v's,
+// and 1 for 0, so no branch guards the count of leading zeros.
+inline uint32_t BitLength(uint32_t v) { return 31 - (uint32_t)__builtin_clz(2 * v + 1); }
 
 // The square of the block that each quad of code positions covers.
 struct QuadSquares {
@@ -206,21 +209,18 @@ struct ResidueEventWriter : CodeGroupWriter<BitCounter> {
   uint32_t significantCount;
   ResidueEvents* out;
   uint32_t limit;
-  int32_t value[64];  // by code position, as the events have left it (set as each becomes significant)
 
-  bool Event(uint32_t k, int32_t newValue) {
-    value[k] = newValue;
+  bool Event(uint32_t k) {
     uint32_t e = out->count++;
     out->bits[e] = (uint32_t)w.bits;
     out->entry[e] = CoefficientOrder[k];
-    out->value[e] = (int16_t)newValue;
+    out->plane[e] = (uint8_t)plane;
     return out->count < limit;
   }
   bool Significant(uint32_t k) {
     PutBits(w, negative[k] ? 1 : 0, 1);
     significant[significantCount++] = (uint8_t)k;
-    int32_t v = (int32_t)(1u << plane);
-    return Event(k, negative[k] ? -v : v);
+    return Event(k);
   }
   bool Refine() {
     for (uint32_t i = 0; i < significantCount; i++) {
@@ -228,8 +228,7 @@ struct ResidueEventWriter : CodeGroupWriter<BitCounter> {
       uint32_t bit = (magnitude[k] >> plane) & 1;
       PutBits(w, bit, 1);
       if (!bit) continue;
-      int32_t step = (int32_t)(1u << plane);
-      if (!Event(k, value[k] >= 0 ? value[k] + step : value[k] - step)) return false;
+      if (!Event(k)) return false;
     }
     return true;
   }
@@ -319,7 +318,7 @@ uint64_t ReadBackResidue(uint32_t limit, BitReader& r, int8_t residue[64]) {
   return BitsConsumed(r) - before;
 }
 
-uint32_t ResidueCodeEvents(const int8_t residue[64], uint32_t limit, ResidueEvents* events) {
+uint32_t PlainResidueCodeEvents(const int8_t residue[64], uint32_t limit, ResidueEvents* events) {
   BitCounter counter{0};
   ResidueEventWriter coder(counter, events, limit);
   coder.Load(residue);
@@ -336,52 +335,44 @@ uint32_t ResidueCodeEvents(const int8_t residue[64], uint32_t limit, ResidueEven
 
 namespace {
 
-// The residue code cut where a reader given the block's limit stops (after limit + 1 events, or
-// at the code's end), with the values that reader is left with, by code position.
-struct CutResidueWriter : CodeGroupWriter<BitWriter> {
-  // Every value starts at 0: the positions the cut code never makes significant stay so.
-  CutResidueWriter(BitWriter& sink, uint32_t limit)
-      : CodeGroupWriter<BitWriter>(sink), significantCount(0), eventsLeft(limit + 1), value{} {}
-  uint8_t significant[64];
-  uint32_t significantCount;
+// The code cut where a reader given the block's limit stops (after limit + 1 events, or at the
+// code's end). A value's last event says what the reader holds for it: its magnitude's bits down
+// to that event's plane.
+struct CutSink {
+  BitWriter& w;
   uint32_t eventsLeft;
-  int32_t value[64];
-
-  bool Significant(uint32_t k) {
-    PutBits(w, negative[k] ? 1 : 0, 1);
-    significant[significantCount++] = (uint8_t)k;
-    int32_t v = (int32_t)(1u << plane);
-    value[k] = negative[k] ? -v : v;
-    return --eventsLeft != 0;
+  uint8_t lastPlane[64];  // by pixel, set for every value the cut code makes significant
+  void Put(uint32_t value, uint32_t n) { PutBits(w, value, n); }
+  void PutLong(uint64_t value, uint32_t n) {
+    uint32_t first = n < 32 ? n : 32;
+    PutBits(w, (uint32_t)value, first);
+    PutBits(w, (uint32_t)(value >> 32), n - first);
   }
-  bool Refine() {
-    for (uint32_t i = 0; i < significantCount; i++) {
-      uint32_t k = significant[i];
-      uint32_t bit = (magnitude[k] >> plane) & 1;
-      PutBits(w, bit, 1);
-      if (!bit) continue;
-      int32_t step = (int32_t)(1u << plane);
-      value[k] += value[k] >= 0 ? step : -step;
-      if (--eventsLeft == 0) return false;
-    }
-    return true;
+  uint32_t Room() const { return eventsLeft; }
+  bool Event(uint32_t pixel, uint32_t plane, uint32_t happened) {
+    lastPlane[pixel] = (uint8_t)plane;
+    eventsLeft -= happened;
+    return eventsLeft != 0;
   }
 };
 
 }  // namespace
 
 void WriteCutResidue(const int8_t residue[64], uint32_t limit, BitWriter& w, int8_t seen[64]) {
-  CutResidueWriter coder(w, limit);
-  coder.Load(residue);
+  ResidueMagnitudes m;
+  LoadResidueMagnitudes(residue, &m);
   // A block of zeros has no code of its own; the reader takes a top plane of 0 and the answers
   // of an empty plane, which are what this writes for it.
-  int32_t top = coder.MaxQuadTop(0, 16);
+  int32_t top = ResidueTop(m.all);
   if (top < 0) top = 0;
   PutBits(w, (uint32_t)top, 3);
-  CodeGroupList list;
-  CodeGroupListStart(&list, kResidueGroups, 4);
-  for (coder.plane = top; coder.plane >= 0; coder.plane--)
-    if (!coder.Refine() || !CodeGroupPass(list, coder)) break;
-  for (uint32_t k = 0; k < 64; k++)
-    seen[CoefficientOrder[k]] = (int8_t)(uint8_t)(coder.value[k] & 255);
+  CutSink sink{w, limit + 1, {}};
+  ResidueWalk<CutSink> walk(m, sink);
+  walk.Run((uint32_t)top);
+  // Every other value stays 0.
+  memset(seen, 0, 64);
+  for (uint32_t s = 0; s < walk.significantCount; s++) {
+    uint32_t pixel = walk.significant[s];
+    seen[pixel] = (int8_t)ResidueValuesAtPlane.value[sink.lastPlane[pixel]][(uint8_t)residue[pixel]];
+  }
 }

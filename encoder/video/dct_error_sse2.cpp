@@ -26,6 +26,7 @@
 namespace {
 
 inline __m128i Load(const void* p) { return _mm_loadu_si128((const __m128i*)p); }
+inline __m128i LoadAligned(const void* p) { return _mm_load_si128((const __m128i*)p); }
 
 // |v|, with -32768 taken as 32767 (only the checks see it: they fail either way).
 inline __m128i Magnitude(__m128i v) { return _mm_max_epi16(v, _mm_subs_epi16(_mm_setzero_si128(), v)); }
@@ -124,10 +125,12 @@ inline __m128i Above(__m128i v, int16_t limit) { return _mm_cmpgt_epi16(v, _mm_s
 // Row v of the dequantised values, low 16 bits, with the row's fit test ORed into over:
 // c d >> 11 = c 32 d >> 16 = c whole + (c fraction >> 16) for any c, as c 32 d is 65536 c whole
 // + c fraction; PMULLW gives the first term's low 16 bits, PMULHW the second (as in Scale).
+// The tables' rows are aligned (as NarrowDequant lays them out), so that their loads fold into
+// the arithmetic.
 inline __m128i Dequantise(const int16_t* coefficients, const NarrowDequant& n, int v, __m128i* over) {
   __m128i c = Load(coefficients + 8 * v);
-  *over = _mm_or_si128(*over, _mm_subs_epu16(_mm_add_epi16(c, Load(n.limit + 8 * v)), Load(n.span + 8 * v)));
-  return _mm_add_epi16(_mm_mullo_epi16(c, Load(n.whole + 8 * v)), _mm_mulhi_epi16(c, Load(n.fraction + 8 * v)));
+  *over = _mm_or_si128(*over, _mm_subs_epu16(_mm_add_epi16(c, LoadAligned(n.limit + 8 * v)), LoadAligned(n.span + 8 * v)));
+  return _mm_add_epi16(_mm_mullo_epi16(c, LoadAligned(n.whole + 8 * v)), _mm_mulhi_epi16(c, LoadAligned(n.fraction + 8 * v)));
 }
 
 template <int kRows, int kColumns>
@@ -190,8 +193,12 @@ bool Narrow(const int16_t* coefficients, const NarrowDequant& n, __m128i columns
   __m128i all = _mm_or_si128(_mm_or_si128(_mm_or_si128(Load(c), Load(c + 8)), middle), lower);
   // Two mask bits a column, set where the column holds a value.
   uint32_t used = 0xFFFF ^ (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi16(all, _mm_setzero_si128()));
-  int rowShape = !AllZero(lower) ? 2 : !AllZero(middle) ? 1 : 0;
-  int columnShape = used >> 8 ? 2 : used >> 4 ? 1 : 0;
+  // The shapes as sums of flags, not chains of tests: which shape a block takes from one
+  // quantiser to the next follows no pattern a branch could learn. A value in columns 4 to 7 is
+  // one in columns 2 to 7 as well, so the two flags add up to the shape; rows likewise.
+  int lowerUsed = !AllZero(lower), middleUsed = !AllZero(middle);
+  int rowShape = lowerUsed + (lowerUsed | middleUsed);
+  int columnShape = (int)(used >> 8 != 0) + (int)(used >> 4 != 0);
   return kShapes[rowShape][columnShape](coefficients, n, columns);
 }
 

@@ -92,14 +92,15 @@ void PlainQuantise(const uint32_t* r, const int32_t t[64], int16_t out[64]) {
 
 void PlainQuantiseStart(const int32_t t[64], QuantiseInput* in) { in->t = t; }
 
-void PlainQuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
+uint64_t PlainQuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
   PlainQuantise(r, in->t, out);
+  return PlainCoefficientBits(out);
 }
 
 void QuantiseStart(const int32_t t[64], QuantiseInput* in) { Dsp().quantiseStart(t, in); }
 
-void QuantiseNext(const uint32_t reciprocal[64], QuantiseInput* in, int16_t out[64]) {
-  Dsp().quantiseNext(reciprocal, in, out);
+uint64_t QuantiseNext(const uint32_t reciprocal[64], QuantiseInput* in, int16_t out[64]) {
+  return Dsp().quantiseNext(reciprocal, in, out);
 }
 
 void QuantiseIntra(uint32_t q, const int32_t t[64], int16_t out[64]) {

@@ -11,7 +11,7 @@ void ForwardDctResidue(const int8_t residue[64], int32_t out[64]);
 
 // Reciprocals of the dequantisers: R[q][i] is about 2^35 / D[q][i].
 struct QuantReciprocal {
-  uint32_t r[16][64];
+  alignas(16) uint32_t r[16][64];  // aligned, as QuantiseNext takes them
 };
 extern const QuantReciprocal IntraReciprocal;
 extern const QuantReciprocal InterReciprocal;
@@ -22,10 +22,11 @@ void QuantiseInter(uint32_t q, const int32_t t[64], int16_t out[64]);
 
 // The same quotients for one block at several quantisers: QuantiseStart once (t must outlive
 // the calls), then QuantiseNext with IntraReciprocal.r[q] or InterReciprocal.r[q] for q in
-// increasing order.
+// increasing order (each table 16-byte aligned). QuantiseNext returns the quantised block's
+// CoefficientBits.
 struct QuantiseInput;
 void QuantiseStart(const int32_t t[64], QuantiseInput* in);
-void QuantiseNext(const uint32_t reciprocal[64], QuantiseInput* in, int16_t out[64]);
+uint64_t QuantiseNext(const uint32_t reciprocal[64], QuantiseInput* in, int16_t out[64]);
 
 // True when entries 1 to 63 are all 0.
 bool AcZero(const int16_t block[64]);

@@ -213,27 +213,29 @@ void MotionSearchBlock(const uint8_t* reference, const uint16_t* rowSums, const 
   uint32_t seedRow = 0;
   for (uint32_t r = 1; r < offsetRows; r++)
     if (rowLeast[r] < rowLeast[seedRow]) seedRow = r;
-  uint32_t seedColumn = 0;
-  while (bounds[seedRow][seedColumn] != rowLeast[seedRow]) seedColumn++;
+  // The first offset of the row at its least (no bound is below it, none outside the span counts).
+  uint32_t seedColumn = (uint32_t)__builtin_ctz(dsp.boundsBelow(bounds[seedRow], rowLeast[seedRow] + 1) & inSpan);
   uint32_t seed = dsp.sadBounded(corner + (size_t)seedRow * width + seedColumn, width, block,
                                  UINT32_MAX - 1);
   uint32_t best = UINT32_MAX;
   int32_t bestX = 0, bestY = 0;
-  for (int32_t iy = 0; iy <= ymax - ymin; iy++) {
-    int32_t y = iy <= ymax ? iy : ymin + (iy - ymax - 1);
-    uint32_t r = (uint32_t)(y - ymin);
-    uint32_t limit = best < seed + 1 ? best : seed + 1;
-    if (rowLeast[r] >= limit) continue;
-    uint32_t open = dsp.boundsBelow(bounds[r], limit) & inSpan;
-    const uint8_t* row = corner + (size_t)r * width;
-    uint32_t at = 0, sum = dsp.sadOpen(row, width, block, bounds[r], open, fromZero, best, &at);
-    if (sum < best) {
-      best = sum;
-      bestX = xmin + (int32_t)at;
-      bestY = y;
-      if (best == 0) break;
+  // The lines in the order, y = 0 to ymax and then ymin to -1, as two runs of rows of the window
+  // (one walk with the order worked out per line would guess wrong at the turn of every block).
+  const uint32_t runFrom[2] = {(uint32_t)-ymin, 0}, runTo[2] = {offsetRows, (uint32_t)-ymin};
+  for (uint32_t run = 0; run < 2 && best != 0; run++)
+    for (uint32_t r = runFrom[run]; r < runTo[run]; r++) {
+      uint32_t limit = best < seed + 1 ? best : seed + 1;
+      if (rowLeast[r] >= limit) continue;
+      uint32_t open = dsp.boundsBelow(bounds[r], limit) & inSpan;
+      const uint8_t* row = corner + (size_t)r * width;
+      uint32_t at = 0, sum = dsp.sadOpen(row, width, block, bounds[r], open, fromZero, best, &at);
+      if (sum < best) {
+        best = sum;
+        bestX = xmin + (int32_t)at;
+        bestY = (int32_t)r + ymin;
+        if (best == 0) break;
+      }
     }
-  }
   *mx = (int8_t)bestX;
   *my = (int8_t)bestY;
 }

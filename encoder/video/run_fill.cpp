@@ -176,8 +176,11 @@ struct PlainRunOps {
       if (column[k + step] <= tolerance) k += step;
     return k + 1 < limit ? k + 1 : limit;
   }
-  void Insert(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) const {
-    PlainInsertSorted(sorted, count, values, add);
+  uint32_t Median(const uint8_t* values, uint32_t n) const {
+    uint8_t sorted[16];
+    memcpy(sorted, values, n);
+    SortBytes(sorted, n);
+    return RunMedian(sorted, n);
   }
   uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {
     uint8_t atStarts[64];
@@ -198,6 +201,7 @@ uint32_t RunFillSeriesStart(RunFillSeries* f, const uint8_t values[64], const En
   memcpy(f->values, values, 64);
   memset(f->values + 64, 0, 16);
   memcpy(f->filled, values, 64);
+  memset(f->filled + 64, 0, 16);
   f->tolerance = 0;
   f->dsp->rangeColumns(f->values, f->columns);
   // A step of 0 (equal neighbours) gives 255, no cut, as the values inside a stretch need.
@@ -206,25 +210,22 @@ uint32_t RunFillSeriesStart(RunFillSeries* f, const uint8_t values[64], const En
     f->cuts[s] = (uint8_t)((a > b ? a - b : b - a) - 1);
   }
   f->cuts[63] = 255;  // the last value's run ends the block
+  // A stretch of equal values a to b is cut into pieces of 16 from a: only the pieces' first
+  // values stay starts. Inside the stretch the cuts are 255 already (equal neighbours) but for
+  // b's, which moves to the last piece's first value (255 for a whole piece of 16: it cannot grow).
   uint64_t equal = f->dsp->equalNeighbours(values), starts = ~0ull;  // bit 63 clear
   while (equal) {
     uint32_t a = (uint32_t)__builtin_ctzll(equal);
     uint32_t b = a + (uint32_t)__builtin_ctzll(~(equal >> a));  // values a to b are equal
     equal &= ~0ull << b;  // bit b is clear
-    for (uint32_t s = a; s <= b;) {
-      uint32_t limit = 64 - s < 16 ? 64 - s : 16, n = b - s + 1 < limit ? b - s + 1 : limit;
-      // The run's cut is the step after its last value (not yet overwritten).
-      uint8_t cut = n < limit ? f->cuts[s + n - 1] : 255;
-      if (n > 1) {
-        starts &= ~((~0ull >> (64 - n)) << s) | 1ull << s;
-        f->cuts[s + n - 1] = 255;
-      }
-      f->cuts[s] = cut;
-      s += n;
-    }
+    uint64_t inside = (~0ull >> (63 - b)) & (~0ull << a << 1);  // values a + 1 to b
+    starts &= ~inside | 0x0001000100010000ull << a;              // but a + 16, a + 32, a + 48
+    uint32_t last = a + ((b - a) & ~15u);
+    uint8_t cut = f->cuts[b];
+    f->cuts[b] = 255;
+    f->cuts[last] = b - last == 15 ? 255 : cut;
   }
   f->starts = starts;
-  memset(f->sortedLength, 0, 64);
   uint32_t least;
   f->due = f->dsp->leastBytes(f->cuts, &least);
   f->next = least == 255 ? 256 : least + 1;
@@ -302,38 +303,45 @@ inline uint64_t SixteenSet(uint64_t x) {
   return x & x >> 8;
 }
 
+// Bit p set where bits p - 16 to p - 1 of x are set and p is 16, 32 or 48 places on from the
+// lowest bit of their stretch: where a stretch of more than 16 is cut into pieces of 16.
+inline uint64_t SixteenCuts(uint64_t x) {
+  uint64_t past16 = SixteenSet(x) << 16;
+  uint64_t past32 = past16 & past16 << 16, past48 = past32 & past16 << 32;
+  return (past16 & ~(x << 17)) | (past32 & ~(x << 33)) | (past48 & ~(x << 49));
+}
+
 }  // namespace
 
 uint32_t PlainRunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
   return WalkRunCost(colourCost, Dsp().equalNeighbours(v), runCost);
 }
 
-// The values fall into groups of equal neighbours and single values. While no stretch of singles
-// passes 16, the split is one literal run per stretch of singles (a colour each) and repeat
-// runs for the groups (one colour each), except that a single value 63 after a group is coded
-// alone (a colour, no run). A group of G values past 16 takes G / 16 repeat runs of 16 and one
-// more for a rest of 2 or more; a rest of 1 is no group any more but starts the literal run
-// after it, as a single would. Longer stretches of singles are split by the walk.
+// The values fall into groups of equal neighbours and single values. The split is one literal
+// run per stretch of singles (a colour each) and repeat runs for the groups (one colour each),
+// except that a single value 63 after a group is coded alone (a colour, no run). Both kinds are
+// cut every 16 values; a group's piece of one value left at its end is no group any more but
+// starts the literal run after it, as a single would, and so does a literal piece of one value
+// at 63, which is then coded alone. The pieces are counted from masks of where the cuts fall,
+// worked out only when a group or a stretch of singles passes 16: few blocks have one, and a
+// branch on that predicts better than the masks cost.
 uint32_t RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
   uint64_t equal = Dsp().equalNeighbours(v);  // bit 63 clear
   uint64_t singles = ~(equal | equal << 1);   // values equal to neither neighbour
-  uint32_t extraRuns = 0;
-  // A group of 17 has 16 equal bits in a row, its first at the lowest bit this keeps.
-  for (uint64_t longGroups = SixteenSet(equal); longGroups;) {
-    uint32_t a = (uint32_t)__builtin_ctzll(longGroups);
-    uint32_t b = a + (uint32_t)__builtin_ctzll(~(equal >> a));  // values a to b are equal
-    uint32_t g = b - a + 1;
-    extraRuns += g / 16 + (g % 16 >= 2 ? 1 : 0) - 1;
-    if (g % 16 == 1) singles |= 1ull << b;
-    longGroups &= ~0ull << b;
-  }
-  // 17 singles in a row have 17 bits.
-  if (SixteenSet(singles) & singles >> 16) return WalkRunCost(colourCost, equal, runCost);
-  // A group's first value is in neither a single nor a stretch's first, so each pair of counts
-  // is the count of one mask.
+  // A group's value 16, 32 or 48 places on starts a repeat piece where it equals the one after
+  // it, else it is a rest of one value.
+  uint64_t groupCuts = 0;
+  if (SixteenSet(equal)) groupCuts = SixteenCuts(equal);  // a group of 17 or more
+  uint64_t groupPieces = groupCuts & equal;
+  singles |= groupCuts & ~equal;
+  uint64_t literalPieces = 0;
+  if (SixteenSet(singles) & singles >> 16)  // 17 singles in a row
+    literalPieces = SixteenCuts(singles) & singles;
+  // The masks below are of different values (a group's first and its pieces are no singles), so
+  // each sum of counts is the count of one mask.
   uint64_t groupStarts = equal & ~(equal << 1), stretchStarts = singles & ~(singles << 1);
-  bool lone = (singles >> 63 & 1) && !(singles >> 62 & 1);
-  uint32_t colours = Ones(groupStarts | singles) + extraRuns;
-  uint32_t runs = Ones(groupStarts | stretchStarts) + extraRuns - (lone ? 1 : 0);
+  uint32_t lone = (uint32_t)((stretchStarts | literalPieces) >> 63);
+  uint32_t colours = Ones(groupStarts | groupPieces | singles);
+  uint32_t runs = Ones(groupStarts | groupPieces | stretchStarts | literalPieces) - lone;
   return colours * colourCost + runs * (runCost + 256);
 }

@@ -45,18 +45,15 @@ uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t fil
 // them up to the first start of the last fill that stays a start.
 struct RunFillSeries {
   alignas(16) uint8_t values[80];  // the block's, and 16 behind them for whole loads
-  alignas(16) uint8_t filled[64];  // the fill at tolerance
+  alignas(16) uint8_t filled[80];  // the fill at tolerance, and 16 behind it for whole stores
   alignas(16) uint8_t cuts[64];    // per start of the fill: its cut less 1 (255: none); stale elsewhere
   uint32_t tolerance;     // of the fill
   uint32_t next;          // the next tolerance that changes it (256: none)
   uint64_t starts;        // bit s: a run of the fill starts at s
   uint64_t due;           // the starts whose runs the next tolerance lengthens
   const struct EncoderDsp* dsp;
-  // columns[s][k], the range of the values s to s + k; per start s, its values sorted as far as
-  // a median needed them (sortedLength 0: none yet, whatever sorted holds).
+  // columns[s][k], the range of the values s to s + k.
   alignas(16) uint8_t columns[64][16];
-  alignas(16) uint8_t sortedLength[64];
-  uint8_t sorted[64][16];
 };
 // The fill at tolerance 0; returns the next tolerance. The series runs on the kernels of dsp
 // (those in use when null).

@@ -1,21 +1,12 @@
 // The run fill series' step with SSE2: a run's length is the count of its column's ranges within
 // the tolerance (they rise with the length, so those within come first), found by one compare of
-// the sixteen; the insertions into a run's sorted values and the next tolerance's search run
-// inline.
+// the sixteen; the sort of a run's values and the next tolerance's search run inline.
 #include <emmintrin.h>
 
 #include "encoder/video/run_fill_step.h"
 #include "encoder/video/run_kernels_sse2.h"
 
 namespace {
-
-// The length from which a run's values are sorted by the network rather than inserted.
-const uint32_t kSortFrom = 8;
-
-// The network's masks kept out of the step's registers: few runs are sorted whole.
-__attribute__((noinline)) void SortRunApart(uint8_t sorted[16], const uint8_t* values, uint32_t n) {
-  Sse2SortRun(sorted, values, n);
-}
 
 struct Sse2RunOps {
   __m128i tolerance;  // in every byte
@@ -26,14 +17,11 @@ struct Sse2RunOps {
     __m128i within = _mm_cmpeq_epi8(_mm_subs_epu8(c, tolerance), _mm_setzero_si128());
     return (uint32_t)__builtin_ctz(~(uint32_t)_mm_movemask_epi8(within) | limitBit);
   }
-  // The series' values have 16 bytes behind every start; its sorted values are only ever
-  // stored by the network and the insertion, both of which leave 255 behind them.
-  void Insert(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) const {
-    if (count == 0 && add >= kSortFrom) {
-      SortRunApart(sorted, values, add);
-    } else {
-      Sse2InsertIntoPadded(sorted, count, values, add);
-    }
+  // The series' values have 16 bytes behind every start. A run's values are sorted afresh by
+  // the network, work that hardly depends on the run: keeping sorted values from one fill to
+  // the next took branches on how many were kept and how many came.
+  uint32_t Median(const uint8_t* values, uint32_t n) const {
+    return Sse2RunMedian(values, n);
   }
   uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {
     return Sse2LeastAtStarts(cuts, starts, least);

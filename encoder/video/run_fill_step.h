@@ -1,5 +1,5 @@
 // The step of a run fill series, shared by its variants, which differ only in how they find the
-// length of a run from its column of ranges and how they insert values into a run's sorted ones.
+// length of a run from its column of ranges and how they find a run's median.
 // Include only from the run fill's own files.
 #pragma once
 #include <stdint.h>
@@ -8,8 +8,9 @@
 #include "encoder/video/block_ops.h"
 #include "encoder/video/run_fill.h"
 
+// Of the middle two for an even count, the middle one (taken twice) for an odd one.
 inline uint32_t RunMedian(const uint8_t* sorted, uint32_t n) {
-  return n & 1 ? sorted[n / 2] : ((uint32_t)sorted[n / 2 - 1] + sorted[n / 2]) >> 1;
+  return ((uint32_t)sorted[(n - 1) / 2] + sorted[n / 2]) >> 1;
 }
 
 // Runs are short and many (at tolerance 0 nearly every value is one). A run of n values is
@@ -31,6 +32,14 @@ inline void FillRun(uint8_t* out, uint32_t value, uint32_t n) {
   }
 }
 
+// The series' runs are written 16 bytes whatever their length, whose choice of stores would
+// cost a mispredicted branch a run; the step puts the bytes past the run back right after.
+inline void FillSixteen(uint8_t* out, uint32_t value) {
+  uint64_t v = 0x0101010101010101ull * (uint8_t)value;
+  memcpy(out, &v, 8);
+  memcpy(out + 8, &v, 8);
+}
+
 // Bit s: 1 << the longest run from s (16, or up to the end of the block).
 struct RunLimitBits {
   uint32_t bit[64];
@@ -43,12 +52,11 @@ constexpr RunLimitBits MakeRunLimitBits() {
 inline constexpr RunLimitBits kRunLimitBits = MakeRunLimitBits();
 
 // The run from s at the series' tolerance: the values while their range stays within it (the
-// ranges of the column rise with the length), filled with its median. Returns its length.
-// Ops::Length(column, limitBit) gives the length (at most the limit, limitBit = 1 << limit),
-// Ops::Insert inserts as insertSorted does.
+// ranges of the column rise with the length), filled with its median, and 16 bytes from s.
+// Returns its length. Ops::Length(column, limitBit) gives the length (at most the limit,
+// limitBit = 1 << limit), Ops::Median(values, n) the median of the n values (16 readable).
 template <class Ops>
 inline uint32_t SeriesRunWith(RunFillSeries* f, uint32_t s, const Ops& ops) {
-  const uint8_t* values = f->values;
   // The columns are read as the one array they are: see the cut below.
   const uint8_t* column = &f->columns[0][0] + 16 * s;
   uint32_t n = ops.Length(column, kRunLimitBits.bit[s]);
@@ -56,23 +64,7 @@ inline uint32_t SeriesRunWith(RunFillSeries* f, uint32_t s, const Ops& ops) {
   // the next column's first, the range of one value, 0, so its cut is 255, none. A run that
   // ends the block has no cut either, which the step sets once for the fill's last start.
   f->cuts[s] = (uint8_t)(column[n] - 1);
-  uint32_t median;
-  bool flat = column[n - 1] == 0;
-  if (n <= 3 || flat) {
-    uint32_t a = values[s], b = values[s + 1], c = values[s + 2];
-    median = n == 1 || flat ? a
-             : n == 2                     ? (a + b) >> 1
-                                          : (a > b ? (b > c ? b : a > c ? c : a) : (a > c ? a : b > c ? c : b));
-  } else {
-    uint8_t* sorted = f->sorted[s];
-    uint32_t kept = f->sortedLength[s];
-    if (kept < n) {
-      ops.Insert(sorted, kept, values + s + kept, n - kept);
-      f->sortedLength[s] = (uint8_t)n;
-    }
-    median = RunMedian(sorted, n);
-  }
-  FillRun(f->filled + s, median, n);
+  FillSixteen(f->filled + s, ops.Median(f->values + s, n));
   return n;
 }
 
@@ -80,26 +72,30 @@ inline uint32_t SeriesRunWith(RunFillSeries* f, uint32_t s, const Ops& ops) {
 // that the tolerance leaves alone (from there on the fill is the last one's), then finds the
 // next tolerance: the least cut of the fill's runs. Ops::Least(cuts, starts, &least) gives the
 // least of the cuts at the starts (255 when none is less) and the starts that have it.
+// Where a run stops and what comes next are chosen without a branch, in one loop whose only
+// exit is the end of the step: these turns follow the values and would be mispredicted.
 template <class Ops>
 inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
   uint64_t due = f->due, starts = f->starts;
-  while (due) {
-    uint32_t s = (uint32_t)__builtin_ctzll(due);
-    for (;;) {
-      uint32_t n = SeriesRunWith(f, s, ops);
-      uint32_t end = s + n;
-      // Starts of the last fill inside the new run are starts no more (their cuts are left as
-      // they were: the least cut is taken over the starts only).
-      uint64_t span = (uint64_t)((1u << n) - 1) << s;  // n is at most 16
-      starts = (starts & ~span) | 1ull << s;
-      due &= ~span;
-      if (end >= 64) {
-        due = 0;
-        break;
-      }
-      if ((starts & ~due) >> end & 1) break;
-      s = end;
-    }
+  // The last fill, whose bytes each run's store overwrites past its end.
+  alignas(16) uint8_t last[80];
+  memcpy(last, f->filled, 80);
+  // Where the walk goes on: the next due start, or the end of the run just made unless a run of
+  // the last fill starts there that stays (the runs clear the due starts they cover, so none
+  // lies before that end). One mask of both, its lowest bit the next start, 0 at the step's end.
+  for (uint64_t next = due; next;) {
+    uint32_t s = (uint32_t)__builtin_ctzll(next);
+    uint32_t n = SeriesRunWith(f, s, ops);
+    uint32_t end = s + n;
+    memcpy(f->filled + end, last + end, 16);
+    // The bit of end, none when the run ends the block (end is 1 to 64); the span of the run,
+    // bits s to end - 1, is what lies below it from bit s on. Starts of the last fill inside the
+    // new run are starts no more (their cuts are left as they were: the least cut is taken over
+    // the starts only). A start at end is one of the last fill: it stays unless due.
+    uint64_t endBit = 2ull << (end - 1), startBit = 1ull << s, span = endBit - startBit;
+    starts = (starts & ~span) | startBit;
+    due &= ~span;
+    next = due | (endBit & ~starts);
   }
   f->starts = starts;
   f->cuts[63 - __builtin_clzll(starts)] = 255;  // the last run ends the block

@@ -30,13 +30,6 @@ inline void Sse2InsertInto(uint8_t sorted[16], uint32_t count, const uint8_t* va
   _mm_storeu_si128((__m128i*)(void*)sorted, Sse2InsertAll(v, values, add));
 }
 
-// The same into sorted values whose places behind them are 255 already (as every store here
-// leaves them); with none yet, sorted is not read.
-inline void Sse2InsertIntoPadded(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) {
-  __m128i v = count ? _mm_loadu_si128((const __m128i*)(const void*)sorted) : _mm_set1_epi8(-1);
-  _mm_storeu_si128((__m128i*)(void*)sorted, Sse2InsertAll(v, values, add));
-}
-
 // Each byte's partner at distance 2^jj (below 16) in a sorting network: the byte i ^ 2^jj.
 template <uint32_t jj>
 inline __m128i Sse2BytePartner(__m128i v) {
@@ -47,8 +40,16 @@ inline __m128i Sse2BytePartner(__m128i v) {
 }
 
 // A bitonic sorting network over one register (as Sse2Sort64's over four): at the stage of
-// block size k and distance j, byte i takes the smaller of itself and byte i ^ j where
-// (i & j) == 0 and (i & k) == 0 agree, else the larger.
+// block size k and distance j, element i takes the smaller of itself and element i ^ j where
+// (i & j) == 0 and (i & k) == 0 agree, else the larger. Element i lives in the byte whose place
+// has i's bits 0, 1, 2 and 3 as bits 2, 3, 1 and 0: the partners of the stages at distances 1
+// and 2 (five of the first six) are then 4 or 8 bytes apart, one shuffle of dwords, and only the
+// stage at distance 8 (the seventh) takes the shifts of bytes in words. A sort does not care
+// where its values start: they go in with values 0 to 7 as elements 0 to 7, in the even bytes.
+inline constexpr uint32_t Sse2SortPlace(uint32_t i) {
+  return (i & 1) << 2 | (i & 2) << 2 | (i >> 1 & 2) | (i >> 3 & 1);
+}
+// Per stage, the bytes that take the larger.
 struct Sse2Sort16Masks {
   alignas(16) uint8_t mask[10][16];
 };
@@ -58,37 +59,75 @@ constexpr Sse2Sort16Masks MakeSse2Sort16Masks() {
   uint32_t stage = 0;
   for (uint32_t k = 2; k <= 16; k *= 2)
     for (uint32_t j = k / 2; j > 0; j /= 2, stage++)
-      for (uint32_t i = 0; i < 16; i++) m.mask[stage][i] = ((i & j) == 0) == ((i & k) == 0) ? 0xFF : 0;
+      for (uint32_t i = 0; i < 16; i++)
+        m.mask[stage][Sse2SortPlace(i)] = ((i & j) == 0) == ((i & k) == 0) ? 0 : 0xFF;
   return m;
 }
 
 inline constexpr Sse2Sort16Masks kSse2Sort16Masks = MakeSse2Sort16Masks();
 
+// The stage's partners, at distance j = 2^jj between elements, are 2^placeBit bytes apart. With
+// the partner p and m the bytes that take the larger, min(max(v, p & m), p | m): a byte that
+// takes the smaller gets min(max(v, 0), p), one that takes the larger min(max(v, p), 255). Four
+// operations where a select between the smaller and the larger takes five.
 template <uint32_t stage, uint32_t jj>
 inline __m128i Sse2Sort16Stage(__m128i v) {
-  __m128i p = Sse2BytePartner<jj>(v);
-  __m128i low = _mm_min_epu8(v, p), high = _mm_max_epu8(v, p);
+  constexpr uint32_t placeBit = jj == 0 ? 2 : jj == 1 ? 3 : jj == 2 ? 1 : 0;
+  static_assert(Sse2SortPlace(1u << jj) == 1u << placeBit, "partners a place bit apart");
+  __m128i p = Sse2BytePartner<placeBit>(v);
   __m128i m = _mm_load_si128((const __m128i*)(const void*)kSse2Sort16Masks.mask[stage]);
-  return _mm_xor_si128(high, _mm_and_si128(_mm_xor_si128(low, high), m));
+  return _mm_min_epu8(_mm_max_epu8(v, _mm_and_si128(p, m)), _mm_or_si128(p, m));
 }
 
-// The n (1 to 16) values from values on, sorted, into sorted (the places behind them 255); 16
-// bytes of values are read. Cheaper than inserting them one by one from about eight values on.
-inline void Sse2SortRun(uint8_t sorted[16], const uint8_t* values, uint32_t n) {
-  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  __m128i behind = _mm_cmpgt_epi8(lanes, _mm_set1_epi8((char)(n - 1)));
+// Per count n, the bytes of the sorted elements (n - 1) / 2 and n / 2.
+struct Sse2MedianPlaces {
+  uint8_t low[17], high[17];
+};
+constexpr Sse2MedianPlaces MakeSse2MedianPlaces() {
+  Sse2MedianPlaces m{};
+  for (uint32_t n = 1; n <= 16; n++) {
+    m.low[n] = (uint8_t)Sse2SortPlace((n - 1) / 2);
+    m.high[n] = (uint8_t)Sse2SortPlace(n / 2);
+  }
+  return m;
+}
+inline constexpr Sse2MedianPlaces kSse2MedianPlaces = MakeSse2MedianPlaces();
+
+// The places behind the values, 255 from place n on, are 16 bytes of a table from 16 - n on.
+struct Sse2BehindBytes {
+  alignas(16) uint8_t byte[32];
+};
+constexpr Sse2BehindBytes MakeSse2BehindBytes() {
+  Sse2BehindBytes b{};
+  for (uint32_t i = 16; i < 32; i++) b.byte[i] = 255;
+  return b;
+}
+inline constexpr Sse2BehindBytes kSse2BehindBytes = MakeSse2BehindBytes();
+
+// The median of the n (1 to 16) values from values on (16 bytes read), from as many of the
+// network's stages as sort the first n elements: those of blocks up to 8 sort elements 0 to 7
+// (the places behind the values, 255, stay behind them). Most runs are no longer than 8: the
+// branch on the length, though mispredicted now and then, costs less than the four stages they
+// skip.
+inline uint32_t Sse2RunMedian(const uint8_t* values, uint32_t n) {
+  __m128i behind = _mm_loadu_si128((const __m128i*)(const void*)(kSse2BehindBytes.byte + 16 - n));
   __m128i v = _mm_or_si128(_mm_loadu_si128((const __m128i*)(const void*)values), behind);
+  v = _mm_unpacklo_epi8(v, _mm_srli_si128(v, 8));  // value i to byte 2 i, value 8 + i to 2 i + 1
   v = Sse2Sort16Stage<0, 0>(v);
   v = Sse2Sort16Stage<1, 1>(v);
   v = Sse2Sort16Stage<2, 0>(v);
   v = Sse2Sort16Stage<3, 2>(v);
   v = Sse2Sort16Stage<4, 1>(v);
   v = Sse2Sort16Stage<5, 0>(v);
-  v = Sse2Sort16Stage<6, 3>(v);
-  v = Sse2Sort16Stage<7, 2>(v);
-  v = Sse2Sort16Stage<8, 1>(v);
-  v = Sse2Sort16Stage<9, 0>(v);
-  _mm_storeu_si128((__m128i*)(void*)sorted, v);
+  if (n > 8) {
+    v = Sse2Sort16Stage<6, 3>(v);
+    v = Sse2Sort16Stage<7, 2>(v);
+    v = Sse2Sort16Stage<8, 1>(v);
+    v = Sse2Sort16Stage<9, 0>(v);
+  }
+  alignas(16) uint8_t sorted[16];
+  _mm_store_si128((__m128i*)(void*)sorted, v);
+  return ((uint32_t)sorted[kSse2MedianPlaces.low[n]] + sorted[kSse2MedianPlaces.high[n]]) >> 1;
 }
 
 // The least of 64 bytes, and bit i set where v[i] is that least.
@@ -114,22 +153,20 @@ inline uint64_t Sse2Least64(const uint8_t v[64], uint32_t* least) {
                        _mm_loadu_si128(p + 3), least);
 }
 
-// 16 bytes from 16 bits: 255 where the bit is clear, 0 where it is set.
-inline __m128i Sse2ClearBitBytes(uint32_t bits) {
-  const __m128i place = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
-  __m128i b = _mm_cvtsi32_si128((int)bits);
-  b = _mm_unpacklo_epi8(b, b);
-  b = _mm_unpacklo_epi16(b, b);
-  b = _mm_shuffle_epi32(b, 0x50);  // the low byte in lanes 0 to 7, the high one in 8 to 15
-  return _mm_cmpeq_epi8(_mm_and_si128(b, place), _mm_setzero_si128());
-}
-
-// Sse2Least64 over the bytes whose bit in starts is set, the others taken as 255.
+// Sse2Least64 over the bytes whose bit in starts is set, the others taken as 255. Each byte of
+// starts goes to 8 bytes (by doubling into words, dwords and qwords), compared with the bits of
+// their places.
 inline uint64_t Sse2LeastAtStarts(const uint8_t v[64], uint64_t starts, uint32_t* least) {
+  const __m128i place = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i x = _mm_loadl_epi64((const __m128i*)(const void*)&starts);
+  x = _mm_unpacklo_epi8(x, x);
+  __m128i low = _mm_unpacklo_epi16(x, x), high = _mm_unpackhi_epi16(x, x);
+  __m128i bits[4] = {_mm_unpacklo_epi32(low, low), _mm_unpackhi_epi32(low, low),
+                     _mm_unpacklo_epi32(high, high), _mm_unpackhi_epi32(high, high)};
   const __m128i* p = (const __m128i*)(const void*)v;
-  __m128i a = _mm_or_si128(_mm_loadu_si128(p), Sse2ClearBitBytes((uint32_t)starts & 0xFFFF));
-  __m128i b = _mm_or_si128(_mm_loadu_si128(p + 1), Sse2ClearBitBytes((uint32_t)(starts >> 16) & 0xFFFF));
-  __m128i c = _mm_or_si128(_mm_loadu_si128(p + 2), Sse2ClearBitBytes((uint32_t)(starts >> 32) & 0xFFFF));
-  __m128i d = _mm_or_si128(_mm_loadu_si128(p + 3), Sse2ClearBitBytes((uint32_t)(starts >> 48)));
-  return Sse2Least64Of(a, b, c, d, least);
+  __m128i at[4];
+  for (int i = 0; i < 4; i++)
+    at[i] = _mm_or_si128(_mm_loadu_si128(p + i), _mm_cmpeq_epi8(_mm_and_si128(bits[i], place), zero));
+  return Sse2Least64Of(at[0], at[1], at[2], at[3], least);
 }

@@ -9,6 +9,7 @@ add_library(encoder_video STATIC
   ${CMAKE_CURRENT_LIST_DIR}/portion_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plane_writer.cpp
   ${CMAKE_CURRENT_LIST_DIR}/coefficient_writer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/residue_events.cpp
   ${CMAKE_CURRENT_LIST_DIR}/plane_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/forward_dct.cpp
   ${CMAKE_CURRENT_LIST_DIR}/dct_error.cpp

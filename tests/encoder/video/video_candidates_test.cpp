@@ -156,11 +156,12 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
     }
     // The quantiser in two steps, along a series of reciprocals that never grow: the real
     // tables from quantiser 0 to 15, or random ones shrinking by random factors (rows fall to
-    // 0 at different steps). Every step gives what the one-step quantiser gives.
+    // 0 at different steps). Every step gives what the one-step quantiser gives, and the
+    // coefficient bits of what it gives.
     {
       if (trial % 3 == 0)
         for (int i = 0; i < 64; i++) values[i] = (int32_t)rng.Range(-3000, 3000) * (1 << rng.Below(12));
-      uint32_t series[16][64];
+      alignas(16) uint32_t series[16][64];
       for (uint32_t q = 0; q < 16; q++)
         for (int i = 0; i < 64; i++)
           series[q][i] = trial % 2 ? (trial % 4 == 1 ? IntraReciprocal : InterReciprocal).r[q][i]
@@ -181,8 +182,9 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
         variants[v]->quantiseStart(values, &prepared);
         for (uint32_t q = 0; q < 16; q++) {
           variants[0]->quantise(series[q], values, want);
-          variants[v]->quantiseNext(series[q], &prepared, got);
+          uint64_t bits = variants[v]->quantiseNext(series[q], &prepared, got);
           ASSERT_EQ(0, memcmp(got, want, sizeof want)) << variants[v]->name << " " << q;
+          ASSERT_EQ(bits, variants[0]->coefficientBits(want)) << variants[v]->name << " " << q;
         }
       }
     }

@@ -405,6 +405,110 @@ TEST(Candidates, SortedHullAndFrontAgreeOnListsOfStretches) {
   }
 }
 
+// The plain front against the walk it stands for, done the obvious way: the cheapest point under
+// the bound first, then, over and over, the cheapest of the points left that lowers the error
+// (the first of equals in the list as it stands), a point that no longer can be placed dropped
+// with the last point put in its place. Lists full of twins of the same bits and error, where
+// only that order tells which twin is placed.
+TEST(Candidates, PlainFrontPlacesTheTwinsTheWalkPlaces) {
+  auto cheaper = [](const BlockCandidate& a, const BlockCandidate& b) {
+    return a.bits < b.bits || (a.bits == b.bits && a.error < b.error);
+  };
+  auto walk = [&](std::vector<BlockCandidate>& list) -> uint32_t {
+    uint32_t n = (uint32_t)list.size();
+    BlockCandidate bound = {1048576, 134217727, 0, 0};
+    int best = -1;
+    for (uint32_t i = 0; i < n; i++)
+      if (cheaper(list[i], best >= 0 ? list[best] : bound)) best = (int)i;
+    if (best < 0) return 0;
+    std::swap(list[0], list[best]);
+    uint32_t placed = 1;
+    while (list[placed - 1].error != 0) {
+      BlockCandidate last = list[placed - 1];
+      int chosen = -1;
+      for (uint32_t i = placed; i < n;) {
+        if (list[i].bits < last.bits || list[i].error > last.error) {
+          list[i] = list[--n];
+          continue;
+        }
+        if (list[i].bits > last.bits && list[i].error < last.error &&
+            (chosen < 0 || cheaper(list[i], list[chosen])))
+          chosen = (int)i;
+        i++;
+      }
+      if (chosen < 0) break;
+      std::swap(list[placed], list[chosen]);
+      placed++;
+    }
+    return placed;
+  };
+  struct Shape {
+    uint32_t longest, bitsRange, errorRange;
+    int32_t bitsFrom;
+  };
+  static const Shape kShapes[] = {
+      {12, 4, 4, 0},      {40, 8, 6, 0},        {90, 30, 30, 0},        {300, 60, 40, -30},
+      {20, 3, 200000, 0}, {20, 200000, 3, 0},   {60, 5, 5, 1048574},    {8, 2, 2, INT32_MAX - 1},
+  };
+  FixtureRng rng{38};
+  for (const Shape& shape : kShapes)
+    for (int trial = 0; trial < 400; trial++) {
+      uint32_t n = 1 + rng.Below(shape.longest);
+      std::vector<BlockCandidate> points(n);
+      for (uint32_t i = 0; i < n; i++) {
+        int32_t bits = (int32_t)((int64_t)shape.bitsFrom + rng.Below(shape.bitsRange));
+        uint32_t error = rng.Below(shape.errorRange);
+        if (shape.bitsFrom == 1048574) error += 134217725;  // around the bound
+        points[i] = BlockCandidate{bits, error, (int16_t)i, (uint8_t)rng.Below(10)};
+      }
+      std::vector<BlockCandidate> a = points, b = points;
+      uint32_t got = PlainKeepParetoFront(a.data(), n), want = walk(b);
+      ASSERT_EQ(got, want) << "range " << shape.bitsRange << " trial " << trial;
+      for (uint32_t i = 0; i < want; i++)
+        ASSERT_EQ(a[i].parameter, b[i].parameter) << "range " << shape.bitsRange << " trial " << trial
+                                                  << " point " << i;
+    }
+}
+
+// The sorted keys' edges: lists as long as a list can be and one shorter, whose points have the
+// largest bits and error a key holds (so a key can be all ones but for the place), in stretches
+// that rise, fall or alternate, with the last point the one of all ones where the list is full.
+TEST(Candidates, SortedHullAndFrontAgreeAtTheKeysEdges) {
+  struct Case {
+    uint32_t n, stretch;  // points, and the length of each stretch
+    uint32_t topOneIn;    // a point at the largest bits and error one time in this many (0: none)
+    bool lastAtTop;       // the last point too
+  };
+  static const Case kCases[] = {
+      {kCandidateListSize, 1024, 0, true}, {kCandidateListSize, 128, 0, true},
+      {kCandidateListSize, 64, 0, false},  {kCandidateListSize - 1, 100, 0, true},
+      {kCandidateListSize, 64, 3, true},   {kCandidateListSize, 7, 5, true},
+      {65, 64, 0, true},                   {129, 64, 0, false},
+      {64, 63, 0, true},                   {200, 13, 9, true},
+  };
+  FixtureRng rng{37};
+  const uint32_t topError = kKeyErrorLimit - 1;
+  for (const Case& c : kCases)
+    for (int trial = 0; trial < 6; trial++) {
+      std::vector<BlockCandidate> points(c.n);
+      bool falling = false;
+      for (uint32_t i = 0; i < c.n; i++) {
+        uint32_t at = i % c.stretch;
+        if (at == 0) falling = rng.Below(2) == 1;  // two rising stretches meet in a descent
+        int32_t bits = INT32_MAX - 4 * (int32_t)(falling ? at : c.stretch - at) - (int32_t)rng.Below(3);
+        uint32_t error = topError - (uint32_t)rng.Below(8 * c.stretch);
+        if ((c.topOneIn && rng.Below(c.topOneIn) == 0) || (c.lastAtTop && i + 1 == c.n)) {
+          bits = INT32_MAX;
+          error = topError;
+        }
+        points[i] = BlockCandidate{bits, error, (int16_t)i, (uint8_t)(i % 10)};
+      }
+      ExpectSameReductions(points, ("edge n " + std::to_string(c.n) + " stretch " +
+                                    std::to_string(c.stretch) + " trial " + std::to_string(trial))
+                                       .c_str());
+    }
+}
+
 // The lists the analysis makes: the families of a block's candidates, with the model's costs.
 TEST(Candidates, SortedHullAndFrontAgreeOnBlockCandidates) {
   PlaneModel m = LumaModel();
@@ -561,15 +665,16 @@ TEST(RunFill, AreaErrorsInScanOrder) {
 }
 
 // The run cost from the counts of groups and singles against the walk over the runs: blocks of
-// few values in runs of every length (groups and stretches of singles past 16, ending at 62 and
-// 63), and the fills the run candidates make.
+// few values in runs of every length (groups and stretches of singles past 16, 32 and 48, ending
+// at 62 and 63), and the fills the run candidates make.
 TEST(RunFill, CostFromCountsAgreesWithTheWalk) {
+  static const uint32_t kLongest[] = {40, 20, 4, 64};
   FixtureRng rng{38};
-  for (int trial = 0; trial < 50000; trial++) {
+  for (int trial = 0; trial < 68000; trial++) {
     uint8_t v[64];
     uint32_t i = 0;
     while (i < 64) {
-      uint32_t length = 1 + rng.Below(trial % 3 == 0 ? 40 : trial % 3 == 1 ? 20 : 4);
+      uint32_t length = 1 + rng.Below(kLongest[trial % 4]);
       bool singles = rng.Below(2) != 0;
       for (uint32_t j = 0; j < length && i < 64; j++, i++)
         v[i] = singles ? (uint8_t)(i & 1 ? 7 : 9 + i % 3) : (uint8_t)(i == 0 ? 1 : v[i - 1]);

@@ -196,6 +196,40 @@ TEST(CoefficientWriter, CutResidueIsTheWholeCodeReadBackAndCopied) {
   }
 }
 
+// The residue events from the writers' own walk against the shared entry list's walk, at every
+// limit: blocks whose quads have tops of their own (so that pairs, sixteens and quads open at the
+// same plane and at different ones, or never), noise, the extremes -128 and 127, single values
+// and blocks of zeros.
+TEST(CoefficientWriter, ResidueEventsAreTheSharedWalks) {
+  FixtureRng rng{14};
+  for (int trial = 0; trial < 6000; trial++) {
+    int8_t residue[64] = {};
+    uint32_t shape = (uint32_t)trial % 5;
+    for (uint32_t q = 0; q < 16; q++) {
+      int32_t top = (int32_t)rng.Below(9) - 1, density = 1 + (int32_t)rng.Below(4);
+      for (uint32_t j = 0; j < 4; j++) {
+        uint32_t pixel = CoefficientOrder[4 * q + j];
+        if (shape == 0) residue[pixel] = (int8_t)rng.Next();
+        if (shape == 1 && top >= 0 && (int32_t)rng.Below(4) < density)
+          residue[pixel] = (int8_t)rng.Range(-(1 << top), (1 << top) - 1);
+        if (shape == 2 && rng.Below(3) == 0) residue[pixel] = (int8_t)(rng.Below(2) ? -128 : 127);
+      }
+    }
+    if (shape == 3) residue[rng.Below(64)] = (int8_t)rng.Range(-128, 127);
+    uint32_t limit = trial % 3 == 0 ? 128 : rng.Below(129);
+    ResidueEvents want, got;
+    memset(&got, 0x55, sizeof got);
+    uint32_t n = PlainResidueCodeEvents(residue, limit, &want);
+    ASSERT_EQ(ResidueCodeEvents(residue, limit, &got), n) << trial;
+    ASSERT_EQ(got.count, n) << trial;
+    for (uint32_t i = 0; i < n; i++) {
+      ASSERT_EQ(got.bits[i], want.bits[i]) << trial << " event " << i;
+      ASSERT_EQ(got.entry[i], want.entry[i]) << trial << " event " << i;
+      ASSERT_EQ(got.plane[i], want.plane[i]) << trial << " event " << i;
+    }
+  }
+}
+
 TEST(PortionWriter, RoundTripsEveryKind) {
   FixtureRng rng{11};
   for (int i = 0; i < 400; i++) {
