@@ -64,13 +64,10 @@ inline __m256i RowQuotients(const uint32_t* lanes, __m256i recip) {
   return _mm256_blend_epi16(even, _mm256_slli_epi64(odd, 16), 0x88);
 }
 
-}  // namespace
-
 // All eight rows every time, without a branch: at twice the SSE2 pair's width the work a row of
 // zeros saves costs about what finding one does. Two rows' pairs of quotients are gathered by
 // one shuffle and put in order by one permutation; the signs then go on the low 16 bits.
-void Avx2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
-  if (!in->scaled) return PlainQuantise(r, in->t, out);
+void QuantiseScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
   for (int p = 0; p < 4; p++) {
     __m256i q0 = RowQuotients(RowLanes(in, 2 * p), Load(r + 16 * p));
     __m256i q1 = RowQuotients(RowLanes(in, 2 * p + 1), Load(r + 16 * p + 8));
@@ -80,6 +77,17 @@ void Avx2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
     __m256i sign = Load(in->sign + 16 * p);
     Store(out + 16 * p, _mm256_sub_epi16(_mm256_xor_si256(both, sign), sign));
   }
+}
+
+}  // namespace
+
+uint64_t Avx2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
+  if (in->scaled) {
+    QuantiseScaled(r, in, out);
+  } else {
+    PlainQuantise(r, in->t, out);
+  }
+  return Avx2CoefficientBits(out);
 }
 
 namespace {

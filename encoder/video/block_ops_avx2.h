@@ -10,7 +10,8 @@ struct NarrowDequant;
 struct DctTarget;
 
 void Avx2QuantiseStart(const int32_t t[64], QuantiseInput* in);
-void Avx2QuantiseNext(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
+// Returns the quantised block's coefficient bits, as Avx2CoefficientBits counts them.
+uint64_t Avx2QuantiseNext(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
 uint64_t Avx2CoefficientBits(const int16_t block[64]);
 // With the SSE2 kernel's layout of the target (Sse2DctTarget).
 uint32_t Avx2DctError(const int16_t coefficients[64], const NarrowDequant* n, DctTarget* t);
