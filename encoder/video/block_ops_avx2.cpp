@@ -301,8 +301,12 @@ bool Narrow(const int16_t* c, const NarrowDequant& n, __m256i out[2]) {
   __m256i all = _mm256_or_si256(_mm256_or_si256(Load(c), middle), lower);
   __m128i columns = _mm_or_si128(Low(all), High(all));
   uint32_t used = 0xFFFF ^ (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi16(columns, _mm_setzero_si128()));
-  int rowShape = !_mm256_testz_si256(lower, lower) ? 2 : !_mm256_testz_si256(middle, middle) ? 1 : 0;
-  int columnShape = used >> 8 ? 2 : used >> 4 ? 1 : 0;
+  // Sums of flags, not chains of tests: which shape a block takes from one quantiser to the
+  // next follows no pattern a branch could learn (a value in the lower rows or the columns from
+  // 4 counts for the flag below it as well).
+  int lowerUsed = !_mm256_testz_si256(lower, lower), middleUsed = !_mm256_testz_si256(middle, middle);
+  int rowShape = lowerUsed + (lowerUsed | middleUsed);
+  int columnShape = (int)(used >> 8 != 0) + (int)(used >> 4 != 0);
   return kNarrowShapes[rowShape][columnShape](c, n, out);
 }
 
