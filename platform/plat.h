@@ -78,7 +78,8 @@ void PlatSetThreadPriority(PlatPriority level);   // of the calling thread
 // A line for a debugger (the system's debug output; standard error in the POSIX build).
 void PlatDebugOutput(const char* text);
 
-enum { PlatCpuMmx = 1, PlatCpuTsc = 2, PlatCpuSse2 = 4 };
+// PlatCpuAvx2 only where the system also saves the 256-bit registers on a switch.
+enum { PlatCpuMmx = 1, PlatCpuTsc = 2, PlatCpuSse2 = 4, PlatCpuAvx2 = 8 };
 uint32_t PlatCpuFeatures();       // CPUID feature bits of the processor
 
 // ---- Profile (WIN.INI) ---------------------------------------------------------------------------

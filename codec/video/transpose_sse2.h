@@ -1,7 +1,11 @@
 // Transposes of 16-bit and 32-bit values in SSE2 registers, shared by the inverse DCTs and the
-// encoder's forward DCT. Include only from files built with SSE2.
+// encoder's forward DCT. Include only from files built with SSE2. Each file keeps copies of its
+// own (an unnamed namespace), so that a file built for a wider instruction set never lends its
+// copy to code that runs on any processor.
 #pragma once
 #include <emmintrin.h>
+
+namespace {
 
 // The 4x4 matrix of rows a, b, c, d becomes its transpose.
 inline void Transpose4x32(__m128i& a, __m128i& b, __m128i& c, __m128i& d) {
@@ -44,3 +48,5 @@ inline void Transpose8x16(__m128i rows[8]) {
     rows[2 * i + 1] = _mm_unpackhi_epi64(b[i], b[4 + i]);
   }
 }
+
+}  // namespace

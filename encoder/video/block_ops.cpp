@@ -4,6 +4,9 @@
 #include <string.h>
 
 #include "encoder/video/block_candidates.h"
+#if defined(ENCODER_VIDEO_AVX2)
+#include "encoder/video/block_ops_avx2.h"
+#endif
 #include "encoder/video/dct_error.h"
 #include "encoder/video/frame_ops.h"
 #include "platform/plat.h"
@@ -276,8 +279,32 @@ const EncoderDsp* EncoderDspInUse = &kDspPlain;
 
 namespace {
 
+#if defined(ENCODER_VIDEO_AVX2)
+// The AVX2 variant: the SSE2 table with the kernels that have an AVX2 form. Made here, from a
+// table that needs no start-up code, before the choice below (both in this file, in order).
+EncoderDsp MakeDspAvx2() {
+  EncoderDsp d = kDspSse2;
+  d.name = "avx2";
+  d.quantiseStart = Avx2QuantiseStart;
+  d.quantiseNext = Avx2QuantiseNext;
+  d.coefficientBits = Avx2CoefficientBits;
+  d.dctError = Avx2DctError;
+  d.dctPixels = Avx2DctPixels;
+  d.motionBounds = Avx2MotionBounds;
+  d.rowSums8 = Avx2RowSums8;
+  d.forwardDctPixels = Avx2ForwardDctPixels;
+  d.forwardDctResidue = Avx2ForwardDctResidue;
+  return d;
+}
+const EncoderDsp kDspAvx2 = MakeDspAvx2();
+#endif
+
 bool ChooseDsp() {
-  if (PlatCpuFeatures() & PlatCpuSse2) EncoderDspInUse = &kDspSse2;
+  uint32_t features = PlatCpuFeatures();
+  if (features & PlatCpuSse2) EncoderDspInUse = &kDspSse2;
+#if defined(ENCODER_VIDEO_AVX2)
+  if (features & PlatCpuAvx2) EncoderDspInUse = &kDspAvx2;
+#endif
   return true;
 }
 
@@ -289,5 +316,10 @@ const bool s_chosen = ChooseDsp();
 uint32_t EncoderDspVariants(const EncoderDsp** variants) {
   variants[0] = &kDspPlain;
   variants[1] = &kDspSse2;
-  return 2;
+  uint32_t n = 2;
+#if defined(ENCODER_VIDEO_AVX2)
+  // Only where its kernels can run.
+  if (PlatCpuFeatures() & PlatCpuAvx2) variants[n++] = &kDspAvx2;
+#endif
+  return n;
 }

@@ -1,6 +1,6 @@
 // Small block routines of the analysis: copies between planes and 64-byte blocks, differences,
 // sums of absolute differences and the byte sort. The sums of absolute differences are the hot
-// path of the whole encoder; they come in variants (plain C and SSE2) behind one table that is
+// path of the whole encoder; they come in variants (plain C, SSE2, AVX2) behind one table that is
 // filled once, and every variant gives the same result for the same input.
 #pragma once
 #include <stddef.h>

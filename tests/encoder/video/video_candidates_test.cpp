@@ -167,6 +167,14 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
           series[q][i] = trial % 2 ? (trial % 4 == 1 ? IntraReciprocal : InterReciprocal).r[q][i]
                          : q == 0  ? reciprocals[i]
                                    : (uint32_t)((uint64_t)series[q - 1][i] * rng.Below(1025) >> 10);
+      // Quotients whose low 16 bits are all 0 at the first step (the reciprocal 2^30 gives t
+      // itself), so that a row counts as 0 only when the whole quotients are.
+      if (trial % 6 == 4) {
+        for (int i = 0; i < 64; i++) {
+          values[i] = 65536 * (int32_t)rng.Range(-3, 3);
+          series[0][i] = 1u << 30;
+        }
+      }
       for (uint32_t v = 0; v < n; v++) {
         // Left over from another block: the start must set every mark it reads.
         QuantiseInput prepared;
@@ -477,14 +485,22 @@ TEST(BlockOps, NarrowDequantisersAreTheTables) {
   }
 }
 
-// The table in use is chosen during start-up, before any test runs: the SSE2 variant wherever
-// the processor has it.
+// The table in use is chosen during start-up, before any test runs: the widest variant the
+// processor has (AVX2 where the build holds it), and the list offers the AVX2 one only there.
 TEST(BlockOps, TheVariantInUseIsChosenAtStartUp) {
   const EncoderDsp* variants[8];
   uint32_t n = EncoderDspVariants(variants);
   const EncoderDsp* chosen = &Dsp();
   EXPECT_TRUE(std::find(variants, variants + n, chosen) != variants + n);
-  if (PlatCpuFeatures() & PlatCpuSse2) {
+  bool avx2Listed = false;
+  for (uint32_t v = 0; v < n; v++) avx2Listed |= strcmp(variants[v]->name, "avx2") == 0;
+  uint32_t features = PlatCpuFeatures();
+  if (!(features & PlatCpuAvx2)) {
+    EXPECT_FALSE(avx2Listed);
+  }
+  if (avx2Listed) {
+    EXPECT_STREQ(chosen->name, "avx2");
+  } else if (features & PlatCpuSse2) {
     EXPECT_STREQ(chosen->name, "sse2");
   }
 }

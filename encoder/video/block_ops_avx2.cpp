@@ -1,0 +1,584 @@
+// AVX2 kernels of the candidates' path: eight 32-bit or sixteen 16-bit lanes a register, twice
+// the SSE2 kernels' values per instruction. The file is built with AVX2 code on its own, so it
+// shares no inline function of outside linkage with other files (the linker could then take
+// this file's copy for code that runs on any processor): its helpers are its own.
+#include "encoder/video/block_ops_avx2.h"
+
+#include <immintrin.h>
+
+#include "codec/video/transpose_sse2.h"
+#include "encoder/video/block_ops.h"
+#include "encoder/video/dct_error.h"
+
+namespace {
+
+inline __m256i Load(const void* p) { return _mm256_loadu_si256((const __m256i*)p); }
+inline void Store(void* p, __m256i v) { _mm256_storeu_si256((__m256i*)p, v); }
+
+// A row's four registers in QuantiseInput's lanes (32 values of 32 bits): the magnitudes (the
+// even ones, in the low halves of the 64-bit lanes, are PMULUDQ's), the odd ones moved to the
+// low halves, and the rounding terms of the even and of the odd ones as 64-bit lanes.
+inline uint32_t* RowLanes(QuantiseInput* in, int row) { return &in->lanes[2 * row][0][0]; }
+
+}  // namespace
+
+// The SSE2 pair's rule with everything four times over, always: a magnitude of 2^30 or more
+// (which no forward DCT of 8-bit samples makes) sends the block to the one-step quantiser
+// instead. The signs are kept as 16-bit masks for the quotients' low halves.
+void Avx2QuantiseStart(const int32_t t[64], QuantiseInput* in) {
+  const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFF);
+  const __m256i rounding = _mm256_set1_epi32(536870911 << 2);
+  __m256i large = _mm256_setzero_si256(), signs[2];
+  for (int row = 0; row < 8; row++) {
+    __m256i v = Load(t + 8 * row);
+    __m256i sign = _mm256_srai_epi32(v, 31);
+    __m256i magnitude = _mm256_abs_epi32(v);  // INT32_MIN's 2^31, unsigned
+    large = _mm256_or_si256(large, magnitude);
+    magnitude = _mm256_slli_epi32(magnitude, 2);
+    __m256i add = _mm256_sub_epi32(rounding, _mm256_slli_epi32(sign, 2));  // 4c, at most 2^31
+    uint32_t* lanes = RowLanes(in, row);
+    Store(lanes, magnitude);
+    Store(lanes + 8, _mm256_srli_epi64(magnitude, 32));
+    Store(lanes + 16, _mm256_and_si256(add, low32));
+    Store(lanes + 24, _mm256_srli_epi64(add, 32));
+    signs[row & 1] = sign;
+    // Two rows' signs packed lane by lane, then their quarters put in order.
+    if (row & 1)
+      Store(in->sign + 8 * (row - 1),
+            _mm256_permute4x64_epi64(_mm256_packs_epi32(signs[0], signs[1]), _MM_SHUFFLE(3, 1, 2, 0)));
+  }
+  in->t = t;
+  in->zeroRows = 0;
+  in->small = 0;
+  in->scaled = _mm256_testz_si256(large, _mm256_set1_epi32((int)0xC0000000u));
+}
+
+namespace {
+
+// The low 16 bits of a row's quotients, each at the top of its 64-bit lane as a pair: those of
+// entries 2i and 2i + 1 at 32-bit lane 2i + 1 (a word taken from the odd sum moved up).
+inline __m256i RowQuotients(const uint32_t* lanes, __m256i recip) {
+  __m256i even = _mm256_add_epi64(_mm256_mul_epu32(Load(lanes), recip), Load(lanes + 16));
+  __m256i odd = _mm256_add_epi64(_mm256_mul_epu32(Load(lanes + 8), _mm256_srli_epi64(recip, 32)),
+                                 Load(lanes + 24));
+  return _mm256_blend_epi16(even, _mm256_slli_epi64(odd, 16), 0x88);
+}
+
+// All eight rows every time, without a branch: at twice the SSE2 pair's width the work a row of
+// zeros saves costs about what finding one does. Two rows' pairs of quotients are gathered by
+// one shuffle and put in order by one permutation; the signs then go on the low 16 bits.
+void QuantiseScaled(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
+  for (int p = 0; p < 4; p++) {
+    __m256i q0 = RowQuotients(RowLanes(in, 2 * p), Load(r + 16 * p));
+    __m256i q1 = RowQuotients(RowLanes(in, 2 * p + 1), Load(r + 16 * p + 8));
+    __m256i both = _mm256_castps_si256(
+        _mm256_shuffle_ps(_mm256_castsi256_ps(q0), _mm256_castsi256_ps(q1), _MM_SHUFFLE(3, 1, 3, 1)));
+    both = _mm256_permute4x64_epi64(both, _MM_SHUFFLE(3, 1, 2, 0));
+    __m256i sign = Load(in->sign + 16 * p);
+    Store(out + 16 * p, _mm256_sub_epi16(_mm256_xor_si256(both, sign), sign));
+  }
+}
+
+}  // namespace
+
+uint64_t Avx2QuantiseNext(const uint32_t* r, QuantiseInput* in, int16_t out[64]) {
+  if (in->scaled) {
+    QuantiseScaled(r, in, out);
+  } else {
+    PlainQuantise(r, in->t, out);
+  }
+  return Avx2CoefficientBits(out);
+}
+
+namespace {
+
+// Rows a and b of the block as the two halves of one register.
+inline __m256i TwoRows(const int16_t* block, int a, int b) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)(const void*)(block + 8 * a))),
+                                 _mm_loadu_si128((const __m128i*)(const void*)(block + 8 * b)), 1);
+}
+
+}  // namespace
+
+// The SSE2 kernel's sum (see Sse2CoefficientBits), with two row pairs a register: rows 0, 1, 2
+// and 3 beside rows 4, 5, 6 and 7, so that one signed pack of the two registers' square lengths
+// puts the squares in order. The sixteens' maxima move to their pair groups' squares by one
+// byte shuffle.
+uint64_t Avx2CoefficientBits(const int16_t block[64]) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+  // Row pairs 0 and 2 (rows 0 and 4 in a, 1 and 5 in b), then 1 and 3.
+  __m256i a[2] = {TwoRows(block, 0, 4), TwoRows(block, 2, 6)};
+  __m256i b[2] = {TwoRows(block, 1, 5), TwoRows(block, 3, 7)};
+  a[0] = _mm256_and_si256(a[0], _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+  // -1 per value that is 0 (the DC value counts as one), two values a byte.
+  __m256i zeros = zero, exponent[2];
+  for (int k = 0; k < 2; k++) {
+    zeros = _mm256_add_epi8(zeros, _mm256_cmpeq_epi8(_mm256_packs_epi16(a[k], b[k]), zero));
+    __m256i m = _mm256_or_si256(_mm256_abs_epi16(a[k]), _mm256_abs_epi16(b[k]));  // -32768: 0x8000
+    m = _mm256_and_si256(_mm256_or_si256(m, _mm256_srli_epi32(m, 16)), low16);
+    exponent[k] = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(m)), 23);
+  }
+  __m256i words = _mm256_packs_epi32(exponent[0], exponent[1]);  // squares 0-7 | 8-15
+  __m128i l = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+  __m128i z = _mm_add_epi8(_mm256_castsi256_si128(zeros), _mm256_extracti128_si256(zeros, 1));
+  const __m128i zero128 = _mm_setzero_si128();
+  l = _mm_subs_epu8(l, _mm_set1_epi8(126));
+  __m128i rows = _mm_max_epu8(l, _mm_srli_si128(l, 4));
+  __m128i quadrant = _mm_max_epu8(rows, _mm_srli_epi16(rows, 8));
+  __m128i all = _mm_max_epu8(quadrant, _mm_srli_si128(quadrant, 8));
+  uint32_t w = (uint32_t)_mm_cvtsi128_si32(_mm_max_epu8(all, _mm_srli_si128(all, 2))) & 255;
+  if (w > 15) return 0;
+  const char o = -128;  // a shuffle index that gives 0
+  __m128i s = _mm_shuffle_epi8(quadrant, _mm_setr_epi8(o, 2, o, o, 8, 10, o, o, o, o, o, o, o, o, o, o));
+  __m128i m = _mm_max_epu8(_mm_and_si128(l, _mm_setr_epi8(0, -1, 0, 0, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)), s);
+  __m128i outer = _mm_and_si128(l, _mm_setr_epi8(0, 0, -1, -1, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+  __m128i m2 = _mm_add_epi8(m, m), s3 = _mm_add_epi8(_mm_add_epi8(s, s), s);
+  __m128i bytes = _mm_add_epi8(_mm_add_epi8(m2, m2), _mm_add_epi8(s3, _mm_add_epi8(_mm_add_epi8(outer, outer), outer)));
+  __m128i isZero = _mm_add_epi8(_mm_add_epi8(_mm_cmpeq_epi8(m, zero128), _mm_cmpeq_epi8(s, zero128)),
+                                _mm_add_epi8(_mm_cmpeq_epi8(outer, zero128), z));
+  bytes = _mm_add_epi8(_mm_add_epi8(bytes, isZero), _mm_set1_epi8(3 + 4));
+  __m128i sum = _mm_sad_epu8(bytes, zero128);
+  return (uint64_t)(4 + 6 * w) + (uint32_t)_mm_cvtsi128_si32(sum) + (uint32_t)_mm_extract_epi16(sum, 4);
+}
+
+// The candidates' error (see dct_error_sse2.cpp, whose rules these kernels follow to the bit):
+// the 16-bit route with the dequantising, the fit tests and the bounds two rows a register, the
+// transforms as there; the 32-bit route a row a register, where the decoder's SSE2 kernel needs
+// two.
+namespace {
+
+inline __m128i Load128(const void* p) { return _mm_loadu_si128((const __m128i*)p); }
+inline __m128i Low(__m256i v) { return _mm256_castsi256_si128(v); }
+inline __m128i High(__m256i v) { return _mm256_extracti128_si256(v, 1); }
+
+// v k >> 11, low 16 bits, from 32 k = 65536 kWhole + kFraction.
+template <int kWhole, int16_t kFraction>
+inline __m128i Scale16(__m128i v) {
+  __m128i f = _mm_mulhi_epi16(v, _mm_set1_epi16(kFraction));
+  if (kWhole == 1) return _mm_add_epi16(f, v);
+  if (kWhole == 2) return _mm_add_epi16(f, _mm_add_epi16(v, v));
+  return _mm_sub_epi16(f, _mm_add_epi16(v, _mm_add_epi16(v, v)));  // kWhole == -3
+}
+
+// The decoder's transform over x[0..7] in 16-bit lanes, x[kInputs..7] taken as zero.
+template <int kInputs>
+inline void Transform16(__m128i x[8]) {
+  if (kInputs == 1) {
+    for (int i = 1; i < 8; i++) x[i] = x[0];
+    return;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i x1 = x[1], x2 = kInputs > 2 ? x[2] : zero;
+  const __m128i x3 = kInputs > 3 ? x[3] : zero, x4 = kInputs > 4 ? x[4] : zero;
+  const __m128i x5 = kInputs > 5 ? x[5] : zero, x6 = kInputs > 6 ? x[6] : zero;
+  const __m128i x7 = kInputs > 7 ? x[7] : zero;
+  __m128i t10 = _mm_add_epi16(x[0], x4), t11 = _mm_sub_epi16(x[0], x4);
+  __m128i t13 = _mm_add_epi16(x2, x6);
+  __m128i t12 = kInputs > 2 ? _mm_sub_epi16(Scale16<1, 27136>(_mm_sub_epi16(x2, x6)), t13) : zero;
+  __m128i e0 = _mm_add_epi16(t10, t13), e3 = _mm_sub_epi16(t10, t13);
+  __m128i e1 = _mm_add_epi16(t11, t12), e2 = _mm_sub_epi16(t11, t12);
+  __m128i z13 = _mm_add_epi16(x5, x3), z10 = _mm_sub_epi16(x5, x3);
+  __m128i z11 = _mm_add_epi16(x1, x7), z12 = _mm_sub_epi16(x1, x7);
+  __m128i o7 = _mm_add_epi16(z11, z13);
+  __m128i z5 = Scale16<2, -9984>(_mm_add_epi16(z10, z12));
+  __m128i r10 = _mm_sub_epi16(Scale16<1, 5408>(z12), z5);
+  __m128i r12 = kInputs > 3 ? _mm_add_epi16(Scale16<-3, 25344>(z10), z5) : z5;
+  __m128i o6 = _mm_sub_epi16(r12, o7);
+  __m128i o5 = _mm_sub_epi16(Scale16<1, 27136>(_mm_sub_epi16(z11, z13)), o6);
+  __m128i o4 = _mm_add_epi16(r10, o5);
+  x[0] = _mm_add_epi16(e0, o7);
+  x[7] = _mm_sub_epi16(e0, o7);
+  x[1] = _mm_add_epi16(e1, o6);
+  x[6] = _mm_sub_epi16(e1, o6);
+  x[2] = _mm_add_epi16(e2, o5);
+  x[5] = _mm_sub_epi16(e2, o5);
+  x[4] = _mm_add_epi16(e3, o4);
+  x[3] = _mm_sub_epi16(e3, o4);
+}
+
+// Whether every input of the second pass's products is exact (see ExactProductInputs there).
+template <int kInputs>
+inline bool ExactProductInputs16(const __m128i x[8]) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i x1 = x[1], x2 = kInputs > 2 ? x[2] : zero, x3 = kInputs > 3 ? x[3] : zero;
+  const __m128i x5 = kInputs > 5 ? x[5] : zero, x6 = kInputs > 6 ? x[6] : zero;
+  const __m128i x7 = kInputs > 7 ? x[7] : zero;
+  __m128i wrong = zero;
+  auto sub = [&wrong](__m128i a, __m128i b) {
+    __m128i d = _mm_sub_epi16(a, b);
+    wrong = _mm_or_si128(wrong, _mm_xor_si128(d, _mm_subs_epi16(a, b)));
+    return d;
+  };
+  auto add = [&wrong](__m128i a, __m128i b) {
+    __m128i d = _mm_add_epi16(a, b);
+    wrong = _mm_or_si128(wrong, _mm_xor_si128(d, _mm_adds_epi16(a, b)));
+    return d;
+  };
+  __m128i z10 = sub(x5, x3), z12 = sub(x1, x7);
+  add(z10, z12);
+  sub(add(x1, x7), add(x5, x3));
+  if (kInputs > 2) sub(x2, x6);
+  return _mm_testz_si128(wrong, wrong);
+}
+
+// Rows 2p and 2p + 1 dequantised (low 16 bits), their fit test ORed into over.
+inline __m256i Dequantise2(const int16_t* coefficients, const NarrowDequant& n, int p, __m256i* over) {
+  __m256i c = Load(coefficients + 16 * p);
+  *over = _mm256_or_si256(*over, _mm256_subs_epu16(_mm256_add_epi16(c, Load(n.limit + 16 * p)), Load(n.span + 16 * p)));
+  return _mm256_add_epi16(_mm256_mullo_epi16(c, Load(n.whole + 16 * p)), _mm256_mulhi_epi16(c, Load(n.fraction + 16 * p)));
+}
+
+// |v|, -32768 taken as 32767.
+inline __m256i Magnitude(__m256i v) { return _mm256_max_epi16(v, _mm256_subs_epi16(_mm256_setzero_si256(), v)); }
+
+// The pixels column by column (out[0] columns 0 to 3, out[1] 4 to 7, eight bytes each), or
+// false when the values are too large for the 16-bit lanes. The bounds are those of the SSE2
+// kernel: per column the saturating sums of the magnitudes of rows 1, 2, 3, 5, 6 and 7 (the
+// products' inputs) and, in columns 1, 2, 3, 5, 6 and 7, of all rows weighted 1, 1, 1, 2, 1,
+// 2, 3 and 6. Saturating sums of magnitudes are the true sums or 32767 in any order, so each is
+// summed with the row pairs in the halves of a register and the halves added at the end.
+template <int kRows, int kColumns>
+bool NarrowColumns(const int16_t* coefficients, const NarrowDequant& n, __m256i out[2]) {
+  const __m256i upper = _mm256_setr_epi16(0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1);
+  __m256i over = _mm256_setzero_si256(), d[4];
+  d[0] = Dequantise2(coefficients, n, 0, &over);
+  __m256i m = Magnitude(d[0]);
+  __m256i inputs = _mm256_and_si256(m, upper), weighted = m;  // [0 | m1], [m0 | m1]
+  if (kRows > 2) {
+    d[1] = Dequantise2(coefficients, n, 1, &over);
+    m = Magnitude(d[1]);
+    inputs = _mm256_adds_epi16(inputs, m);
+    weighted = _mm256_adds_epi16(weighted, _mm256_adds_epi16(m, _mm256_and_si256(m, upper)));  // m2, 2 m3
+  }
+  if (kRows > 4) {
+    d[2] = Dequantise2(coefficients, n, 2, &over);
+    d[3] = Dequantise2(coefficients, n, 3, &over);
+    m = Magnitude(d[2]);
+    __m256i mUpper = _mm256_and_si256(m, upper);
+    inputs = _mm256_adds_epi16(inputs, mUpper);
+    weighted = _mm256_adds_epi16(weighted, _mm256_adds_epi16(m, mUpper));  // m4, 2 m5
+    m = Magnitude(d[3]);
+    inputs = _mm256_adds_epi16(inputs, m);
+    __m256i twice = _mm256_adds_epi16(m, m), four = _mm256_adds_epi16(twice, twice);
+    weighted = _mm256_adds_epi16(weighted, _mm256_adds_epi16(twice, _mm256_blendv_epi8(m, four, upper)));  // 3 m6, 6 m7
+  }
+  __m128i sumInputs = _mm_adds_epi16(Low(inputs), High(inputs));
+  __m128i sumWeighted = _mm_adds_epi16(Low(weighted), High(weighted));
+  const __m128i bounded = _mm_setr_epi16(0, -1, -1, -1, 0, -1, -1, -1);
+  __m128i bound = _mm_blendv_epi8(sumInputs, sumWeighted, bounded);
+  __m128i tooLarge = _mm_cmpgt_epi16(bound, _mm_set1_epi16(32767 - 5));
+  __m128i anyOver = _mm_or_si128(_mm_or_si128(Low(over), High(over)), tooLarge);
+  if (!_mm_testz_si128(anyOver, anyOver)) return false;
+  __m128i x[8];
+  for (int p = 0; p < kRows / 2; p++) {
+    x[2 * p] = Low(d[p]);
+    x[2 * p + 1] = High(d[p]);
+  }
+  Transform16<kRows>(x);
+  Transpose8x16(x);  // x[u] holds column u
+  if (kColumns > 2 && !ExactProductInputs16<kColumns>(x)) return false;
+  x[0] = _mm_add_epi16(x[0], _mm_set1_epi16(127));
+  Transform16<kColumns>(x);
+  for (int h = 0; h < 2; h++) {
+    __m256i even = _mm256_set_m128i(x[4 * h + 2], x[4 * h]), odd = _mm256_set_m128i(x[4 * h + 3], x[4 * h + 1]);
+    out[h] = _mm256_packus_epi16(_mm256_srli_epi16(even, 8), _mm256_srli_epi16(odd, 8));
+  }
+  return true;
+}
+
+typedef bool (*NarrowShape)(const int16_t*, const NarrowDequant&, __m256i*);
+
+const NarrowShape kNarrowShapes[3][3] = {
+  {NarrowColumns<2, 2>, NarrowColumns<2, 4>, NarrowColumns<2, 8>},
+  {NarrowColumns<4, 2>, NarrowColumns<4, 4>, NarrowColumns<4, 8>},
+  {NarrowColumns<8, 2>, NarrowColumns<8, 4>, NarrowColumns<8, 8>},
+};
+
+// By the rows and the columns in use, each rounded up to 2, 4 or 8.
+bool Narrow(const int16_t* c, const NarrowDequant& n, __m256i out[2]) {
+  __m256i lower = _mm256_or_si256(Load(c + 32), Load(c + 48)), middle = Load(c + 16);
+  __m256i all = _mm256_or_si256(_mm256_or_si256(Load(c), middle), lower);
+  __m128i columns = _mm_or_si128(Low(all), High(all));
+  uint32_t used = 0xFFFF ^ (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi16(columns, _mm_setzero_si128()));
+  // Sums of flags, not chains of tests: which shape a block takes from one quantiser to the
+  // next follows no pattern a branch could learn (a value in the lower rows or the columns from
+  // 4 counts for the flag below it as well).
+  int lowerUsed = !_mm256_testz_si256(lower, lower), middleUsed = !_mm256_testz_si256(middle, middle);
+  int rowShape = lowerUsed + (lowerUsed | middleUsed);
+  int columnShape = (int)(used >> 8 != 0) + (int)(used >> 4 != 0);
+  return kNarrowShapes[rowShape][columnShape](c, n, out);
+}
+
+// The decoder's transform in 32-bit lanes (products modulo 2^32, as the plain kernel takes
+// them).
+inline __m256i Scale32(__m256i v, int32_t k) {
+  return _mm256_srai_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(k)), 11);
+}
+
+inline void Transform32(__m256i x[8]) {
+  __m256i t10 = _mm256_add_epi32(x[0], x[4]), t11 = _mm256_sub_epi32(x[0], x[4]);
+  __m256i t13 = _mm256_add_epi32(x[2], x[6]);
+  __m256i t12 = _mm256_sub_epi32(Scale32(_mm256_sub_epi32(x[2], x[6]), 2896), t13);
+  __m256i e0 = _mm256_add_epi32(t10, t13), e3 = _mm256_sub_epi32(t10, t13);
+  __m256i e1 = _mm256_add_epi32(t11, t12), e2 = _mm256_sub_epi32(t11, t12);
+  __m256i z13 = _mm256_add_epi32(x[5], x[3]), z10 = _mm256_sub_epi32(x[5], x[3]);
+  __m256i z11 = _mm256_add_epi32(x[1], x[7]), z12 = _mm256_sub_epi32(x[1], x[7]);
+  __m256i o7 = _mm256_add_epi32(z11, z13);
+  __m256i z5 = Scale32(_mm256_add_epi32(z10, z12), 3784);
+  __m256i r10 = _mm256_sub_epi32(Scale32(z12, 2217), z5);
+  __m256i r12 = _mm256_add_epi32(Scale32(z10, -5352), z5);
+  __m256i o6 = _mm256_sub_epi32(r12, o7);
+  __m256i o5 = _mm256_sub_epi32(Scale32(_mm256_sub_epi32(z11, z13), 2896), o6);
+  __m256i o4 = _mm256_add_epi32(r10, o5);
+  x[0] = _mm256_add_epi32(e0, o7);
+  x[7] = _mm256_sub_epi32(e0, o7);
+  x[1] = _mm256_add_epi32(e1, o6);
+  x[6] = _mm256_sub_epi32(e1, o6);
+  x[2] = _mm256_add_epi32(e2, o5);
+  x[5] = _mm256_sub_epi32(e2, o5);
+  x[4] = _mm256_add_epi32(e3, o4);
+  x[3] = _mm256_sub_epi32(e3, o4);
+}
+
+// The 8x8 32-bit values with x[r] row r become their transpose.
+inline void Transpose32(__m256i x[8]) {
+  __m256i t[8], u[8];
+  for (int i = 0; i < 8; i += 2) {
+    t[i] = _mm256_unpacklo_epi32(x[i], x[i + 1]);
+    t[i + 1] = _mm256_unpackhi_epi32(x[i], x[i + 1]);
+  }
+  for (int g = 0; g < 8; g += 4) {
+    u[g] = _mm256_unpacklo_epi64(t[g], t[g + 2]);
+    u[g + 1] = _mm256_unpackhi_epi64(t[g], t[g + 2]);
+    u[g + 2] = _mm256_unpacklo_epi64(t[g + 1], t[g + 3]);
+    u[g + 3] = _mm256_unpackhi_epi64(t[g + 1], t[g + 3]);
+  }
+  for (int i = 0; i < 4; i++) {
+    x[i] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x20);
+    x[i + 4] = _mm256_permute2x128_si256(u[i], u[i + 4], 0x31);
+  }
+}
+
+// The decoder's kernel for any values, laid out as NarrowColumns lays out its pixels.
+void WideColumns(const int16_t* coefficients, const int32_t* dequant, __m256i out[2]) {
+  __m256i x[8];
+  for (int v = 0; v < 8; v++) {
+    __m256i c = _mm256_cvtepi16_epi32(Load128(coefficients + 8 * v));
+    x[v] = _mm256_srai_epi32(_mm256_mullo_epi32(c, Load(dequant + 8 * v)), 11);
+  }
+  Transform32(x);  // the columns
+  Transpose32(x);  // x[u] holds column u
+  Transform32(x);
+  // Bits 8 to 15 of y + 127; packed, each half of a register holds four rows of four columns,
+  // which one permutation of 32-bit pieces puts column by column.
+  const __m256i round = _mm256_set1_epi32(127), low = _mm256_set1_epi32(255);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  for (int h = 0; h < 2; h++) {
+    __m256i p[4];
+    for (int i = 0; i < 4; i++)
+      p[i] = _mm256_and_si256(_mm256_srai_epi32(_mm256_add_epi32(x[4 * h + i], round), 8), low);
+    __m256i bytes = _mm256_packus_epi16(_mm256_packus_epi32(p[0], p[1]), _mm256_packus_epi32(p[2], p[3]));
+    out[h] = _mm256_permutevar8x32_epi32(bytes, order);
+  }
+}
+
+// Column-major bytes (v[i] columns 2i and 2i + 1) to row-major (v[i] rows 2i and 2i + 1).
+inline void TransposeBytes(__m128i v[4]) {
+  __m128i b0 = _mm_unpacklo_epi8(v[0], v[1]), b1 = _mm_unpackhi_epi8(v[0], v[1]);
+  __m128i b2 = _mm_unpacklo_epi8(v[2], v[3]), b3 = _mm_unpackhi_epi8(v[2], v[3]);
+  __m128i c0 = _mm_unpacklo_epi8(b0, b1), c1 = _mm_unpackhi_epi8(b0, b1);
+  __m128i c2 = _mm_unpacklo_epi8(b2, b3), c3 = _mm_unpackhi_epi8(b2, b3);
+  v[0] = _mm_unpacklo_epi32(c0, c2);
+  v[1] = _mm_unpackhi_epi32(c0, c2);
+  v[2] = _mm_unpacklo_epi32(c1, c3);
+  v[3] = _mm_unpackhi_epi32(c1, c3);
+}
+
+}  // namespace
+
+void Avx2DctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]) {
+  __m256i v[2];
+  if (!Narrow(coefficients, *n, v)) WideColumns(coefficients, n->d, v);
+  __m128i c[4] = {Low(v[0]), High(v[0]), Low(v[1]), High(v[1])};
+  TransposeBytes(c);
+  for (int i = 0; i < 4; i++) _mm_storeu_si128((__m128i*)(void*)(out + 16 * i), c[i]);
+}
+
+uint32_t Avx2DctError(const int16_t coefficients[64], const NarrowDequant* n, DctTarget* t) {
+  __m256i v[2];
+  if (t->wide || !Narrow(coefficients, *n, v)) {
+    t->wide = 1;
+    WideColumns(coefficients, n->d, v);
+  }
+  __m256i sum = _mm256_add_epi64(
+      _mm256_sad_epu8(_mm256_add_epi8(v[0], Load(t->predictionColumns)), Load(t->targetColumns)),
+      _mm256_sad_epu8(_mm256_add_epi8(v[1], Load(t->predictionColumns + 32)), Load(t->targetColumns + 32)));
+  __m128i s = _mm_add_epi64(Low(sum), High(sum));
+  return (uint32_t)_mm_cvtsi128_si32(s) + (uint32_t)_mm_extract_epi16(s, 4);
+}
+
+// The motion search's bounds by the SSE2 kernel's sums (see Sse2MotionBounds), sixteen offsets
+// a register: two passes down the lines where that kernel takes four. A line's least is the
+// least of its kept lanes (unsigned, as every bound and the mark of a lane left out stay below
+// 2^15), which PHMINPOSUW finds among eight at once.
+void Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
+                      uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
+  const uint32_t kLines = 40;  // a search window's lines, at most
+  if (lines > kLines) {
+    Avx2MotionBounds(sums, pitch, rows, count, kLines, bounds, least);
+    Avx2MotionBounds(sums + kLines * pitch, pitch, rows, count, lines - kLines, bounds + kLines,
+                     least + kLines);
+    return;
+  }
+  __m256i s[8];
+  uint32_t blockSum = 0;
+  for (int r = 0; r < 8; r++) {
+    s[r] = _mm256_set1_epi16((short)rows[r]);
+    blockSum += rows[r];
+  }
+  const __m256i block = _mm256_set1_epi16((short)blockSum), top = _mm256_set1_epi16(32767);
+  const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m256i n = _mm256_set1_epi16((short)count);
+  __m256i smallest[kLines];
+  for (int q = 0; q < 2; q++) {
+    // lanes from count on are left out of the minimum
+    const __m256i outside = _mm256_andnot_si256(
+        _mm256_cmpgt_epi16(n, _mm256_add_epi16(lanes, _mm256_set1_epi16((short)(16 * q)))), top);
+    const uint8_t* column = (const uint8_t*)(sums + 16 * q);
+    const size_t step = pitch * sizeof(uint16_t);
+    __m256i window = block;
+    for (int r = 0; r < 7; r++) window = _mm256_add_epi16(window, Load(column + r * step));
+    for (uint32_t y = 0; y < lines; y++, column += step) {
+      __m256i first = Load(column), last = Load(column + 7 * step);
+      __m256i minima = _mm256_add_epi16(_mm256_min_epi16(first, s[0]), _mm256_min_epi16(last, s[7]));
+      for (int r = 1; r < 7; r++)
+        minima = _mm256_add_epi16(minima, _mm256_min_epi16(Load(column + r * step), s[r]));
+      __m256i full = _mm256_add_epi16(window, last);
+      window = _mm256_sub_epi16(full, first);
+      __m256i acc = _mm256_sub_epi16(full, _mm256_add_epi16(minima, minima));
+      Store(bounds[y] + 16 * q, acc);
+      __m256i kept = _mm256_or_si256(acc, outside);
+      smallest[y] = q == 0 ? kept : _mm256_min_epi16(smallest[y], kept);
+    }
+  }
+  for (uint32_t y = 0; y < lines; y++) {
+    __m128i m = _mm_min_epu16(Low(smallest[y]), High(smallest[y]));
+    least[y] = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(m)) & 0xFFFF;
+  }
+}
+
+// PSADBW against zero sums the eight bytes from p + k + 8j in 64-bit lane j: eight loads give
+// all 32 sums, four of them a 64-bit lane once shifted into place (see Sse2RowSums8). The
+// last load reads p[7] to p[38], inside the 40 bytes.
+void Avx2RowSums8(const uint8_t* p, uint16_t out[32]) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i s[8];
+  for (int k = 0; k < 8; k++) s[k] = _mm256_sad_epu8(Load(p + k), zero);
+  // low: sums 8j to 8j + 3 in 64-bit lane j; high: 8j + 4 to 8j + 7.
+  __m256i low = _mm256_or_si256(_mm256_or_si256(s[0], _mm256_slli_epi64(s[1], 16)),
+                                _mm256_or_si256(_mm256_slli_epi64(s[2], 32), _mm256_slli_epi64(s[3], 48)));
+  __m256i high = _mm256_or_si256(_mm256_or_si256(s[4], _mm256_slli_epi64(s[5], 16)),
+                                 _mm256_or_si256(_mm256_slli_epi64(s[6], 32), _mm256_slli_epi64(s[7], 48)));
+  __m256i even = _mm256_unpacklo_epi64(low, high);  // sums 0 to 7 | 16 to 23
+  __m256i odd = _mm256_unpackhi_epi64(low, high);   // 8 to 15 | 24 to 31
+  Store(out, _mm256_permute2x128_si256(even, odd, 0x20));
+  Store(out + 16, _mm256_permute2x128_si256(even, odd, 0x31));
+}
+
+// The forward DCT as the SSE2 kernel takes it (see ForwardDctRows there): the row pass in
+// 16-bit lanes, a line a lane, widened to 32 bits a whole line of eight to a register, so that
+// the column pass runs once over eight registers where the SSE2 kernel needs two halves.
+namespace {
+
+// 256 v, and 256 v c >> 11 = v c >> 3 (the product exact in 32 bits), of 16-bit lanes.
+inline __m256i Widen256(__m128i v) { return _mm256_slli_epi32(_mm256_cvtepi16_epi32(v), 8); }
+inline __m256i Eighth(__m128i v, int32_t c) {
+  return _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_cvtepi16_epi32(v), _mm256_set1_epi32(c)), 3);
+}
+
+// v c >> 11 modulo 2^32 for products past 32 bits: with v = 2^16 h + l, 32 h c + (l c >> 11).
+inline __m256i FdctScaleWide(__m256i v, int16_t k) {
+  const __m256i c = _mm256_set1_epi16(k), lowHalf = _mm256_set1_epi32(0xFFFF);
+  __m256i low = _mm256_mullo_epi16(v, c);
+  __m256i highUnsigned = _mm256_mulhi_epu16(v, c), highSigned = _mm256_mulhi_epi16(v, c);
+  __m256i lc = _mm256_or_si256(_mm256_and_si256(low, lowHalf), _mm256_slli_epi32(highUnsigned, 16));
+  __m256i hc = _mm256_or_si256(_mm256_srli_epi32(low, 16), _mm256_andnot_si256(lowHalf, highSigned));
+  return _mm256_add_epi32(_mm256_slli_epi32(hc, 5), _mm256_srli_epi32(lc, 11));
+}
+
+inline void FdctPass(__m256i x[8]) {
+  __m256i s07 = _mm256_add_epi32(x[0], x[7]), d07 = _mm256_sub_epi32(x[0], x[7]);
+  __m256i s16 = _mm256_add_epi32(x[1], x[6]), d16 = _mm256_sub_epi32(x[1], x[6]);
+  __m256i s25 = _mm256_add_epi32(x[2], x[5]), d25 = _mm256_sub_epi32(x[2], x[5]);
+  __m256i s34 = _mm256_add_epi32(x[3], x[4]), d34 = _mm256_sub_epi32(x[3], x[4]);
+  __m256i t10 = _mm256_add_epi32(s07, s34), t13 = _mm256_sub_epi32(s07, s34);
+  __m256i t11 = _mm256_add_epi32(s16, s25), t12 = _mm256_sub_epi32(s16, s25);
+  x[0] = _mm256_add_epi32(t10, t11);
+  x[4] = _mm256_sub_epi32(t10, t11);
+  __m256i z1 = FdctScaleWide(_mm256_add_epi32(t12, t13), 1448);
+  x[2] = _mm256_add_epi32(t13, z1);
+  x[6] = _mm256_sub_epi32(t13, z1);
+  __m256i p10 = _mm256_add_epi32(d34, d25), p11 = _mm256_add_epi32(d25, d16), p12 = _mm256_add_epi32(d16, d07);
+  __m256i z5 = FdctScaleWide(_mm256_sub_epi32(p10, p12), 784);
+  __m256i z2 = _mm256_add_epi32(FdctScaleWide(p10, 1108), z5);
+  __m256i z4 = _mm256_add_epi32(FdctScaleWide(p12, 2676), z5);
+  __m256i z3 = FdctScaleWide(p11, 1448);
+  __m256i z11 = _mm256_add_epi32(d07, z3), z13 = _mm256_sub_epi32(d07, z3);
+  x[5] = _mm256_add_epi32(z13, z2);
+  x[3] = _mm256_sub_epi32(z13, z2);
+  x[1] = _mm256_add_epi32(z11, z4);
+  x[7] = _mm256_sub_epi32(z11, z4);
+}
+
+// Rows of 16-bit values in, the transform out row by row.
+void ForwardDctRows(__m128i rows[8], int32_t out[64]) {
+  Transpose8x16(rows);  // rows[k] now holds column k
+  const __m128i* x = rows;
+  __m128i s07 = _mm_add_epi16(x[0], x[7]), d07 = _mm_sub_epi16(x[0], x[7]);
+  __m128i s16 = _mm_add_epi16(x[1], x[6]), d16 = _mm_sub_epi16(x[1], x[6]);
+  __m128i s25 = _mm_add_epi16(x[2], x[5]), d25 = _mm_sub_epi16(x[2], x[5]);
+  __m128i s34 = _mm_add_epi16(x[3], x[4]), d34 = _mm_sub_epi16(x[3], x[4]);
+  __m128i t10 = _mm_add_epi16(s07, s34), t13 = _mm_sub_epi16(s07, s34);
+  __m128i t11 = _mm_add_epi16(s16, s25), t12 = _mm_sub_epi16(s16, s25);
+  __m256i y[8];  // entry k of the rows in y[k], a row a lane
+  y[0] = Widen256(_mm_add_epi16(t10, t11));
+  y[4] = Widen256(_mm_sub_epi16(t10, t11));
+  __m256i z1 = Eighth(_mm_add_epi16(t12, t13), 1448), b = Widen256(t13);
+  y[2] = _mm256_add_epi32(b, z1);
+  y[6] = _mm256_sub_epi32(b, z1);
+  __m128i p10 = _mm_add_epi16(d34, d25), p11 = _mm_add_epi16(d25, d16), p12 = _mm_add_epi16(d16, d07);
+  __m256i z5 = Eighth(_mm_sub_epi16(p10, p12), 784);
+  __m256i z2 = _mm256_add_epi32(Eighth(p10, 1108), z5), z4 = _mm256_add_epi32(Eighth(p12, 2676), z5);
+  __m256i z3 = Eighth(p11, 1448), e = Widen256(d07);
+  __m256i z11 = _mm256_add_epi32(e, z3), z13 = _mm256_sub_epi32(e, z3);
+  y[5] = _mm256_add_epi32(z13, z2);
+  y[3] = _mm256_sub_epi32(z13, z2);
+  y[1] = _mm256_add_epi32(z11, z4);
+  y[7] = _mm256_sub_epi32(z11, z4);
+  Transpose32(y);  // y[v] holds row v
+  FdctPass(y);
+  for (int v = 0; v < 8; v++) Store(out + 8 * v, y[v]);
+}
+
+}  // namespace
+
+void Avx2ForwardDctPixels(const uint8_t pixels[64], int32_t out[64]) {
+  __m128i rows[8];
+  for (int i = 0; i < 4; i++) {
+    __m128i two = Load128(pixels + 16 * i);
+    rows[2 * i] = _mm_unpacklo_epi8(two, _mm_setzero_si128());
+    rows[2 * i + 1] = _mm_unpackhi_epi8(two, _mm_setzero_si128());
+  }
+  ForwardDctRows(rows, out);
+}
+
+void Avx2ForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
+  __m128i rows[8];
+  for (int i = 0; i < 4; i++) {
+    __m128i two = Load128(residue + 16 * i);
+    rows[2 * i] = _mm_cvtepi8_epi16(two);
+    rows[2 * i + 1] = _mm_cvtepi8_epi16(_mm_srli_si128(two, 8));
+  }
+  ForwardDctRows(rows, out);
+}

@@ -1,0 +1,23 @@
+// The AVX2 kernels of the encoder (block_ops_avx2.cpp, built with AVX2 code for that file alone).
+// block_ops.cpp puts them into a copy of the SSE2 table, which start-up takes only when the
+// processor has AVX2; nothing else may call them.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+struct QuantiseInput;
+struct NarrowDequant;
+struct DctTarget;
+
+void Avx2QuantiseStart(const int32_t t[64], QuantiseInput* in);
+// Returns the quantised block's coefficient bits, as Avx2CoefficientBits counts them.
+uint64_t Avx2QuantiseNext(const uint32_t* reciprocal, QuantiseInput* in, int16_t out[64]);
+uint64_t Avx2CoefficientBits(const int16_t block[64]);
+// With the SSE2 kernel's layout of the target (Sse2DctTarget).
+uint32_t Avx2DctError(const int16_t coefficients[64], const NarrowDequant* n, DctTarget* t);
+void Avx2DctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]);
+void Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
+                      uint32_t lines, uint16_t (*bounds)[32], uint32_t* least);
+void Avx2RowSums8(const uint8_t* p, uint16_t out[32]);
+void Avx2ForwardDctPixels(const uint8_t pixels[64], int32_t out[64]);
+void Avx2ForwardDctResidue(const int8_t residue[64], int32_t out[64]);
