@@ -8,6 +8,7 @@
 
 #include "codec/video/transpose_sse2.h"
 #include "encoder/video/block_ops.h"
+#include "encoder/video/dct16_sse2.h"
 #include "encoder/video/dct_error.h"
 
 namespace {
@@ -144,83 +145,13 @@ uint64_t Avx2CoefficientBits(const int16_t block[64]) {
 
 // The candidates' error (see dct_error_sse2.cpp, whose rules these kernels follow to the bit):
 // the 16-bit route with the dequantising, the fit tests and the bounds two rows a register, the
-// transforms as there; the 32-bit route a row a register, where the decoder's SSE2 kernel needs
-// two.
+// transforms those of dct16_sse2.h; the 32-bit route a row a register, where the decoder's SSE2
+// kernel needs two.
 namespace {
 
 inline __m128i Load128(const void* p) { return _mm_loadu_si128((const __m128i*)p); }
 inline __m128i Low(__m256i v) { return _mm256_castsi256_si128(v); }
 inline __m128i High(__m256i v) { return _mm256_extracti128_si256(v, 1); }
-
-// v k >> 11, low 16 bits, from 32 k = 65536 kWhole + kFraction.
-template <int kWhole, int16_t kFraction>
-inline __m128i Scale16(__m128i v) {
-  __m128i f = _mm_mulhi_epi16(v, _mm_set1_epi16(kFraction));
-  if (kWhole == 1) return _mm_add_epi16(f, v);
-  if (kWhole == 2) return _mm_add_epi16(f, _mm_add_epi16(v, v));
-  return _mm_sub_epi16(f, _mm_add_epi16(v, _mm_add_epi16(v, v)));  // kWhole == -3
-}
-
-// The decoder's transform over x[0..7] in 16-bit lanes, x[kInputs..7] taken as zero.
-template <int kInputs>
-inline void Transform16(__m128i x[8]) {
-  if (kInputs == 1) {
-    for (int i = 1; i < 8; i++) x[i] = x[0];
-    return;
-  }
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i x1 = x[1], x2 = kInputs > 2 ? x[2] : zero;
-  const __m128i x3 = kInputs > 3 ? x[3] : zero, x4 = kInputs > 4 ? x[4] : zero;
-  const __m128i x5 = kInputs > 5 ? x[5] : zero, x6 = kInputs > 6 ? x[6] : zero;
-  const __m128i x7 = kInputs > 7 ? x[7] : zero;
-  __m128i t10 = _mm_add_epi16(x[0], x4), t11 = _mm_sub_epi16(x[0], x4);
-  __m128i t13 = _mm_add_epi16(x2, x6);
-  __m128i t12 = kInputs > 2 ? _mm_sub_epi16(Scale16<1, 27136>(_mm_sub_epi16(x2, x6)), t13) : zero;
-  __m128i e0 = _mm_add_epi16(t10, t13), e3 = _mm_sub_epi16(t10, t13);
-  __m128i e1 = _mm_add_epi16(t11, t12), e2 = _mm_sub_epi16(t11, t12);
-  __m128i z13 = _mm_add_epi16(x5, x3), z10 = _mm_sub_epi16(x5, x3);
-  __m128i z11 = _mm_add_epi16(x1, x7), z12 = _mm_sub_epi16(x1, x7);
-  __m128i o7 = _mm_add_epi16(z11, z13);
-  __m128i z5 = Scale16<2, -9984>(_mm_add_epi16(z10, z12));
-  __m128i r10 = _mm_sub_epi16(Scale16<1, 5408>(z12), z5);
-  __m128i r12 = kInputs > 3 ? _mm_add_epi16(Scale16<-3, 25344>(z10), z5) : z5;
-  __m128i o6 = _mm_sub_epi16(r12, o7);
-  __m128i o5 = _mm_sub_epi16(Scale16<1, 27136>(_mm_sub_epi16(z11, z13)), o6);
-  __m128i o4 = _mm_add_epi16(r10, o5);
-  x[0] = _mm_add_epi16(e0, o7);
-  x[7] = _mm_sub_epi16(e0, o7);
-  x[1] = _mm_add_epi16(e1, o6);
-  x[6] = _mm_sub_epi16(e1, o6);
-  x[2] = _mm_add_epi16(e2, o5);
-  x[5] = _mm_sub_epi16(e2, o5);
-  x[4] = _mm_add_epi16(e3, o4);
-  x[3] = _mm_sub_epi16(e3, o4);
-}
-
-// Whether every input of the second pass's products is exact (see ExactProductInputs there).
-template <int kInputs>
-inline bool ExactProductInputs16(const __m128i x[8]) {
-  const __m128i zero = _mm_setzero_si128();
-  const __m128i x1 = x[1], x2 = kInputs > 2 ? x[2] : zero, x3 = kInputs > 3 ? x[3] : zero;
-  const __m128i x5 = kInputs > 5 ? x[5] : zero, x6 = kInputs > 6 ? x[6] : zero;
-  const __m128i x7 = kInputs > 7 ? x[7] : zero;
-  __m128i wrong = zero;
-  auto sub = [&wrong](__m128i a, __m128i b) {
-    __m128i d = _mm_sub_epi16(a, b);
-    wrong = _mm_or_si128(wrong, _mm_xor_si128(d, _mm_subs_epi16(a, b)));
-    return d;
-  };
-  auto add = [&wrong](__m128i a, __m128i b) {
-    __m128i d = _mm_add_epi16(a, b);
-    wrong = _mm_or_si128(wrong, _mm_xor_si128(d, _mm_adds_epi16(a, b)));
-    return d;
-  };
-  __m128i z10 = sub(x5, x3), z12 = sub(x1, x7);
-  add(z10, z12);
-  sub(add(x1, x7), add(x5, x3));
-  if (kInputs > 2) sub(x2, x6);
-  return _mm_testz_si128(wrong, wrong);
-}
 
 // Rows 2p and 2p + 1 dequantised (low 16 bits), their fit test ORed into over.
 inline __m256i Dequantise2(const int16_t* coefficients, const NarrowDequant& n, int p, __m256i* over) {
@@ -275,11 +206,11 @@ bool NarrowColumns(const int16_t* coefficients, const NarrowDequant& n, __m256i 
     x[2 * p] = Low(d[p]);
     x[2 * p + 1] = High(d[p]);
   }
-  Transform16<kRows>(x);
+  Transform<kRows>(x);
   Transpose8x16(x);  // x[u] holds column u
-  if (kColumns > 2 && !ExactProductInputs16<kColumns>(x)) return false;
+  if (kColumns > 2 && !ExactProductInputs<kColumns>(x)) return false;
   x[0] = _mm_add_epi16(x[0], _mm_set1_epi16(127));
-  Transform16<kColumns>(x);
+  Transform<kColumns>(x);
   for (int h = 0; h < 2; h++) {
     __m256i even = _mm256_set_m128i(x[4 * h + 2], x[4 * h]), odd = _mm256_set_m128i(x[4 * h + 3], x[4 * h + 1]);
     out[h] = _mm256_packus_epi16(_mm256_srli_epi16(even, 8), _mm256_srli_epi16(odd, 8));
