@@ -350,9 +350,24 @@ uint32_t Avx2DctError(const int16_t coefficients[64], const NarrowDequant* n, Dc
 }
 
 // The motion search's bounds by the SSE2 kernel's sums (see Sse2MotionBounds), sixteen offsets
-// a register: two passes down the lines where that kernel takes four. A line's least is the
-// least of its kept lanes (unsigned, as every bound and the mark of a lane left out stay below
-// 2^15), which PHMINPOSUW finds among eight at once.
+// a register, both registers of a line in one pass down the lines. A line's least is the least
+// of its kept lanes (unsigned, as every bound and the mark of a lane left out stay below 2^15):
+// the two registers' minimum is kept per line, and eight lines' are folded together by
+// interleaving them pairwise (words, then double words, then quad words, each time taking the
+// minimum of the two halves), which leaves line j's least in word j: a few instructions a line
+// where a line's own fold takes a dozen.
+namespace {
+
+inline __m256i Fold(__m256i a, __m256i b, int width) {
+  switch (width) {
+    case 16: return _mm256_min_epu16(_mm256_unpacklo_epi16(a, b), _mm256_unpackhi_epi16(a, b));
+    case 32: return _mm256_min_epu16(_mm256_unpacklo_epi32(a, b), _mm256_unpackhi_epi32(a, b));
+    default: return _mm256_min_epu16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
+  }
+}
+
+}  // namespace
+
 void Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
                       uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
   const uint32_t kLines = 40;  // a search window's lines, at most
@@ -368,34 +383,55 @@ void Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8]
     s[r] = _mm256_set1_epi16((short)rows[r]);
     blockSum += rows[r];
   }
-  const __m256i block = _mm256_set1_epi16((short)blockSum), top = _mm256_set1_epi16(32767);
+  const __m256i top = _mm256_set1_epi16(32767), n = _mm256_set1_epi16((short)count);
   const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m256i n = _mm256_set1_epi16((short)count);
-  __m256i smallest[kLines];
-  for (int q = 0; q < 2; q++) {
-    // lanes from count on are left out of the minimum
-    const __m256i outside = _mm256_andnot_si256(
-        _mm256_cmpgt_epi16(n, _mm256_add_epi16(lanes, _mm256_set1_epi16((short)(16 * q)))), top);
-    const uint8_t* column = (const uint8_t*)(sums + 16 * q);
-    const size_t step = pitch * sizeof(uint16_t);
-    __m256i window = block;
-    for (int r = 0; r < 7; r++) window = _mm256_add_epi16(window, Load(column + r * step));
-    for (uint32_t y = 0; y < lines; y++, column += step) {
-      __m256i first = Load(column), last = Load(column + 7 * step);
-      __m256i minima = _mm256_add_epi16(_mm256_min_epi16(first, s[0]), _mm256_min_epi16(last, s[7]));
-      for (int r = 1; r < 7; r++)
-        minima = _mm256_add_epi16(minima, _mm256_min_epi16(Load(column + r * step), s[r]));
-      __m256i full = _mm256_add_epi16(window, last);
-      window = _mm256_sub_epi16(full, first);
-      __m256i acc = _mm256_sub_epi16(full, _mm256_add_epi16(minima, minima));
-      Store(bounds[y] + 16 * q, acc);
-      __m256i kept = _mm256_or_si256(acc, outside);
-      smallest[y] = q == 0 ? kept : _mm256_min_epi16(smallest[y], kept);
-    }
+  // lanes from count on are left out of the minimum
+  const __m256i outside0 = _mm256_andnot_si256(_mm256_cmpgt_epi16(n, lanes), top);
+  const __m256i outside1 = _mm256_andnot_si256(
+      _mm256_cmpgt_epi16(n, _mm256_add_epi16(lanes, _mm256_set1_epi16(16))), top);
+  const uint8_t* column = (const uint8_t*)sums;
+  const size_t step = pitch * sizeof(uint16_t);
+  __m256i window0 = _mm256_set1_epi16((short)blockSum), window1 = window0;
+  for (int r = 0; r < 7; r++) {
+    window0 = _mm256_add_epi16(window0, Load(column + r * step));
+    window1 = _mm256_add_epi16(window1, Load(column + r * step + 32));
   }
-  for (uint32_t y = 0; y < lines; y++) {
-    __m128i m = _mm_min_epu16(Low(smallest[y]), High(smallest[y]));
-    least[y] = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(m)) & 0xFFFF;
+  alignas(32) uint16_t kept[kLines][16];  // per line, the least of lanes i and i + 16
+  for (uint32_t y = 0; y < lines; y++, column += step) {
+    // acc = window + last - 2 (minima) for each register, the windows moved down a line
+    __m256i first0 = Load(column), first1 = Load(column + 32);
+    __m256i minima0 = _mm256_min_epi16(first0, s[0]), minima1 = _mm256_min_epi16(first1, s[0]);
+    for (int r = 1; r < 8; r++) {
+      minima0 = _mm256_add_epi16(minima0, _mm256_min_epi16(Load(column + r * step), s[r]));
+      minima1 = _mm256_add_epi16(minima1, _mm256_min_epi16(Load(column + r * step + 32), s[r]));
+      // two running sums, kept as such: regrouped into trees the additions need more registers
+      // than there are, and the broadcast rows go to the stack
+      __asm__("" : "+x"(minima0), "+x"(minima1));
+    }
+    __m256i full0 = _mm256_add_epi16(window0, Load(column + 7 * step));
+    __m256i full1 = _mm256_add_epi16(window1, Load(column + 7 * step + 32));
+    window0 = _mm256_sub_epi16(full0, first0);
+    window1 = _mm256_sub_epi16(full1, first1);
+    __m256i low = _mm256_sub_epi16(full0, _mm256_add_epi16(minima0, minima0));
+    __m256i high = _mm256_sub_epi16(full1, _mm256_add_epi16(minima1, minima1));
+    Store(bounds[y], low);
+    Store(bounds[y] + 16, high);
+    Store(kept[y], _mm256_min_epu16(_mm256_or_si256(low, outside0), _mm256_or_si256(high, outside1)));
+  }
+  for (uint32_t y = lines; y % 8 != 0; y++) Store(kept[y], top);  // lines past the last: unused
+  for (uint32_t g = 0; g < lines; g += 8) {
+    __m256i k[8];
+    for (int j = 0; j < 8; j++) k[j] = Load(kept[g + j]);
+    __m256i c = Fold(Fold(Fold(k[0], k[1], 16), Fold(k[2], k[3], 16), 32),
+                     Fold(Fold(k[4], k[5], 16), Fold(k[6], k[7], 16), 32), 64);
+    __m256i wide = _mm256_cvtepu16_epi32(_mm_min_epu16(Low(c), High(c)));
+    if (lines - g >= 8) {
+      Store(least + g, wide);
+    } else {
+      alignas(32) uint32_t tail[8];
+      Store(tail, wide);
+      for (uint32_t j = 0; g + j < lines; j++) least[g + j] = tail[j];
+    }
   }
 }
 
