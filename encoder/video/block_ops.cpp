@@ -82,8 +82,9 @@ void PlainRowSums8(const uint8_t* p, uint16_t out[32]) {
   }
 }
 
-void PlainMotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
-                       uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
+uint32_t PlainMotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8],
+                           uint32_t count, uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
+  uint32_t first = 0;
   for (uint32_t y = 0; y < lines; y++) {
     least[y] = UINT32_MAX;
     for (uint32_t i = 0; i < 32; i++) {
@@ -92,7 +93,9 @@ void PlainMotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8
       bounds[y][i] = (uint16_t)bound;
       if (i < count && bound < least[y]) least[y] = bound;
     }
+    if (least[y] < least[first]) first = y;
   }
+  return first;
 }
 
 uint32_t PlainBoundsBelow(const uint16_t bounds[32], uint32_t limit) {

@@ -368,14 +368,14 @@ inline __m256i Fold(__m256i a, __m256i b, int width) {
 
 }  // namespace
 
-void Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
-                      uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
+uint32_t Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8],
+                          uint32_t count, uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
   const uint32_t kLines = 40;  // a search window's lines, at most
   if (lines > kLines) {
-    Avx2MotionBounds(sums, pitch, rows, count, kLines, bounds, least);
-    Avx2MotionBounds(sums + kLines * pitch, pitch, rows, count, lines - kLines, bounds + kLines,
-                     least + kLines);
-    return;
+    uint32_t first = Avx2MotionBounds(sums, pitch, rows, count, kLines, bounds, least);
+    uint32_t later = kLines + Avx2MotionBounds(sums + kLines * pitch, pitch, rows, count,
+                                               lines - kLines, bounds + kLines, least + kLines);
+    return least[later] < least[first] ? later : first;
   }
   __m256i s[8];
   uint32_t blockSum = 0;
@@ -419,20 +419,22 @@ void Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8]
     Store(kept[y], _mm256_min_epu16(_mm256_or_si256(low, outside0), _mm256_or_si256(high, outside1)));
   }
   for (uint32_t y = lines; y % 8 != 0; y++) Store(kept[y], top);  // lines past the last: unused
+  // PHMINPOSUW gives a group's least and its first line, and a later group's must be below it
+  uint32_t first = 0, firstLeast = UINT32_MAX;
   for (uint32_t g = 0; g < lines; g += 8) {
     __m256i k[8];
     for (int j = 0; j < 8; j++) k[j] = Load(kept[g + j]);
     __m256i c = Fold(Fold(Fold(k[0], k[1], 16), Fold(k[2], k[3], 16), 32),
                      Fold(Fold(k[4], k[5], 16), Fold(k[6], k[7], 16), 32), 64);
-    __m256i wide = _mm256_cvtepu16_epi32(_mm_min_epu16(Low(c), High(c)));
-    if (lines - g >= 8) {
-      Store(least + g, wide);
-    } else {
-      alignas(32) uint32_t tail[8];
-      Store(tail, wide);
-      for (uint32_t j = 0; g + j < lines; j++) least[g + j] = tail[j];
-    }
+    __m128i group = _mm_min_epu16(Low(c), High(c));
+    uint32_t place = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(group));
+    first = (place & 0xFFFF) < firstLeast ? g + (place >> 16) : first;
+    firstLeast = (place & 0xFFFF) < firstLeast ? place & 0xFFFF : firstLeast;
+    // the lines of the group that there are (all but in the last group)
+    __m256i there = _mm256_cmpgt_epi32(_mm256_set1_epi32((int)(lines - g)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    _mm256_maskstore_epi32((int*)(least + g), there, _mm256_cvtepu16_epi32(group));
   }
+  return first;
 }
 
 // PSADBW against zero sums the eight bytes from p + k + 8j in 64-bit lane j: eight loads give

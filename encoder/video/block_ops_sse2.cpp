@@ -617,14 +617,14 @@ void Sse2RowSums8(const uint8_t* p, uint16_t out[32]) {
 // less twice the sum of the minima (every partial sum stays below 2^15). Eight offsets at a time
 // go down every line, so that the block's rows, the window and a line's rows fit the registers;
 // each line's least is gathered over the four passes.
-void Sse2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
-                      uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
+uint32_t Sse2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8],
+                          uint32_t count, uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
   const uint32_t kLines = 40;  // a search window's lines, at most
   if (lines > kLines) {
-    Sse2MotionBounds(sums, pitch, rows, count, kLines, bounds, least);
-    Sse2MotionBounds(sums + kLines * pitch, pitch, rows, count, lines - kLines, bounds + kLines,
-                     least + kLines);
-    return;
+    uint32_t first = Sse2MotionBounds(sums, pitch, rows, count, kLines, bounds, least);
+    uint32_t later = kLines + Sse2MotionBounds(sums + kLines * pitch, pitch, rows, count,
+                                               lines - kLines, bounds + kLines, least + kLines);
+    return least[later] < least[first] ? later : first;
   }
   __m128i s[8];
   uint32_t blockSum = 0;
@@ -658,13 +658,16 @@ void Sse2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8]
       smallest[y] = q == 0 ? kept : _mm_min_epi16(smallest[y], kept);
     }
   }
+  uint32_t first = 0;
   for (uint32_t y = 0; y < lines; y++) {
     __m128i m = smallest[y];
     m = _mm_min_epi16(m, _mm_srli_si128(m, 8));
     m = _mm_min_epi16(m, _mm_srli_si128(m, 4));
     m = _mm_min_epi16(m, _mm_srli_si128(m, 2));
     least[y] = (uint32_t)_mm_cvtsi128_si32(m) & 0xFFFF;
+    first = least[y] < least[first] ? y : first;
   }
+  return first;
 }
 
 uint32_t Sse2BoundsBelow(const uint16_t bounds[32], uint32_t limit) {

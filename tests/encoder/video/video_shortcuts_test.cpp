@@ -143,7 +143,15 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
       for (auto& x : many) x = (uint16_t)rng.Below(2041);
       alignas(16) uint16_t lines[45][32], other[45][32];
       uint32_t leastLines[45], leastOther[45];
-      variants[0]->motionBounds(many, pitch, rows, count, m, lines, leastLines);
+      // The block's own rows over and over from some row on: every eighth line from there has
+      // a least of 0, and the first of them is the one returned.
+      if (trial % 3 == 2)
+        for (uint32_t y = rng.Below(40); y < 8 + 44; y++)
+          for (uint32_t i = 0; i < pitch; i++) many[y * pitch + i] = rows[y % 8];
+      uint32_t first = variants[0]->motionBounds(many, pitch, rows, count, m, lines, leastLines);
+      uint32_t firstWant = 0;
+      for (uint32_t y = 0; y < m; y++) firstWant = leastLines[y] < leastLines[firstWant] ? y : firstWant;
+      ASSERT_EQ(first, firstWant);
       for (uint32_t y = 0; y < m; y++) {
         uint32_t one;
         alignas(16) uint16_t alone[1][32], rowsApart[8][32];
@@ -153,7 +161,8 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
         ASSERT_EQ(one, leastLines[y]);
       }
       for (uint32_t v = 1; v < n; v++) {
-        variants[v]->motionBounds(many, pitch, rows, count, m, other, leastOther);
+        ASSERT_EQ(variants[v]->motionBounds(many, pitch, rows, count, m, other, leastOther), first)
+            << variants[v]->name << " " << m;
         ASSERT_EQ(0, memcmp(other, lines, m * sizeof other[0])) << variants[v]->name << " " << m;
         ASSERT_EQ(0, memcmp(leastOther, leastLines, m * sizeof leastOther[0])) << variants[v]->name;
       }
