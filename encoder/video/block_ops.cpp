@@ -83,15 +83,15 @@ void PlainRowSums8(const uint8_t* p, uint16_t out[32]) {
 }
 
 uint32_t PlainMotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8],
-                           uint32_t count, uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
+                           uint32_t count, uint32_t lines, uint16_t (*bounds)[32], uint16_t* least) {
   uint32_t first = 0;
   for (uint32_t y = 0; y < lines; y++) {
-    least[y] = UINT32_MAX;
+    least[y] = UINT16_MAX;
     for (uint32_t i = 0; i < 32; i++) {
       uint32_t bound = 0;
       for (uint32_t r = 0; r < 8; r++) bound += Abs((int32_t)sums[(y + r) * pitch + i] - rows[r]);
       bounds[y][i] = (uint16_t)bound;
-      if (i < count && bound < least[y]) least[y] = bound;
+      if (i < count && bound < least[y]) least[y] = (uint16_t)bound;
     }
     if (least[y] < least[first]) first = y;
   }

@@ -369,7 +369,7 @@ inline __m256i Fold(__m256i a, __m256i b, int width) {
 }  // namespace
 
 uint32_t Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8],
-                          uint32_t count, uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
+                          uint32_t count, uint32_t lines, uint16_t (*bounds)[32], uint16_t* least) {
   const uint32_t kLines = 40;  // a search window's lines, at most
   if (lines > kLines) {
     uint32_t first = Avx2MotionBounds(sums, pitch, rows, count, kLines, bounds, least);
@@ -430,9 +430,7 @@ uint32_t Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t row
     uint32_t place = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(group));
     first = (place & 0xFFFF) < firstLeast ? g + (place >> 16) : first;
     firstLeast = (place & 0xFFFF) < firstLeast ? place & 0xFFFF : firstLeast;
-    // the lines of the group that there are (all but in the last group)
-    __m256i there = _mm256_cmpgt_epi32(_mm256_set1_epi32((int)(lines - g)), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    _mm256_maskstore_epi32((int*)(least + g), there, _mm256_cvtepu16_epi32(group));
+    _mm_storeu_si128((__m128i*)(void*)(least + g), group);  // past the last line too
   }
   return first;
 }

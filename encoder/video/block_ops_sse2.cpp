@@ -618,7 +618,7 @@ void Sse2RowSums8(const uint8_t* p, uint16_t out[32]) {
 // go down every line, so that the block's rows, the window and a line's rows fit the registers;
 // each line's least is gathered over the four passes.
 uint32_t Sse2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8],
-                          uint32_t count, uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
+                          uint32_t count, uint32_t lines, uint16_t (*bounds)[32], uint16_t* least) {
   const uint32_t kLines = 40;  // a search window's lines, at most
   if (lines > kLines) {
     uint32_t first = Sse2MotionBounds(sums, pitch, rows, count, kLines, bounds, least);
@@ -664,7 +664,7 @@ uint32_t Sse2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t row
     m = _mm_min_epi16(m, _mm_srli_si128(m, 8));
     m = _mm_min_epi16(m, _mm_srli_si128(m, 4));
     m = _mm_min_epi16(m, _mm_srli_si128(m, 2));
-    least[y] = (uint32_t)_mm_cvtsi128_si32(m) & 0xFFFF;
+    least[y] = (uint16_t)_mm_cvtsi128_si32(m);
     first = least[y] < least[first] ? y : first;
   }
   return first;

@@ -11,7 +11,8 @@
 namespace {
 
 // Rows of the search window the bounds hold: 8 + 2 x 16 (a range of up to 16 pixels), which
-// reach two strips of 8 rows up and down from the block's.
+// reach two strips of 8 rows up and down from the block's; up to 32 lines of offsets are
+// searched with bounds, as masks of 32 bits mark them.
 const uint32_t kWindowRows = 40;
 const uint32_t kStripReach = 2;
 static_assert(kWindowRows <= 8 * (2 * kStripReach + 1), "the window lies inside the strips in reach");
@@ -148,7 +149,8 @@ void SearchChangedBlock(const uint8_t* reference, const uint16_t* rowSums, const
   int32_t ymax = (int32_t)height - y0 - 8 < range ? (int32_t)height - y0 - 8 : range;
   int32_t xmin = -x0 > -range ? -x0 : -range;
   int32_t xmax = (int32_t)width - x0 - 8 < range ? (int32_t)width - x0 - 8 : range;
-  if (xmax < xmin || ymax < ymin || xmax - xmin + 1 > 32 || ymax - ymin + 8 > (int32_t)kWindowRows) {
+  // (a line of the window a bit of a 32-bit mask)
+  if (xmax < xmin || ymax < ymin || xmax - xmin + 1 > 32 || ymax - ymin + 1 > 32) {
     FullMotionSearchBlock(reference, source, width, height, k, range, mx, my);
     return;
   }
@@ -180,28 +182,30 @@ void SearchChangedBlock(const uint8_t* reference, const uint16_t* rowSums, const
   }
   // The window's rows of eight-value sums, one per offset on the x axis, from the plane's.
   alignas(16) uint16_t bounds[kWindowRows][32];
-  uint32_t rowLeast[kWindowRows];
+  alignas(16) uint16_t rowLeast[kWindowRows] = {};  // the lines past the window's are not read
   const uint8_t* corner = reference + (size_t)(y0 + ymin) * width + x0 + xmin;
   uint32_t seedRow = dsp.motionBounds(rowSums + (size_t)(y0 + ymin) * pitch + x0 + xmin, pitch,
                                       blockRows, span, offsetRows, bounds, rowLeast);
   // The first offset of the row at its least (no bound is below it, none outside the span counts).
-  uint32_t seedColumn = (uint32_t)__builtin_ctz(dsp.boundsBelow(bounds[seedRow], rowLeast[seedRow] + 1) & inSpan);
+  uint32_t seedColumn = (uint32_t)__builtin_ctz(dsp.boundsBelow(bounds[seedRow], rowLeast[seedRow] + 1u) & inSpan);
   uint32_t seed = dsp.sadBounded(corner + (size_t)seedRow * width + seedColumn, width, block,
                                  UINT32_MAX - 1);
-  // The lines any offset of which can still be the choice: the limit only falls from seed + 1.
-  uint64_t lines = 0;
-  for (uint32_t r = 0; r < offsetRows; r++) lines |= (uint64_t)(rowLeast[r] <= seed) << r;
+  // The lines any offset of which can still be the choice, those whose least is below the limit
+  // (seed + 1, then the best sum found below it): a mask, narrowed whenever the limit falls.
+  uint32_t inWindow = offsetRows == 32 ? UINT32_MAX : (1u << offsetRows) - 1;
+  uint32_t lines = dsp.boundsBelow(rowLeast, seed + 1) & inWindow;
   uint32_t best = UINT32_MAX;
   int32_t bestX = 0, bestY = 0;
   // The lines in the order, y = 0 to ymax and then ymin to -1, as two runs of rows of the window
   // (one walk with the order worked out per line would guess wrong at the turn of every block).
-  uint32_t turn = (uint32_t)-ymin;
-  const uint64_t runs[2] = {lines >> turn << turn, lines & ((1ull << turn) - 1)};
-  for (uint32_t run = 0; run < 2 && best != 0; run++)
-    for (uint64_t left = runs[run]; left != 0; left &= left - 1) {
-      uint32_t r = (uint32_t)__builtin_ctzll(left);
+  // A sum of 0 leaves no line below the limit, which ends the walk.
+  uint32_t turn = (uint32_t)-ymin;  // below 32, as the window has no more lines
+  uint32_t runs[2] = {lines >> turn << turn, lines & ((1u << turn) - 1)};
+  for (uint32_t run = 0; run < 2; run++)
+    while (runs[run] != 0) {
+      uint32_t r = (uint32_t)__builtin_ctz(runs[run]);
+      runs[run] &= runs[run] - 1;
       uint32_t limit = best < seed + 1 ? best : seed + 1;
-      if (rowLeast[r] >= limit) continue;
       uint32_t open = dsp.boundsBelow(bounds[r], limit) & inSpan;
       const uint8_t* row = corner + (size_t)r * width;
       uint32_t found = 0, sum = dsp.sadOpen(row, width, block, bounds[r], open, fromZero, best, &found);
@@ -209,7 +213,9 @@ void SearchChangedBlock(const uint8_t* reference, const uint16_t* rowSums, const
         best = sum;
         bestX = xmin + (int32_t)found;
         bestY = (int32_t)r + ymin;
-        if (best == 0) break;
+        uint32_t still = dsp.boundsBelow(rowLeast, best < seed + 1 ? best : seed + 1);
+        runs[0] &= still;
+        runs[1] &= still;
       }
     }
   *mx = (int8_t)bestX;
