@@ -74,8 +74,8 @@ void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint3
   }
 }
 
-void PlainRowSums8(const uint8_t* p, uint16_t out[32]) {
-  for (uint32_t i = 0; i < 32; i++) {
+void PlainRowSums(const uint8_t* p, uint32_t count, uint16_t* out) {
+  for (uint32_t i = 0; i < count; i++) {
     uint32_t sum = 0;
     for (uint32_t k = 0; k < 8; k++) sum += p[i + k];
     out[i] = (uint16_t)sum;
@@ -157,7 +157,7 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                PlainDctError,
                                PlainDctPixels,
                                // the motion search's bounds and the run fills
-                               PlainRowSums8, PlainMotionBounds, PlainBoundsBelow,
+                               PlainRowSums, PlainMotionBounds, PlainBoundsBelow,
                                PlainSadOpen, PlainLeastBytes, PlainRangeColumns, PlainSadQuads,
                                PlainSort64, PlainColourChanges, PlainDownscale2x,
                                // the half-resolution areas' fill
@@ -294,7 +294,7 @@ EncoderDsp MakeDspAvx2() {
   d.dctError = Avx2DctError;
   d.dctPixels = Avx2DctPixels;
   d.motionBounds = Avx2MotionBounds;
-  d.rowSums8 = Avx2RowSums8;
+  d.rowSums = Avx2RowSums;
   d.forwardDctPixels = Avx2ForwardDctPixels;
   d.forwardDctResidue = Avx2ForwardDctResidue;
   return d;

@@ -435,10 +435,12 @@ uint32_t Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t row
   return first;
 }
 
+namespace {
+
 // PSADBW against zero sums the eight bytes from p + k + 8j in 64-bit lane j: eight loads give
-// all 32 sums, four of them a 64-bit lane once shifted into place (see Sse2RowSums8). The
+// all 32 sums, four of them a 64-bit lane once shifted into place (see Sse2RowSums32). The
 // last load reads p[7] to p[38], inside the 40 bytes.
-void Avx2RowSums8(const uint8_t* p, uint16_t out[32]) {
+inline void RowSums32(const uint8_t* p, uint16_t out[32]) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i s[8];
   for (int k = 0; k < 8; k++) s[k] = _mm256_sad_epu8(Load(p + k), zero);
@@ -451,6 +453,21 @@ void Avx2RowSums8(const uint8_t* p, uint16_t out[32]) {
   __m256i odd = _mm256_unpackhi_epi64(low, high);   // 8 to 15 | 24 to 31
   Store(out, _mm256_permute2x128_si256(even, odd, 0x20));
   Store(out + 16, _mm256_permute2x128_si256(even, odd, 0x31));
+}
+
+}  // namespace
+
+// As Sse2RowSums: 32 at a time, the last 32 overlapping or from a copy.
+void Avx2RowSums(const uint8_t* p, uint32_t count, uint16_t* out) {
+  uint32_t x = 0;
+  for (; x + 32 <= count; x += 32) RowSums32(p + x, out + x);
+  if (x < count && count >= 32) {
+    RowSums32(p + count - 32, out + count - 32);
+  } else if (x < count) {
+    alignas(16) uint8_t copy[40] = {};
+    for (uint32_t i = 0; i < count + 7; i++) copy[i] = p[i];
+    RowSums32(copy, out);
+  }
 }
 
 // The forward DCT as the SSE2 kernel takes it (see ForwardDctRows there): the row pass in

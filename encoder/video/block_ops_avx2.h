@@ -18,6 +18,6 @@ uint32_t Avx2DctError(const int16_t coefficients[64], const NarrowDequant* n, Dc
 void Avx2DctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]);
 uint32_t Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8],
                           uint32_t count, uint32_t lines, uint16_t (*bounds)[32], uint16_t* least);
-void Avx2RowSums8(const uint8_t* p, uint16_t out[32]);
+void Avx2RowSums(const uint8_t* p, uint32_t count, uint16_t* out);
 void Avx2ForwardDctPixels(const uint8_t pixels[64], int32_t out[64]);
 void Avx2ForwardDctResidue(const int8_t residue[64], int32_t out[64]);

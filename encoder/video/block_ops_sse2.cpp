@@ -596,7 +596,7 @@ void Sse2ForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
 
 // PSADBW against zero sums the eight bytes from p + k in its lane 0 and those from p + k + 8 in
 // its lane 4 (16-bit lanes, the others 0): eight of them, shifted into place, give sixteen sums.
-void Sse2RowSums8(const uint8_t* p, uint16_t out[32]) {
+void Sse2RowSums32(const uint8_t* p, uint16_t out[32]) {
   const __m128i zero = _mm_setzero_si128();
   for (int g = 0; g < 32; g += 16) {
     __m128i s[8];
@@ -608,6 +608,20 @@ void Sse2RowSums8(const uint8_t* p, uint16_t out[32]) {
     // a: the sums from g to g + 3 and g + 8 to g + 11; b: g + 4 to g + 7 and g + 12 to g + 15.
     _mm_storeu_si128((__m128i*)(void*)(out + g), _mm_unpacklo_epi64(a, b));
     _mm_storeu_si128((__m128i*)(void*)(out + g + 8), _mm_unpackhi_epi64(a, b));
+  }
+}
+
+// A row's sums 32 at a time; the last 32 overlap those before when the row has that many, else
+// come from a copy with room behind it (nothing past p + count + 7 is read).
+void Sse2RowSums(const uint8_t* p, uint32_t count, uint16_t* out) {
+  uint32_t x = 0;
+  for (; x + 32 <= count; x += 32) Sse2RowSums32(p + x, out + x);
+  if (x < count && count >= 32) {
+    Sse2RowSums32(p + count - 32, out + count - 32);
+  } else if (x < count) {
+    alignas(16) uint8_t copy[40] = {};
+    memcpy(copy, p, count + 7);
+    Sse2RowSums32(copy, out);
   }
 }
 
@@ -885,7 +899,7 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     Sse2DctError,
                                     Sse2DctPixels,
                                     // the motion search's bounds and the run fills
-                                    Sse2RowSums8, Sse2MotionBounds, Sse2BoundsBelow, Sse2SadOpen,
+                                    Sse2RowSums, Sse2MotionBounds, Sse2BoundsBelow, Sse2SadOpen,
                                     Sse2LeastBytes, Sse2RangeColumns, Sse2SadQuads, Sse2Sort64,
                                     Sse2ColourChanges, Sse2Downscale2x,
                                     // the half-resolution areas' fill

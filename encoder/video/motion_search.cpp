@@ -68,15 +68,8 @@ void MotionRowSumsStrip(const uint8_t* reference, const uint8_t* source, uint32_
   const EncoderDsp& dsp = Dsp();
   uint32_t pitch = MotionRowSumsPitch(width);
   for (uint32_t y = 8 * strip; y < 8 * strip + 8; y++) {
-    const uint8_t* row = reference + (size_t)y * width;
-    uint16_t* out = sums + (size_t)y * pitch;
-    uint32_t x = 0;
-    for (; x + 40 <= width; x += 32) dsp.rowSums8(row + x, out + x);
-    if (x < width) {  // the last sums read past the row: from a copy with room behind it
-      alignas(16) uint8_t copy[40] = {};
-      memcpy(copy, row + x, width - x);
-      dsp.rowSums8(copy, out + x);
-    }
+    // the sums of every offset x up to width - 8 (the table has room for the rest of 32)
+    dsp.rowSums(reference + (size_t)y * width, width - 7, sums + (size_t)y * pitch);
   }
 }
 

@@ -62,7 +62,7 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
     alignas(16) uint16_t sums[8][32];
     for (uint32_t r = 0; r < 8; r++) {
       const uint8_t* p = &plane[48 * r];
-      variants[0]->rowSums8(p, sums[r]);
+      variants[0]->rowSums(p, 32, sums[r]);
       for (uint32_t i = 0; i < 32; i++) {
         uint32_t sum = 0;
         for (uint32_t c = 0; c < 8; c++) sum += p[i + c];
@@ -70,8 +70,22 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
       }
       for (uint32_t v = 1; v < n; v++) {
         alignas(16) uint16_t other[32];
-        variants[v]->rowSums8(p, other);
+        variants[v]->rowSums(p, 32, other);
         ASSERT_EQ(0, memcmp(other, sums[r], sizeof other)) << variants[v]->name;
+      }
+    }
+    // Rows of every length up to a few hundred, each in a buffer of just the bytes it may read
+    // (count + 7): whole and partial groups of 32, and rows shorter than one group.
+    if (trial < 300) {
+      uint32_t count = trial < 100 ? 1 + trial : 1 + rng.Below(400);
+      std::vector<uint8_t> row(count + 7);
+      for (auto& v : row) v = (uint8_t)rng.Next();
+      std::vector<uint16_t> want(count), got((count + 31) / 32 * 32);
+      for (uint32_t i = 0; i < count; i++)
+        for (uint32_t c = 0; c < 8; c++) want[i] = (uint16_t)(want[i] + row[i + c]);
+      for (uint32_t v = 0; v < n; v++) {
+        variants[v]->rowSums(row.data(), count, got.data());
+        ASSERT_EQ(0, memcmp(got.data(), want.data(), count * sizeof want[0])) << variants[v]->name << " " << count;
       }
     }
     uint8_t block[64];
