@@ -695,26 +695,30 @@ uint32_t Sse2BoundsBelow(const uint16_t bounds[32], uint32_t limit) {
 }
 
 // The block's rows stay in registers across the offsets of the row; the open offsets turned by
-// first are walked in rising order. After a sum of 0 no bound is below the best, so the walk
-// goes on to its end without a test of its own for that.
+// first are walked in rising order. Those whose bounds are not below the best are taken out at
+// the start and whenever the best falls, in place of a test per offset; after a sum of 0 none
+// is left.
 uint32_t Sse2SadOpen(const uint8_t* row, size_t pitch, const uint8_t* block,
                      const uint16_t bounds[32], uint32_t open, uint32_t first, uint32_t best,
                      uint32_t* at) {
   const __m128i b0 = Load16(block), b1 = Load16(block + 16), b2 = Load16(block + 32),
                 b3 = Load16(block + 48);
+  open &= Sse2BoundsBelow(bounds, best);
   uint32_t turned = first == 0 ? open : open >> first | open << (32 - first);
-  for (; turned; turned &= turned - 1) {
+  while (turned != 0) {
     uint32_t i = ((uint32_t)__builtin_ctz(turned) + first) & 31;
-    if (bounds[i] >= best) continue;
+    turned &= turned - 1;
     const uint8_t* p = row + i;
     __m128i s = _mm_sad_epu8(LoadRows(p, pitch), b0);
     s = _mm_add_epi64(s, _mm_sad_epu8(LoadRows(p + 2 * pitch, pitch), b1));
     s = _mm_add_epi64(s, _mm_sad_epu8(LoadRows(p + 4 * pitch, pitch), b2));
     s = _mm_add_epi64(s, _mm_sad_epu8(LoadRows(p + 6 * pitch, pitch), b3));
     uint32_t sum = Total(s);
-    if (sum < best) {
+    if (sum < best) {  // the offsets left whose bounds are not below the new best are passed over
       best = sum;
       *at = i;
+      uint32_t below = Sse2BoundsBelow(bounds, best);
+      turned &= first == 0 ? below : below >> first | below << (32 - first);
     }
   }
   return best;

@@ -183,30 +183,29 @@ void SearchChangedBlock(const uint8_t* reference, const uint16_t* rowSums, const
   uint32_t seedColumn = (uint32_t)__builtin_ctz(dsp.boundsBelow(bounds[seedRow], rowLeast[seedRow] + 1u) & inSpan);
   uint32_t seed = dsp.sadBounded(corner + (size_t)seedRow * width + seedColumn, width, block,
                                  UINT32_MAX - 1);
-  // The lines any offset of which can still be the choice, those whose least is below the limit
-  // (seed + 1, then the best sum found below it): a mask, narrowed whenever the limit falls.
+  // The limit: seed + 1 at first (the seed's own sum is below it, so the choice's is too, and a
+  // sum not below it can be passed over), then the best sum found. The lines any offset of which
+  // can still be the choice, those whose least is below the limit, are a mask narrowed whenever
+  // the limit falls; a sum of 0 leaves none, which ends the walk.
+  uint32_t limit = seed + 1;
   uint32_t inWindow = offsetRows == 32 ? UINT32_MAX : (1u << offsetRows) - 1;
-  uint32_t lines = dsp.boundsBelow(rowLeast, seed + 1) & inWindow;
-  uint32_t best = UINT32_MAX;
+  uint32_t lines = dsp.boundsBelow(rowLeast, limit) & inWindow;
   int32_t bestX = 0, bestY = 0;
   // The lines in the order, y = 0 to ymax and then ymin to -1, as two runs of rows of the window
   // (one walk with the order worked out per line would guess wrong at the turn of every block).
-  // A sum of 0 leaves no line below the limit, which ends the walk.
   uint32_t turn = (uint32_t)-ymin;  // below 32, as the window has no more lines
   uint32_t runs[2] = {lines >> turn << turn, lines & ((1u << turn) - 1)};
   for (uint32_t run = 0; run < 2; run++)
     while (runs[run] != 0) {
       uint32_t r = (uint32_t)__builtin_ctz(runs[run]);
       runs[run] &= runs[run] - 1;
-      uint32_t limit = best < seed + 1 ? best : seed + 1;
-      uint32_t open = dsp.boundsBelow(bounds[r], limit) & inSpan;
       const uint8_t* row = corner + (size_t)r * width;
-      uint32_t found = 0, sum = dsp.sadOpen(row, width, block, bounds[r], open, fromZero, best, &found);
-      if (sum < best) {
-        best = sum;
+      uint32_t found = 0, sum = dsp.sadOpen(row, width, block, bounds[r], inSpan, fromZero, limit, &found);
+      if (sum < limit) {
+        limit = sum;
         bestX = xmin + (int32_t)found;
         bestY = (int32_t)r + ymin;
-        uint32_t still = dsp.boundsBelow(rowLeast, best < seed + 1 ? best : seed + 1);
+        uint32_t still = dsp.boundsBelow(rowLeast, limit);
         runs[0] &= still;
         runs[1] &= still;
       }
