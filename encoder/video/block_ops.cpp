@@ -74,25 +74,28 @@ void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint3
   }
 }
 
-void PlainRowSums8(const uint8_t* p, uint16_t out[32]) {
-  for (uint32_t i = 0; i < 32; i++) {
+void PlainRowSums(const uint8_t* p, uint32_t count, uint16_t* out) {
+  for (uint32_t i = 0; i < count; i++) {
     uint32_t sum = 0;
     for (uint32_t k = 0; k < 8; k++) sum += p[i + k];
     out[i] = (uint16_t)sum;
   }
 }
 
-void PlainMotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
-                       uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
+uint32_t PlainMotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8],
+                           uint32_t count, uint32_t lines, uint16_t (*bounds)[32], uint16_t* least) {
+  uint32_t first = 0;
   for (uint32_t y = 0; y < lines; y++) {
-    least[y] = UINT32_MAX;
+    least[y] = UINT16_MAX;
     for (uint32_t i = 0; i < 32; i++) {
       uint32_t bound = 0;
       for (uint32_t r = 0; r < 8; r++) bound += Abs((int32_t)sums[(y + r) * pitch + i] - rows[r]);
       bounds[y][i] = (uint16_t)bound;
-      if (i < count && bound < least[y]) least[y] = bound;
+      if (i < count && bound < least[y]) least[y] = (uint16_t)bound;
     }
+    if (least[y] < least[first]) first = y;
   }
+  return first;
 }
 
 uint32_t PlainBoundsBelow(const uint16_t bounds[32], uint32_t limit) {
@@ -154,7 +157,7 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                PlainDctError,
                                PlainDctPixels,
                                // the motion search's bounds and the run fills
-                               PlainRowSums8, PlainMotionBounds, PlainBoundsBelow,
+                               PlainRowSums, PlainMotionBounds, PlainBoundsBelow,
                                PlainSadOpen, PlainLeastBytes, PlainRangeColumns, PlainSadQuads,
                                PlainSort64, PlainColourChanges, PlainDownscale2x,
                                // the half-resolution areas' fill
@@ -291,7 +294,7 @@ EncoderDsp MakeDspAvx2() {
   d.dctError = Avx2DctError;
   d.dctPixels = Avx2DctPixels;
   d.motionBounds = Avx2MotionBounds;
-  d.rowSums8 = Avx2RowSums8;
+  d.rowSums = Avx2RowSums;
   d.forwardDctPixels = Avx2ForwardDctPixels;
   d.forwardDctResidue = Avx2ForwardDctResidue;
   return d;

@@ -97,14 +97,17 @@ struct EncoderDsp {
   uint32_t (*dctError)(const int16_t coefficients[64], const NarrowDequant* n, DctTarget* t);
   // The candidate's pixels, the inverse DCT alone.
   void (*dctPixels)(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]);
-  // The motion search's lower bounds. rowSums8: out[i] = p[i] + ... + p[i + 7] for i < 32 (p
-  // holds 40 bytes). motionBounds, for each y < lines: bounds[y][i] = the sum over r < 8 of
+  // The motion search's lower bounds. rowSums: out[i] = p[i] + ... + p[i + 7] for i < count,
+  // reading p[0, count + 7), out with room for count rounded up to 32 (the entries from count
+  // on left undefined). motionBounds, for each y < lines: bounds[y][i] = the sum over r < 8 of
   // |sums[(y + r) pitch + i] - rows[r]| for i < 32 (sums of at most 2040 each), least[y] the
-  // smallest of the first count (1 to 32). boundsBelow: bit i set where bounds[i] < limit, for i < 32
+  // smallest of the first count (1 to 32, below 2^15 as every bound is); returns the first y whose least[y] is the least of
+  // all (lines at least 1; least has room for lines rounded up to eight, the entries past the
+  // last line left undefined). boundsBelow: bit i set where bounds[i] < limit, for i < 32
   // (bounds of at most 16320, as motionBounds makes them).
-  void (*rowSums8)(const uint8_t* p, uint16_t out[32]);
-  void (*motionBounds)(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
-                       uint32_t lines, uint16_t (*bounds)[32], uint32_t* least);
+  void (*rowSums)(const uint8_t* p, uint32_t count, uint16_t* out);
+  uint32_t (*motionBounds)(const uint16_t* sums, size_t pitch, const uint16_t rows[8],
+                           uint32_t count, uint32_t lines, uint16_t (*bounds)[32], uint16_t* least);
   uint32_t (*boundsBelow)(const uint16_t bounds[32], uint32_t limit);
   // The offsets i of a row (bit i of open, from first (below 32) up, then from 0 up to first - 1)
   // whose bound is below the best sum so far are summed (the 8x8 block of the plane at row + i
@@ -158,9 +161,9 @@ uint64_t PlainEqualNeighbours(const uint8_t values[64]);
 void PlainInsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add);
 void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32_t count,
                  uint32_t* sums);
-void PlainRowSums8(const uint8_t* p, uint16_t out[32]);
-void PlainMotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
-                       uint32_t lines, uint16_t (*bounds)[32], uint32_t* least);
+void PlainRowSums(const uint8_t* p, uint32_t count, uint16_t* out);
+uint32_t PlainMotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8],
+                           uint32_t count, uint32_t lines, uint16_t (*bounds)[32], uint16_t* least);
 uint32_t PlainBoundsBelow(const uint16_t bounds[32], uint32_t limit);
 uint32_t PlainSadOpen(const uint8_t* row, size_t pitch, const uint8_t* block,
                       const uint16_t bounds[32], uint32_t open, uint32_t first, uint32_t best,

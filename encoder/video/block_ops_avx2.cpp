@@ -350,17 +350,32 @@ uint32_t Avx2DctError(const int16_t coefficients[64], const NarrowDequant* n, Dc
 }
 
 // The motion search's bounds by the SSE2 kernel's sums (see Sse2MotionBounds), sixteen offsets
-// a register: two passes down the lines where that kernel takes four. A line's least is the
-// least of its kept lanes (unsigned, as every bound and the mark of a lane left out stay below
-// 2^15), which PHMINPOSUW finds among eight at once.
-void Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
-                      uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
+// a register, both registers of a line in one pass down the lines. A line's least is the least
+// of its kept lanes (unsigned, as every bound and the mark of a lane left out stay below 2^15):
+// the two registers' minimum is kept per line, and eight lines' are folded together by
+// interleaving them pairwise (words, then double words, then quad words, each time taking the
+// minimum of the two halves), which leaves line j's least in word j: a few instructions a line
+// where a line's own fold takes a dozen.
+namespace {
+
+inline __m256i Fold(__m256i a, __m256i b, int width) {
+  switch (width) {
+    case 16: return _mm256_min_epu16(_mm256_unpacklo_epi16(a, b), _mm256_unpackhi_epi16(a, b));
+    case 32: return _mm256_min_epu16(_mm256_unpacklo_epi32(a, b), _mm256_unpackhi_epi32(a, b));
+    default: return _mm256_min_epu16(_mm256_unpacklo_epi64(a, b), _mm256_unpackhi_epi64(a, b));
+  }
+}
+
+}  // namespace
+
+uint32_t Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8],
+                          uint32_t count, uint32_t lines, uint16_t (*bounds)[32], uint16_t* least) {
   const uint32_t kLines = 40;  // a search window's lines, at most
   if (lines > kLines) {
-    Avx2MotionBounds(sums, pitch, rows, count, kLines, bounds, least);
-    Avx2MotionBounds(sums + kLines * pitch, pitch, rows, count, lines - kLines, bounds + kLines,
-                     least + kLines);
-    return;
+    uint32_t first = Avx2MotionBounds(sums, pitch, rows, count, kLines, bounds, least);
+    uint32_t later = kLines + Avx2MotionBounds(sums + kLines * pitch, pitch, rows, count,
+                                               lines - kLines, bounds + kLines, least + kLines);
+    return least[later] < least[first] ? later : first;
   }
   __m256i s[8];
   uint32_t blockSum = 0;
@@ -368,41 +383,64 @@ void Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8]
     s[r] = _mm256_set1_epi16((short)rows[r]);
     blockSum += rows[r];
   }
-  const __m256i block = _mm256_set1_epi16((short)blockSum), top = _mm256_set1_epi16(32767);
+  const __m256i top = _mm256_set1_epi16(32767), n = _mm256_set1_epi16((short)count);
   const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const __m256i n = _mm256_set1_epi16((short)count);
-  __m256i smallest[kLines];
-  for (int q = 0; q < 2; q++) {
-    // lanes from count on are left out of the minimum
-    const __m256i outside = _mm256_andnot_si256(
-        _mm256_cmpgt_epi16(n, _mm256_add_epi16(lanes, _mm256_set1_epi16((short)(16 * q)))), top);
-    const uint8_t* column = (const uint8_t*)(sums + 16 * q);
-    const size_t step = pitch * sizeof(uint16_t);
-    __m256i window = block;
-    for (int r = 0; r < 7; r++) window = _mm256_add_epi16(window, Load(column + r * step));
-    for (uint32_t y = 0; y < lines; y++, column += step) {
-      __m256i first = Load(column), last = Load(column + 7 * step);
-      __m256i minima = _mm256_add_epi16(_mm256_min_epi16(first, s[0]), _mm256_min_epi16(last, s[7]));
-      for (int r = 1; r < 7; r++)
-        minima = _mm256_add_epi16(minima, _mm256_min_epi16(Load(column + r * step), s[r]));
-      __m256i full = _mm256_add_epi16(window, last);
-      window = _mm256_sub_epi16(full, first);
-      __m256i acc = _mm256_sub_epi16(full, _mm256_add_epi16(minima, minima));
-      Store(bounds[y] + 16 * q, acc);
-      __m256i kept = _mm256_or_si256(acc, outside);
-      smallest[y] = q == 0 ? kept : _mm256_min_epi16(smallest[y], kept);
+  // lanes from count on are left out of the minimum
+  const __m256i outside0 = _mm256_andnot_si256(_mm256_cmpgt_epi16(n, lanes), top);
+  const __m256i outside1 = _mm256_andnot_si256(
+      _mm256_cmpgt_epi16(n, _mm256_add_epi16(lanes, _mm256_set1_epi16(16))), top);
+  const uint8_t* column = (const uint8_t*)sums;
+  const size_t step = pitch * sizeof(uint16_t);
+  __m256i window0 = _mm256_set1_epi16((short)blockSum), window1 = window0;
+  for (int r = 0; r < 7; r++) {
+    window0 = _mm256_add_epi16(window0, Load(column + r * step));
+    window1 = _mm256_add_epi16(window1, Load(column + r * step + 32));
+  }
+  alignas(32) uint16_t kept[kLines][16];  // per line, the least of lanes i and i + 16
+  for (uint32_t y = 0; y < lines; y++, column += step) {
+    // acc = window + last - 2 (minima) for each register, the windows moved down a line
+    __m256i first0 = Load(column), first1 = Load(column + 32);
+    __m256i minima0 = _mm256_min_epi16(first0, s[0]), minima1 = _mm256_min_epi16(first1, s[0]);
+    for (int r = 1; r < 8; r++) {
+      minima0 = _mm256_add_epi16(minima0, _mm256_min_epi16(Load(column + r * step), s[r]));
+      minima1 = _mm256_add_epi16(minima1, _mm256_min_epi16(Load(column + r * step + 32), s[r]));
+      // two running sums, kept as such: regrouped into trees the additions need more registers
+      // than there are, and the broadcast rows go to the stack
+      __asm__("" : "+x"(minima0), "+x"(minima1));
     }
+    __m256i full0 = _mm256_add_epi16(window0, Load(column + 7 * step));
+    __m256i full1 = _mm256_add_epi16(window1, Load(column + 7 * step + 32));
+    window0 = _mm256_sub_epi16(full0, first0);
+    window1 = _mm256_sub_epi16(full1, first1);
+    __m256i low = _mm256_sub_epi16(full0, _mm256_add_epi16(minima0, minima0));
+    __m256i high = _mm256_sub_epi16(full1, _mm256_add_epi16(minima1, minima1));
+    Store(bounds[y], low);
+    Store(bounds[y] + 16, high);
+    Store(kept[y], _mm256_min_epu16(_mm256_or_si256(low, outside0), _mm256_or_si256(high, outside1)));
   }
-  for (uint32_t y = 0; y < lines; y++) {
-    __m128i m = _mm_min_epu16(Low(smallest[y]), High(smallest[y]));
-    least[y] = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(m)) & 0xFFFF;
+  for (uint32_t y = lines; y % 8 != 0; y++) Store(kept[y], top);  // lines past the last: unused
+  // PHMINPOSUW gives a group's least and its first line, and a later group's must be below it
+  uint32_t first = 0, firstLeast = UINT32_MAX;
+  for (uint32_t g = 0; g < lines; g += 8) {
+    __m256i k[8];
+    for (int j = 0; j < 8; j++) k[j] = Load(kept[g + j]);
+    __m256i c = Fold(Fold(Fold(k[0], k[1], 16), Fold(k[2], k[3], 16), 32),
+                     Fold(Fold(k[4], k[5], 16), Fold(k[6], k[7], 16), 32), 64);
+    __m128i group = _mm_min_epu16(Low(c), High(c));
+    uint32_t place = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(group));
+    first = (place & 0xFFFF) < firstLeast ? g + (place >> 16) : first;
+    firstLeast = (place & 0xFFFF) < firstLeast ? place & 0xFFFF : firstLeast;
+    _mm_storeu_si128((__m128i*)(void*)(least + g), group);  // past the last line too
   }
+  return first;
 }
 
+namespace {
+
 // PSADBW against zero sums the eight bytes from p + k + 8j in 64-bit lane j: eight loads give
-// all 32 sums, four of them a 64-bit lane once shifted into place (see Sse2RowSums8). The
+// all 32 sums, four of them a 64-bit lane once shifted into place (see Sse2RowSums32). The
 // last load reads p[7] to p[38], inside the 40 bytes.
-void Avx2RowSums8(const uint8_t* p, uint16_t out[32]) {
+inline void RowSums32(const uint8_t* p, uint16_t out[32]) {
   const __m256i zero = _mm256_setzero_si256();
   __m256i s[8];
   for (int k = 0; k < 8; k++) s[k] = _mm256_sad_epu8(Load(p + k), zero);
@@ -415,6 +453,21 @@ void Avx2RowSums8(const uint8_t* p, uint16_t out[32]) {
   __m256i odd = _mm256_unpackhi_epi64(low, high);   // 8 to 15 | 24 to 31
   Store(out, _mm256_permute2x128_si256(even, odd, 0x20));
   Store(out + 16, _mm256_permute2x128_si256(even, odd, 0x31));
+}
+
+}  // namespace
+
+// As Sse2RowSums: 32 at a time, the last 32 overlapping or from a copy.
+void Avx2RowSums(const uint8_t* p, uint32_t count, uint16_t* out) {
+  uint32_t x = 0;
+  for (; x + 32 <= count; x += 32) RowSums32(p + x, out + x);
+  if (x < count && count >= 32) {
+    RowSums32(p + count - 32, out + count - 32);
+  } else if (x < count) {
+    alignas(16) uint8_t copy[40] = {};
+    for (uint32_t i = 0; i < count + 7; i++) copy[i] = p[i];
+    RowSums32(copy, out);
+  }
 }
 
 // The forward DCT as the SSE2 kernel takes it (see ForwardDctRows there): the row pass in

@@ -16,8 +16,8 @@ uint64_t Avx2CoefficientBits(const int16_t block[64]);
 // With the SSE2 kernel's layout of the target (Sse2DctTarget).
 uint32_t Avx2DctError(const int16_t coefficients[64], const NarrowDequant* n, DctTarget* t);
 void Avx2DctPixels(const int16_t coefficients[64], const NarrowDequant* n, uint8_t out[64]);
-void Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
-                      uint32_t lines, uint16_t (*bounds)[32], uint32_t* least);
-void Avx2RowSums8(const uint8_t* p, uint16_t out[32]);
+uint32_t Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8],
+                          uint32_t count, uint32_t lines, uint16_t (*bounds)[32], uint16_t* least);
+void Avx2RowSums(const uint8_t* p, uint32_t count, uint16_t* out);
 void Avx2ForwardDctPixels(const uint8_t pixels[64], int32_t out[64]);
 void Avx2ForwardDctResidue(const int8_t residue[64], int32_t out[64]);

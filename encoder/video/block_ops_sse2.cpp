@@ -596,7 +596,7 @@ void Sse2ForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
 
 // PSADBW against zero sums the eight bytes from p + k in its lane 0 and those from p + k + 8 in
 // its lane 4 (16-bit lanes, the others 0): eight of them, shifted into place, give sixteen sums.
-void Sse2RowSums8(const uint8_t* p, uint16_t out[32]) {
+void Sse2RowSums32(const uint8_t* p, uint16_t out[32]) {
   const __m128i zero = _mm_setzero_si128();
   for (int g = 0; g < 32; g += 16) {
     __m128i s[8];
@@ -611,20 +611,34 @@ void Sse2RowSums8(const uint8_t* p, uint16_t out[32]) {
   }
 }
 
+// A row's sums 32 at a time; the last 32 overlap those before when the row has that many, else
+// come from a copy with room behind it (nothing past p + count + 7 is read).
+void Sse2RowSums(const uint8_t* p, uint32_t count, uint16_t* out) {
+  uint32_t x = 0;
+  for (; x + 32 <= count; x += 32) Sse2RowSums32(p + x, out + x);
+  if (x < count && count >= 32) {
+    Sse2RowSums32(p + count - 32, out + count - 32);
+  } else if (x < count) {
+    alignas(16) uint8_t copy[40] = {};
+    memcpy(copy, p, count + 7);
+    Sse2RowSums32(copy, out);
+  }
+}
+
 // The bounds stay below 2^15 (8 x 2040), so 16-bit lanes hold them, and signed comparisons and
 // minima (with the limit held to 32767) decide as the plain ones do. |h - s| = h + s - 2 min(h, s),
 // so each row costs a minimum and two additions: the bound is the window's sum plus the block's
 // less twice the sum of the minima (every partial sum stays below 2^15). Eight offsets at a time
 // go down every line, so that the block's rows, the window and a line's rows fit the registers;
 // each line's least is gathered over the four passes.
-void Sse2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8], uint32_t count,
-                      uint32_t lines, uint16_t (*bounds)[32], uint32_t* least) {
+uint32_t Sse2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8],
+                          uint32_t count, uint32_t lines, uint16_t (*bounds)[32], uint16_t* least) {
   const uint32_t kLines = 40;  // a search window's lines, at most
   if (lines > kLines) {
-    Sse2MotionBounds(sums, pitch, rows, count, kLines, bounds, least);
-    Sse2MotionBounds(sums + kLines * pitch, pitch, rows, count, lines - kLines, bounds + kLines,
-                     least + kLines);
-    return;
+    uint32_t first = Sse2MotionBounds(sums, pitch, rows, count, kLines, bounds, least);
+    uint32_t later = kLines + Sse2MotionBounds(sums + kLines * pitch, pitch, rows, count,
+                                               lines - kLines, bounds + kLines, least + kLines);
+    return least[later] < least[first] ? later : first;
   }
   __m128i s[8];
   uint32_t blockSum = 0;
@@ -658,13 +672,16 @@ void Sse2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8]
       smallest[y] = q == 0 ? kept : _mm_min_epi16(smallest[y], kept);
     }
   }
+  uint32_t first = 0;
   for (uint32_t y = 0; y < lines; y++) {
     __m128i m = smallest[y];
     m = _mm_min_epi16(m, _mm_srli_si128(m, 8));
     m = _mm_min_epi16(m, _mm_srli_si128(m, 4));
     m = _mm_min_epi16(m, _mm_srli_si128(m, 2));
-    least[y] = (uint32_t)_mm_cvtsi128_si32(m) & 0xFFFF;
+    least[y] = (uint16_t)_mm_cvtsi128_si32(m);
+    first = least[y] < least[first] ? y : first;
   }
+  return first;
 }
 
 uint32_t Sse2BoundsBelow(const uint16_t bounds[32], uint32_t limit) {
@@ -678,26 +695,30 @@ uint32_t Sse2BoundsBelow(const uint16_t bounds[32], uint32_t limit) {
 }
 
 // The block's rows stay in registers across the offsets of the row; the open offsets turned by
-// first are walked in rising order. After a sum of 0 no bound is below the best, so the walk
-// goes on to its end without a test of its own for that.
+// first are walked in rising order. Those whose bounds are not below the best are taken out at
+// the start and whenever the best falls, in place of a test per offset; after a sum of 0 none
+// is left.
 uint32_t Sse2SadOpen(const uint8_t* row, size_t pitch, const uint8_t* block,
                      const uint16_t bounds[32], uint32_t open, uint32_t first, uint32_t best,
                      uint32_t* at) {
   const __m128i b0 = Load16(block), b1 = Load16(block + 16), b2 = Load16(block + 32),
                 b3 = Load16(block + 48);
+  open &= Sse2BoundsBelow(bounds, best);
   uint32_t turned = first == 0 ? open : open >> first | open << (32 - first);
-  for (; turned; turned &= turned - 1) {
+  while (turned != 0) {
     uint32_t i = ((uint32_t)__builtin_ctz(turned) + first) & 31;
-    if (bounds[i] >= best) continue;
+    turned &= turned - 1;
     const uint8_t* p = row + i;
     __m128i s = _mm_sad_epu8(LoadRows(p, pitch), b0);
     s = _mm_add_epi64(s, _mm_sad_epu8(LoadRows(p + 2 * pitch, pitch), b1));
     s = _mm_add_epi64(s, _mm_sad_epu8(LoadRows(p + 4 * pitch, pitch), b2));
     s = _mm_add_epi64(s, _mm_sad_epu8(LoadRows(p + 6 * pitch, pitch), b3));
     uint32_t sum = Total(s);
-    if (sum < best) {
+    if (sum < best) {  // the offsets left whose bounds are not below the new best are passed over
       best = sum;
       *at = i;
+      uint32_t below = Sse2BoundsBelow(bounds, best);
+      turned &= first == 0 ? below : below >> first | below << (32 - first);
     }
   }
   return best;
@@ -882,7 +903,7 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     Sse2DctError,
                                     Sse2DctPixels,
                                     // the motion search's bounds and the run fills
-                                    Sse2RowSums8, Sse2MotionBounds, Sse2BoundsBelow, Sse2SadOpen,
+                                    Sse2RowSums, Sse2MotionBounds, Sse2BoundsBelow, Sse2SadOpen,
                                     Sse2LeastBytes, Sse2RangeColumns, Sse2SadQuads, Sse2Sort64,
                                     Sse2ColourChanges, Sse2Downscale2x,
                                     // the half-resolution areas' fill

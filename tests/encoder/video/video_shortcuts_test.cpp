@@ -62,7 +62,7 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
     alignas(16) uint16_t sums[8][32];
     for (uint32_t r = 0; r < 8; r++) {
       const uint8_t* p = &plane[48 * r];
-      variants[0]->rowSums8(p, sums[r]);
+      variants[0]->rowSums(p, 32, sums[r]);
       for (uint32_t i = 0; i < 32; i++) {
         uint32_t sum = 0;
         for (uint32_t c = 0; c < 8; c++) sum += p[i + c];
@@ -70,8 +70,22 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
       }
       for (uint32_t v = 1; v < n; v++) {
         alignas(16) uint16_t other[32];
-        variants[v]->rowSums8(p, other);
+        variants[v]->rowSums(p, 32, other);
         ASSERT_EQ(0, memcmp(other, sums[r], sizeof other)) << variants[v]->name;
+      }
+    }
+    // Rows of every length up to a few hundred, each in a buffer of just the bytes it may read
+    // (count + 7): whole and partial groups of 32, and rows shorter than one group.
+    if (trial < 300) {
+      uint32_t count = trial < 100 ? 1 + trial : 1 + rng.Below(400);
+      std::vector<uint8_t> row(count + 7);
+      for (auto& v : row) v = (uint8_t)rng.Next();
+      std::vector<uint16_t> want(count), got((count + 31) / 32 * 32);
+      for (uint32_t i = 0; i < count; i++)
+        for (uint32_t c = 0; c < 8; c++) want[i] = (uint16_t)(want[i] + row[i + c]);
+      for (uint32_t v = 0; v < n; v++) {
+        variants[v]->rowSums(row.data(), count, got.data());
+        ASSERT_EQ(0, memcmp(got.data(), want.data(), count * sizeof want[0])) << variants[v]->name << " " << count;
       }
     }
     uint8_t block[64];
@@ -84,8 +98,9 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
     }
     uint32_t count = 1 + rng.Below(32);
     alignas(16) uint16_t want[1][32], got[1][32];
-    uint32_t least, leastWant = UINT32_MAX;
-    variants[0]->motionBounds(sums[0], 32, rows, count, 1, want, &least);
+    uint16_t least[8];  // room for a group of eight lines
+    uint32_t leastWant = UINT32_MAX;
+    variants[0]->motionBounds(sums[0], 32, rows, count, 1, want, least);
     for (uint32_t i = 0; i < count; i++) {
       uint32_t sad = 0;
       for (uint32_t r = 0; r < 8; r++)
@@ -93,13 +108,13 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
       ASSERT_LE(want[0][i], sad);
       leastWant = want[0][i] < leastWant ? want[0][i] : leastWant;
     }
-    ASSERT_EQ(least, leastWant);
+    ASSERT_EQ(least[0], leastWant);
     // Limits below, at and above the bounds, and past the 16-bit range.
     uint32_t limits[5] = {0, want[0][rng.Below(count)], want[0][rng.Below(count)] + 1u, 40000u, UINT32_MAX};
     for (uint32_t v = 1; v < n; v++) {
-      uint32_t other;
-      variants[v]->motionBounds(sums[0], 32, rows, count, 1, got, &other);
-      ASSERT_EQ(other, least) << variants[v]->name;
+      uint16_t other[8];
+      variants[v]->motionBounds(sums[0], 32, rows, count, 1, got, other);
+      ASSERT_EQ(other[0], least[0]) << variants[v]->name;
       ASSERT_EQ(0, memcmp(got, want, sizeof got)) << variants[v]->name;
     }
     for (uint32_t limit : limits) {
@@ -142,18 +157,27 @@ TEST(BlockOps, EveryVariantGivesTheSameBounds) {
       uint16_t many[(8 + 44) * pitch];
       for (auto& x : many) x = (uint16_t)rng.Below(2041);
       alignas(16) uint16_t lines[45][32], other[45][32];
-      uint32_t leastLines[45], leastOther[45];
-      variants[0]->motionBounds(many, pitch, rows, count, m, lines, leastLines);
+      uint16_t leastLines[48], leastOther[48];
+      // The block's own rows over and over from some row on: every eighth line from there has
+      // a least of 0, and the first of them is the one returned.
+      if (trial % 3 == 2)
+        for (uint32_t y = rng.Below(40); y < 8 + 44; y++)
+          for (uint32_t i = 0; i < pitch; i++) many[y * pitch + i] = rows[y % 8];
+      uint32_t first = variants[0]->motionBounds(many, pitch, rows, count, m, lines, leastLines);
+      uint32_t firstWant = 0;
+      for (uint32_t y = 0; y < m; y++) firstWant = leastLines[y] < leastLines[firstWant] ? y : firstWant;
+      ASSERT_EQ(first, firstWant);
       for (uint32_t y = 0; y < m; y++) {
-        uint32_t one;
+        uint16_t one[8];
         alignas(16) uint16_t alone[1][32], rowsApart[8][32];
         for (uint32_t r = 0; r < 8; r++) memcpy(rowsApart[r], many + (y + r) * pitch, 64);
-        variants[0]->motionBounds(rowsApart[0], 32, rows, count, 1, alone, &one);
+        variants[0]->motionBounds(rowsApart[0], 32, rows, count, 1, alone, one);
         ASSERT_EQ(0, memcmp(alone[0], lines[y], sizeof alone));
-        ASSERT_EQ(one, leastLines[y]);
+        ASSERT_EQ(one[0], leastLines[y]);
       }
       for (uint32_t v = 1; v < n; v++) {
-        variants[v]->motionBounds(many, pitch, rows, count, m, other, leastOther);
+        ASSERT_EQ(variants[v]->motionBounds(many, pitch, rows, count, m, other, leastOther), first)
+            << variants[v]->name << " " << m;
         ASSERT_EQ(0, memcmp(other, lines, m * sizeof other[0])) << variants[v]->name << " " << m;
         ASSERT_EQ(0, memcmp(leastOther, leastLines, m * sizeof leastOther[0])) << variants[v]->name;
       }
