@@ -294,6 +294,12 @@ EncoderDsp MakeDspAvx2() {
   d.rowSums8 = Avx2RowSums8;
   d.forwardDctPixels = Avx2ForwardDctPixels;
   d.forwardDctResidue = Avx2ForwardDctResidue;
+  // The per-frame passes (frame_ops_avx2.cpp).
+  d.lumaRow = Avx2LumaRow;
+  d.alphaRow = Avx2AlphaRow;
+  d.chromaRow = Avx2ChromaRow;
+  d.countChanged = Avx2CountChanged;
+  d.colourChanges = Avx2ColourChanges;
   return d;
 }
 const EncoderDsp kDspAvx2 = MakeDspAvx2();

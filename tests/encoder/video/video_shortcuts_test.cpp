@@ -890,8 +890,9 @@ TEST(BlockOps, SumAgainstOneValue) {
 // The conversion's rows, every variant against the plain ones: luminance for every colour
 // (blue, green and red all 256 values), chroma for every colour as a group of four equal pixels
 // and for groups of noise, of 0 and 255 side by side and of values around a channel's middle;
-// rows of every width up to 40 (a last odd column counts twice), each in buffers of exactly its
-// size, so that a read or write past the row is caught.
+// rows of every width up to 100 (a last odd column counts twice; shorter than a step of the
+// widest kernels, a few whole steps, and steps with some pixels over), each in buffers of
+// exactly its size, so that a read or write past the row is caught.
 TEST(BlockOps, EveryVariantConvertsRowsAlike) {
   const EncoderDsp* variants[8];
   uint32_t n = EncoderDspVariants(variants);
@@ -918,8 +919,8 @@ TEST(BlockOps, EveryVariantConvertsRowsAlike) {
     }
   }
   FixtureRng rng{45};
-  for (int trial = 0; trial < 4000; trial++) {
-    uint32_t w = 1 + (uint32_t)trial % 40, groups = (w + 1) / 2;
+  for (int trial = 0; trial < 6000; trial++) {
+    uint32_t w = 1 + (uint32_t)trial % 100, groups = (w + 1) / 2;
     std::vector<uint8_t> top(4 * (size_t)w), bottom(4 * (size_t)w);
     uint32_t middle = rng.Below(256);
     for (uint32_t i = 0; i < 4 * w; i++) {
@@ -945,15 +946,15 @@ TEST(BlockOps, EveryVariantConvertsRowsAlike) {
 
 // The complexity count of changed bytes, every variant against the plain one: noise, changes
 // around the threshold (within it, at it and one past it), 0 against 255 (the largest change),
-// one changed byte among bytes that stay, every length up to 70 and thresholds from 0 to past
-// any byte difference.
+// one changed byte among bytes that stay, every length up to 140 (up to two steps of 64 and a
+// tail) and thresholds from 0 to past any byte difference.
 TEST(BlockOps, EveryVariantCountsChangesAlike) {
   const EncoderDsp* variants[8];
   uint32_t n = EncoderDspVariants(variants);
   FixtureRng rng{46};
   const uint32_t thresholds[] = {0, 1, 2, 3, 127, 254, 255, 256, 100000};
-  for (int trial = 0; trial < 6000; trial++) {
-    size_t bytes = trial % 50 == 0 ? 1000 + rng.Below(100) : (size_t)(trial % 71);
+  for (int trial = 0; trial < 8000; trial++) {
+    size_t bytes = trial % 50 == 0 ? 1000 + rng.Below(100) : (size_t)(trial % 141);
     uint32_t threshold = thresholds[rng.Below(sizeof thresholds / sizeof thresholds[0])];
     std::vector<uint8_t> p(bytes), previous(bytes);
     for (size_t i = 0; i < bytes; i++) {
@@ -965,7 +966,14 @@ TEST(BlockOps, EveryVariantCountsChangesAlike) {
       }
       if (rng.Below(4) == 0) previous[i] = p[i];
     }
-    // Or one byte alone changed, anywhere in a stretch that stays.
+    // Or every byte changed past the threshold (whole steps where all count), or one byte
+    // alone changed, anywhere in a stretch that stays.
+    if (trial % 4 == 2 && threshold < 128) {
+      for (size_t i = 0; i < bytes; i++) {
+        uint32_t by = threshold + 1 + rng.Below(128 - threshold);
+        previous[i] = (uint8_t)(p[i] >= 128 ? p[i] - by : p[i] + by);
+      }
+    }
     if (trial % 4 == 3 && bytes > 0) {
       previous = p;
       size_t at = rng.Below((uint32_t)bytes);
