@@ -850,6 +850,49 @@ TEST(BlockOps, EveryVariantGivesTheSameColourChanges) {
   }
 }
 
+// The colour cost's count over a stretch of a plane, every variant against a count made here:
+// the cases of the count of 64 bytes above, in stretches from the plane's start (whose first
+// byte has none before it) or from further on, of every length up to 200 and a few longer ones,
+// each plane (and reference) in a buffer that ends where the stretch does, so that a read past it
+// is caught.
+TEST(BlockOps, EveryVariantCountsColoursAlike) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
+  FixtureRng rng{48};
+  for (int trial = 0; trial < 6000; trial++) {
+    size_t from = trial % 3 == 0 ? 0 : trial % 3 == 1 ? 1 : rng.Below(100);
+    size_t to = from + (trial % 40 == 0 ? 1000 + rng.Below(300) : (size_t)(trial % 201));
+    std::vector<uint8_t> plane(to), reference(to);
+    uint32_t base = rng.Below(256), kind = (uint32_t)trial / 3 % 4;
+    for (size_t i = 0; i < to; i++) {
+      plane[i] = (uint8_t)(kind == 0   ? rng.Next()
+                           : kind == 1 ? base + rng.Below(3)
+                           : kind == 2 ? 255 * rng.Below(2)
+                                       : (rng.Below(16) ? base : rng.Next()));
+      reference[i] = (uint8_t)(plane[i] + rng.Range(-2, 2));
+    }
+    for (int withReference = 0; withReference < 2; withReference++) {
+      const uint8_t* r = withReference ? reference.data() : nullptr;
+      uint32_t want[256] = {}, wantCounted = 0;
+      for (size_t i = from; i < to; i++) {
+        int32_t d = r ? (int32_t)plane[i] - r[i] : 2;
+        if ((i == 0 || plane[i] != plane[i - 1]) && (d > 1 || d < -1)) {
+          want[plane[i]]++;
+          wantCounted++;
+        }
+      }
+      for (uint32_t v = 0; v < n; v++) {
+        uint32_t got[256];
+        for (uint32_t k = 0; k < 256; k++) got[k] = k;  // added to, not overwritten
+        uint32_t counted = variants[v]->countColours(plane.data(), r, from, to, got);
+        ASSERT_EQ(counted, wantCounted) << variants[v]->name << " " << trial;
+        for (uint32_t k = 0; k < 256; k++)
+          ASSERT_EQ(got[k], want[k] + k) << variants[v]->name << " " << trial << " value " << k;
+      }
+    }
+  }
+}
+
 // The halving of an area, every variant against the plain one: noise, values at 0 and 255 (the
 // mean of 255 and 254 rounds down), and squares of equal values.
 TEST(BlockOps, EveryVariantHalvesAlike) {
