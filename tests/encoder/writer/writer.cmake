@@ -26,7 +26,7 @@ qel_add_gtest(encoder_writer_tests
     ${CMAKE_CURRENT_LIST_DIR}/rate_control_test.cpp
   LIBS test_writer_fixture util_alloc_zivomake
   GROUPS "WriterHeader*:WriterQueue*" "WriterRefusal*:WriterLife*" "WriterSound*" "RateControl*"
-         "WriterFlush*:WriterFailure*" "WriterEncodes*")
+         "WriterFlush*:WriterFailure*" "WriterMemory*" "WriterEncodes*")
 
 qel_add_gtest(encoder_writer_thread_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/writer_thread_test.cpp
