@@ -181,13 +181,35 @@ namespace {
 
 // Bytes 0xFF where p's byte equals the one before it, or (with a reference) is within 1 of the
 // reference's (the two saturated differences are at most 1).
+template <bool kReference>
 inline __m256i Same(const uint8_t* p, const uint8_t* reference) {
   __m256i a = Load(p), same = _mm256_cmpeq_epi8(a, Load(p - 1));
-  if (!reference) return same;
+  if (!kReference) return same;
   __m256i r = Load(reference);
   __m256i d = _mm256_or_si256(_mm256_subs_epu8(a, r), _mm256_subs_epu8(r, a));
   return _mm256_or_si256(
       same, _mm256_cmpeq_epi8(_mm256_subs_epu8(d, _mm256_set1_epi8(1)), _mm256_setzero_si256()));
+}
+
+// The whole steps of 64 bytes from i on (each byte with one before it): most often none of them
+// counts, which one test tells. One loop with the reference and one without, so that neither
+// asks about it at every step.
+template <bool kReference>
+uint32_t CountColourSteps(const uint8_t* plane, const uint8_t* reference, size_t* at, size_t to,
+                          uint32_t histogram[256]) {
+  uint32_t counted = 0;
+  size_t i = *at;
+  for (; i + 64 <= to; i += 64) {
+    const uint8_t* r = kReference ? reference + i : nullptr;
+    __m256i s0 = Same<kReference>(plane + i, r);
+    __m256i s1 = Same<kReference>(plane + i + 32, kReference ? r + 32 : nullptr);
+    if (_mm256_testc_si256(_mm256_and_si256(s0, s1), _mm256_set1_epi8(-1))) continue;
+    uint64_t same = (uint64_t)(uint32_t)_mm256_movemask_epi8(s0) |
+                    (uint64_t)(uint32_t)_mm256_movemask_epi8(s1) << 32;
+    for (uint64_t c = ~same; c; c &= c - 1, counted++) histogram[plane[i + __builtin_ctzll(c)]]++;
+  }
+  *at = i;
+  return counted;
 }
 
 }  // namespace
@@ -198,14 +220,7 @@ uint32_t Avx2CountColours(const uint8_t* plane, const uint8_t* reference, size_t
   // Every byte but the plane's first has one before it to load.
   uint32_t counted = from == 0 ? PlainCountColours(plane, reference, 0, 1, histogram) : 0;
   size_t i = from == 0 ? 1 : from;
-  // 64 bytes a step: most often none of them counts, which one test tells.
-  for (; i + 64 <= to; i += 64) {
-    const uint8_t* r = reference ? reference + i : nullptr;
-    __m256i s0 = Same(plane + i, r), s1 = Same(plane + i + 32, r ? r + 32 : nullptr);
-    if (_mm256_testc_si256(_mm256_and_si256(s0, s1), _mm256_set1_epi8(-1))) continue;
-    uint64_t same = (uint64_t)(uint32_t)_mm256_movemask_epi8(s0) |
-                    (uint64_t)(uint32_t)_mm256_movemask_epi8(s1) << 32;
-    for (uint64_t c = ~same; c; c &= c - 1, counted++) histogram[plane[i + __builtin_ctzll(c)]]++;
-  }
+  counted += reference ? CountColourSteps<true>(plane, reference, &i, to, histogram)
+                       : CountColourSteps<false>(plane, reference, &i, to, histogram);
   return counted + PlainCountColours(plane, reference, i, to, histogram);
 }
