@@ -104,6 +104,7 @@ Run Encode(const std::vector<EncoderFrame>& frames, uint32_t budget, uint32_t th
       run.samples[p ? 1 : 0] += (uint64_t)h * visible;
     }
   }
+  VideoEncoderStateRelease(&s);
   return run;
 }
 

@@ -167,7 +167,9 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                // the run fill series
                                PlainRunFillStep,
                                // the pattern candidates' colours
-                               WalkPatternColours};
+                               WalkPatternColours,
+                               // the per-frame passes' colour count
+                               PlainCountColours};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.
@@ -297,6 +299,13 @@ EncoderDsp MakeDspAvx2() {
   d.rowSums = Avx2RowSums;
   d.forwardDctPixels = Avx2ForwardDctPixels;
   d.forwardDctResidue = Avx2ForwardDctResidue;
+  // The per-frame passes (frame_ops_avx2.cpp).
+  d.lumaRow = Avx2LumaRow;
+  d.alphaRow = Avx2AlphaRow;
+  d.chromaRow = Avx2ChromaRow;
+  d.countChanged = Avx2CountChanged;
+  d.colourChanges = Avx2ColourChanges;
+  d.countColours = Avx2CountColours;
   return d;
 }
 const EncoderDsp kDspAvx2 = MakeDspAvx2();

@@ -150,6 +150,12 @@ struct EncoderDsp {
 
   // The pattern candidates' colours (block_candidates.h: PatternColours), from 64 sorted values.
   bool (*patternColours)(const uint8_t sorted[64], uint32_t* lo, uint32_t* hi);
+
+  // The per-frame passes (frame_ops.h): the colour cost's count over plane[from, to), as
+  // colourChanges counts 64 bytes (the byte before from is plane[from - 1], none for from = 0),
+  // added to histogram; returns how many.
+  uint32_t (*countColours)(const uint8_t* plane, const uint8_t* reference, size_t from, size_t to,
+                           uint32_t histogram[256]);
 };
 
 // The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.

@@ -913,4 +913,6 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     // the run fill series
                                     Sse2RunFillStep,
                                     // the pattern candidates' colours
-                                    Sse2PatternColours};
+                                    Sse2PatternColours,
+                                    // the per-frame passes' colour count
+                                    Sse2CountColours};

@@ -1,7 +1,8 @@
 // The per-frame passes over whole rows and planes, outside the block analysis: the BGRA
-// conversion's rows and the complexity estimate's count of changed bytes. Each comes as a plain
-// version and an SSE2 twin behind the encoder's kernel table (block_ops.h); both give the same
-// bytes and counts for every input.
+// conversion's rows, the complexity estimate's count of changed bytes and the colour cost's
+// count. Each comes as a plain
+// version, an SSE2 twin and an AVX2 one behind the encoder's kernel table (block_ops.h); all
+// give the same bytes and counts for every input.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -23,6 +24,10 @@ void PlainChromaRow(const uint8_t* top, const uint8_t* bottom, uint32_t w, uint8
                     uint8_t* cb);
 uint32_t PlainCountChanged(const uint8_t* p, const uint8_t* previous, size_t n,
                            uint32_t threshold, uint32_t histogram[256]);
+// The colour cost's count (the table's countColours), byte by byte; the SIMD twins take from it
+// the plane's first byte (which has none before it) and the bytes short of a step at the end.
+uint32_t PlainCountColours(const uint8_t* plane, const uint8_t* reference, size_t from, size_t to,
+                           uint32_t histogram[256]);
 
 void Sse2LumaRow(const uint8_t* bgra, uint32_t w, uint8_t* y);
 void Sse2AlphaRow(const uint8_t* bgra, uint32_t w, uint8_t* alpha);
@@ -30,6 +35,20 @@ void Sse2ChromaRow(const uint8_t* top, const uint8_t* bottom, uint32_t w, uint8_
                    uint8_t* cb);
 uint32_t Sse2CountChanged(const uint8_t* p, const uint8_t* previous, size_t n,
                           uint32_t threshold, uint32_t histogram[256]);
+uint32_t Sse2CountColours(const uint8_t* plane, const uint8_t* reference, size_t from, size_t to,
+                          uint32_t histogram[256]);
+
+// The AVX2 twins (frame_ops_avx2.cpp), which only the AVX2 table may call; with them the colour
+// cost's count of 64 bytes (the table's colourChanges), a pass over whole planes too.
+void Avx2LumaRow(const uint8_t* bgra, uint32_t w, uint8_t* y);
+void Avx2AlphaRow(const uint8_t* bgra, uint32_t w, uint8_t* alpha);
+void Avx2ChromaRow(const uint8_t* top, const uint8_t* bottom, uint32_t w, uint8_t* cr,
+                   uint8_t* cb);
+uint32_t Avx2CountChanged(const uint8_t* p, const uint8_t* previous, size_t n,
+                          uint32_t threshold, uint32_t histogram[256]);
+uint64_t Avx2ColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference);
+uint32_t Avx2CountColours(const uint8_t* plane, const uint8_t* reference, size_t from, size_t to,
+                          uint32_t histogram[256]);
 
 // Chroma of groups [from, to) of a row pair of w pixels, one group at a time (a last odd
 // column counts twice); the SSE2 twin finishes its rows with it.

@@ -147,3 +147,33 @@ uint32_t Sse2CountChanged(const uint8_t* p, const uint8_t* previous, size_t n,
   for (; i + 16 <= n; i += 16) total += CountOver(Over(p + i, previous + i, limit), p + i, histogram);
   return total + CountChangedBytes(p, previous, i, n, threshold, histogram);
 }
+
+namespace {
+
+// Bytes 0xFF where p's byte equals the one before it, or (with a reference) is within 1 of the
+// reference's (the two saturated differences are at most 1).
+inline __m128i Same(const uint8_t* p, const uint8_t* reference) {
+  __m128i a = Load16(p), same = _mm_cmpeq_epi8(a, Load16(p - 1));
+  if (!reference) return same;
+  __m128i r = Load16(reference);
+  __m128i d = _mm_or_si128(_mm_subs_epu8(a, r), _mm_subs_epu8(r, a));
+  return _mm_or_si128(same, _mm_cmpeq_epi8(_mm_subs_epu8(d, _mm_set1_epi8(1)), _mm_setzero_si128()));
+}
+
+}  // namespace
+
+uint32_t Sse2CountColours(const uint8_t* plane, const uint8_t* reference, size_t from, size_t to,
+                          uint32_t histogram[256]) {
+  if (to - from <= 32) return PlainCountColours(plane, reference, from, to, histogram);
+  // Every byte but the plane's first has one before it to load.
+  uint32_t counted = from == 0 ? PlainCountColours(plane, reference, 0, 1, histogram) : 0;
+  size_t i = from == 0 ? 1 : from;
+  // 32 bytes a step: most often none of them counts, which one test tells.
+  for (; i + 32 <= to; i += 32) {
+    const uint8_t* r = reference ? reference + i : nullptr;
+    __m128i s0 = Same(plane + i, r), s1 = Same(plane + i + 16, r ? r + 16 : nullptr);
+    uint32_t same = (uint32_t)_mm_movemask_epi8(s0) | (uint32_t)_mm_movemask_epi8(s1) << 16;
+    for (uint32_t c = ~same; c; c &= c - 1, counted++) histogram[plane[i + __builtin_ctz(c)]]++;
+  }
+  return counted + PlainCountColours(plane, reference, i, to, histogram);
+}

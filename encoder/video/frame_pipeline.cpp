@@ -209,6 +209,14 @@ void VideoEncoderStateInit(VideoEncoderState* s, const VideoGeometry& g, uint32_
   s->progress = nullptr;
   s->progressContext = nullptr;
   s->mask = CandidateMask{kAllBlockTypes, kAllAreaTypes};
+  s->work = nullptr;
+  s->workBytes = 0;
+}
+
+void VideoEncoderStateRelease(VideoEncoderState* s) {
+  qelfree(s->work);
+  s->work = nullptr;
+  s->workBytes = 0;
 }
 
 uint32_t PlaneError(const uint8_t* reconstruction, const uint8_t* source, uint32_t width,
@@ -229,8 +237,9 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
   uint64_t y8 = (uint64_t)pw * ph / 64, c8 = (uint64_t)cw * ch / 64;
   uint64_t y16 = (uint64_t)(pw / 16) * (ph / 16), c16 = (uint64_t)(cw / 16) * (ch / 16);
 
-  // 1. One allocation: block records for every plane, then the work area with the area records
-  // at its start, then the slope queue's nodes, the colour stretches and the allocation steps.
+  // 1. One block (the state's, kept from frame to frame): block records for every plane, then
+  // the work area with the area records at its start, then the slope queue's nodes, the colour
+  // stretches and the allocation steps.
   uint64_t records = 2 * y8 + 2 * c8;
   uint64_t recordBytes = records * sizeof(BlockRecord);
   uint64_t workBytes = (y16 + c16) * 2 * sizeof(BlockRecord);
@@ -259,8 +268,13 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
                              EncoderPlaneHeight(g, p) * sizeof(uint16_t));
   uint64_t total = recordBytes + workBytes + nodeBytes + bandBytes + Align32(stepBytes) + rowSumBytes;
   if (total > kMaxAllocation) return 0;
-  uint8_t* memory = (uint8_t*)qelmalloc((uint32_t)total);
-  if (!memory) return 0;
+  if (total > s->workBytes) {
+    VideoEncoderStateRelease(s);
+    s->work = (uint8_t*)qelmalloc((uint32_t)total);
+    if (!s->work) return 0;
+    s->workBytes = total;
+  }
+  uint8_t* memory = s->work;
   BlockRecord* blocks = (BlockRecord*)(void*)memory;
   uint8_t* work = memory + recordBytes;
   SlopeNode* nodes = (SlopeNode*)(void*)(work + workBytes);
@@ -382,7 +396,6 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
     RunStage(FinishWorker, &finish, plan.count);
     for (uint32_t i = 0; i < plan.count; i++) ok = ok && bytes[plan.planes[i]] != 0;
   }
-  qelfree(memory);
   if (!ok) return 0;
 
   // 8. The new reconstruction becomes the reference; the frame's make-up over all planes.

@@ -41,6 +41,12 @@ struct VideoEncoderState {
   PlaneProgress progress;  // may be null
   void* progressContext;
   CandidateMask mask;      // every option, unless a test narrows it
+  // The frames' working memory (records, work area, allocation scratch, row sums), made at the
+  // first frame and kept, made again only for a frame that needs more: a block of megabytes
+  // freed after each frame costs its pages again at the next wherever the heap gives such
+  // blocks back to the system.
+  uint8_t* work;
+  uint64_t workBytes;
 };
 
 // Plane sizes, rows width bytes apart.
@@ -56,6 +62,9 @@ uint64_t VideoEncoderBufferBytes(const VideoGeometry& g);
 // output buffers are left as they are: only written); sets the models' defaults.
 void VideoEncoderStateInit(VideoEncoderState* s, const VideoGeometry& g, uint32_t movieFlags,
                            uint8_t* buffers);
+// Frees the working memory the frames kept (the state's owner calls it when done; the state can
+// still compress frames after it).
+void VideoEncoderStateRelease(VideoEncoderState* s);
 
 // A frame's planes, each at its plane size.
 struct FramePlanes {

@@ -124,33 +124,7 @@ uint32_t EntropyBytes(const uint32_t histogram[256], uint32_t total) {
 
 uint32_t CountCostedColours(const uint8_t* plane, const uint8_t* reference, size_t from, size_t to,
                             uint32_t histogram[256]) {
-  uint32_t counted = 0;
-  uint32_t before = from == 0 ? 256 : plane[from - 1];  // the first byte always differs
-  size_t i = from;
-  // Which bytes count is found 64 at a time; only those are looked at one by one.
-  const EncoderDsp& dsp = Dsp();
-  for (; i + 64 <= to; i += 64) {
-    for (uint64_t c = dsp.colourChanges(plane + i, before, reference ? reference + i : nullptr); c;
-         c &= c - 1) {
-      histogram[plane[i + (uint32_t)__builtin_ctzll(c)]]++;
-      counted++;
-    }
-    before = plane[i + 63];
-  }
-  for (; i < to; i++) {
-    uint32_t v = plane[i];
-    bool counts = v != before;
-    if (counts && reference) {
-      int32_t d = (int32_t)v - reference[i];
-      counts = d > 1 || d < -1;
-    }
-    if (counts) {
-      histogram[v]++;
-      counted++;
-    }
-    before = v;
-  }
-  return counted;
+  return Dsp().countColours(plane, reference, from, to, histogram);
 }
 
 void SetColourCost(PlaneModel* m, const uint32_t histogram[256], uint32_t counted) {

@@ -32,10 +32,12 @@ add_library(encoder_video STATIC
   ${CMAKE_CURRENT_LIST_DIR}/plane_encoder.cpp
   ${CMAKE_CURRENT_LIST_DIR}/frame_pipeline.cpp)
 target_include_directories(encoder_video PUBLIC ${PROJECT_SOURCE_DIR})
-# The AVX2 kernels: AVX2 code in their own file alone, chosen at start-up only on processors
+# The AVX2 kernels: AVX2 code in their own files alone, chosen at start-up only on processors
 # that have it.
-target_sources(encoder_video PRIVATE ${CMAKE_CURRENT_LIST_DIR}/block_ops_avx2.cpp)
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/block_ops_avx2.cpp PROPERTIES COMPILE_OPTIONS -mavx2)
+target_sources(encoder_video PRIVATE ${CMAKE_CURRENT_LIST_DIR}/block_ops_avx2.cpp
+                                     ${CMAKE_CURRENT_LIST_DIR}/frame_ops_avx2.cpp)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/block_ops_avx2.cpp
+                            ${CMAKE_CURRENT_LIST_DIR}/frame_ops_avx2.cpp PROPERTIES COMPILE_OPTIONS -mavx2)
 target_compile_definitions(encoder_video PRIVATE ENCODER_VIDEO_AVX2)
 # The residue read-back is the decoder's residue reader; the tables and the inverse DCT are the
 # shared ones. qelmalloc comes from the allocator the final program links.

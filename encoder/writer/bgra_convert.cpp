@@ -32,15 +32,17 @@ void ConvertBand(const void* params, uint32_t k) {
   uint32_t j0 = ch * k / c.bands, j1 = ch * (k + 1) / c.bands;
   uint32_t r1 = 2 * j1 < h ? 2 * j1 : h;
   const EncoderDsp& dsp = Dsp();
+  // Most pictures fill their coded width and chroma width: no padding to the right.
+  const bool padY = g.codedWidth > w, padC = g.chromaWidth > cw;
   for (uint32_t r = 2 * j0; r < r1; r++) {
     const uint8_t* p = Row(c.pixels, c.pitch, r);
     uint8_t* yr = c.y + (size_t)r * g.codedWidth;
     dsp.lumaRow(p, w, yr);
-    memset(yr + w, yr[w - 1], g.codedWidth - w);
+    if (padY) memset(yr + w, yr[w - 1], g.codedWidth - w);
     if (c.alpha) {
       uint8_t* ar = c.alpha + (size_t)r * g.codedWidth;
       dsp.alphaRow(p, w, ar);
-      memset(ar + w, ar[w - 1], g.codedWidth - w);
+      if (padY) memset(ar + w, ar[w - 1], g.codedWidth - w);
     }
   }
   if (!c.cr || !c.cb) return;
@@ -50,6 +52,7 @@ void ConvertBand(const void* params, uint32_t k) {
     uint8_t* crRow = c.cr + (size_t)j * g.chromaWidth;
     uint8_t* cbRow = c.cb + (size_t)j * g.chromaWidth;
     dsp.chromaRow(top, bottom, w, crRow, cbRow);
+    if (!padC) continue;
     memset(crRow + cw, crRow[cw - 1], g.chromaWidth - cw);
     memset(cbRow + cw, cbRow[cw - 1], g.chromaWidth - cw);
   }

@@ -32,7 +32,18 @@ uint32_t CountComplexity(const uint8_t* plane, const uint8_t* previous, size_t f
                          uint32_t threshold, uint32_t histogram[256]) {
   if (previous)
     return Dsp().countChanged(plane + from, previous + from, to - from, threshold, histogram);
-  for (size_t i = from; i < to; i++) histogram[plane[i]]++;
+  // Four bytes a step into four histograms of their own: a flat picture's bytes, one after
+  // another into one count, would each wait for the one before.
+  uint32_t counts[4][256] = {};
+  size_t i = from;
+  for (; i + 4 <= to; i += 4) {
+    counts[0][plane[i]]++;
+    counts[1][plane[i + 1]]++;
+    counts[2][plane[i + 2]]++;
+    counts[3][plane[i + 3]]++;
+  }
+  for (; i < to; i++) counts[0][plane[i]]++;
+  for (uint32_t v = 0; v < 256; v++) histogram[v] += counts[0][v] + counts[1][v] + counts[2][v] + counts[3][v];
   return (uint32_t)(to - from);
 }
 

@@ -29,6 +29,7 @@ void ZivoMakeUsePlaneCompressor(ZivoMakeHandle* h, MakePlaneCompressor compress)
 void DestroyMakeRecord(ZivoMakeRecord* r) {
   for (uint32_t t = 0; t < r->trackCount; t++) FreeTrackState(&r->tracks[t]);
   r->trackCount = 0;
+  VideoEncoderStateRelease(&r->video);
   r->~ZivoMakeRecord();
   memset((void*)r, 0, sizeof *r);
   qelfree(r);

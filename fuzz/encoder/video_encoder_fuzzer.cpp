@@ -100,5 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           abort();
     }
   }
+  VideoEncoderStateRelease(&s);
   return 0;
 }

@@ -51,6 +51,7 @@ struct ClipEncoder {
 
   ClipEncoder(uint32_t width, uint32_t height, uint32_t movieFlags);
   ClipEncoder(const ClipEncoder&) = delete;
+  ~ClipEncoder() { VideoEncoderStateRelease(&state); }
   // Updates the models, compresses, decodes the planes written and compares. Fails the frame
   // (result false) as CompressFramePlanes does.
   bool Encode(const EncoderFrame& frame, uint32_t budget, bool keyframe, EncodedFrame* out);

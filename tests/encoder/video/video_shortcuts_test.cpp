@@ -874,6 +874,49 @@ TEST(BlockOps, EveryVariantGivesTheSameColourChanges) {
   }
 }
 
+// The colour cost's count over a stretch of a plane, every variant against a count made here:
+// the cases of the count of 64 bytes above, in stretches from the plane's start (whose first
+// byte has none before it) or from further on, of every length up to 200 and a few longer ones,
+// each plane (and reference) in a buffer that ends where the stretch does, so that a read past it
+// is caught.
+TEST(BlockOps, EveryVariantCountsColoursAlike) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
+  FixtureRng rng{48};
+  for (int trial = 0; trial < 6000; trial++) {
+    size_t from = trial % 3 == 0 ? 0 : trial % 3 == 1 ? 1 : rng.Below(100);
+    size_t to = from + (trial % 40 == 0 ? 1000 + rng.Below(300) : (size_t)(trial % 201));
+    std::vector<uint8_t> plane(to), reference(to);
+    uint32_t base = rng.Below(256), kind = (uint32_t)trial / 3 % 4;
+    for (size_t i = 0; i < to; i++) {
+      plane[i] = (uint8_t)(kind == 0   ? rng.Next()
+                           : kind == 1 ? base + rng.Below(3)
+                           : kind == 2 ? 255 * rng.Below(2)
+                                       : (rng.Below(16) ? base : rng.Next()));
+      reference[i] = (uint8_t)(plane[i] + rng.Range(-2, 2));
+    }
+    for (int withReference = 0; withReference < 2; withReference++) {
+      const uint8_t* r = withReference ? reference.data() : nullptr;
+      uint32_t want[256] = {}, wantCounted = 0;
+      for (size_t i = from; i < to; i++) {
+        int32_t d = r ? (int32_t)plane[i] - r[i] : 2;
+        if ((i == 0 || plane[i] != plane[i - 1]) && (d > 1 || d < -1)) {
+          want[plane[i]]++;
+          wantCounted++;
+        }
+      }
+      for (uint32_t v = 0; v < n; v++) {
+        uint32_t got[256];
+        for (uint32_t k = 0; k < 256; k++) got[k] = k;  // added to, not overwritten
+        uint32_t counted = variants[v]->countColours(plane.data(), r, from, to, got);
+        ASSERT_EQ(counted, wantCounted) << variants[v]->name << " " << trial;
+        for (uint32_t k = 0; k < 256; k++)
+          ASSERT_EQ(got[k], want[k] + k) << variants[v]->name << " " << trial << " value " << k;
+      }
+    }
+  }
+}
+
 // The halving of an area, every variant against the plain one: noise, values at 0 and 255 (the
 // mean of 255 and 254 rounds down), and squares of equal values.
 TEST(BlockOps, EveryVariantHalvesAlike) {
@@ -914,8 +957,9 @@ TEST(BlockOps, SumAgainstOneValue) {
 // The conversion's rows, every variant against the plain ones: luminance for every colour
 // (blue, green and red all 256 values), chroma for every colour as a group of four equal pixels
 // and for groups of noise, of 0 and 255 side by side and of values around a channel's middle;
-// rows of every width up to 40 (a last odd column counts twice), each in buffers of exactly its
-// size, so that a read or write past the row is caught.
+// rows of every width up to 100 (a last odd column counts twice; shorter than a step of the
+// widest kernels, a few whole steps, and steps with some pixels over), each in buffers of
+// exactly its size, so that a read or write past the row is caught.
 TEST(BlockOps, EveryVariantConvertsRowsAlike) {
   const EncoderDsp* variants[8];
   uint32_t n = EncoderDspVariants(variants);
@@ -942,8 +986,8 @@ TEST(BlockOps, EveryVariantConvertsRowsAlike) {
     }
   }
   FixtureRng rng{45};
-  for (int trial = 0; trial < 4000; trial++) {
-    uint32_t w = 1 + (uint32_t)trial % 40, groups = (w + 1) / 2;
+  for (int trial = 0; trial < 6000; trial++) {
+    uint32_t w = 1 + (uint32_t)trial % 100, groups = (w + 1) / 2;
     std::vector<uint8_t> top(4 * (size_t)w), bottom(4 * (size_t)w);
     uint32_t middle = rng.Below(256);
     for (uint32_t i = 0; i < 4 * w; i++) {
@@ -969,15 +1013,15 @@ TEST(BlockOps, EveryVariantConvertsRowsAlike) {
 
 // The complexity count of changed bytes, every variant against the plain one: noise, changes
 // around the threshold (within it, at it and one past it), 0 against 255 (the largest change),
-// one changed byte among bytes that stay, every length up to 70 and thresholds from 0 to past
-// any byte difference.
+// one changed byte among bytes that stay, every length up to 140 (up to two steps of 64 and a
+// tail) and thresholds from 0 to past any byte difference.
 TEST(BlockOps, EveryVariantCountsChangesAlike) {
   const EncoderDsp* variants[8];
   uint32_t n = EncoderDspVariants(variants);
   FixtureRng rng{46};
   const uint32_t thresholds[] = {0, 1, 2, 3, 127, 254, 255, 256, 100000};
-  for (int trial = 0; trial < 6000; trial++) {
-    size_t bytes = trial % 50 == 0 ? 1000 + rng.Below(100) : (size_t)(trial % 71);
+  for (int trial = 0; trial < 8000; trial++) {
+    size_t bytes = trial % 50 == 0 ? 1000 + rng.Below(100) : (size_t)(trial % 141);
     uint32_t threshold = thresholds[rng.Below(sizeof thresholds / sizeof thresholds[0])];
     std::vector<uint8_t> p(bytes), previous(bytes);
     for (size_t i = 0; i < bytes; i++) {
@@ -989,7 +1033,14 @@ TEST(BlockOps, EveryVariantCountsChangesAlike) {
       }
       if (rng.Below(4) == 0) previous[i] = p[i];
     }
-    // Or one byte alone changed, anywhere in a stretch that stays.
+    // Or every byte changed past the threshold (whole steps where all count), or one byte
+    // alone changed, anywhere in a stretch that stays.
+    if (trial % 4 == 2 && threshold < 128) {
+      for (size_t i = 0; i < bytes; i++) {
+        uint32_t by = threshold + 1 + rng.Below(128 - threshold);
+        previous[i] = (uint8_t)(p[i] >= 128 ? p[i] - by : p[i] + by);
+      }
+    }
     if (trial % 4 == 3 && bytes > 0) {
       previous = p;
       size_t at = rng.Below((uint32_t)bytes);

@@ -1,6 +1,6 @@
-# The movie writer and the encoder's exports: unit tests of the exports, the sound packets, the
-# flushes and failures; whole movies checked by zivodump and an independent container checker
-# (writer_check.py); the zivoencode tool against numpy, a full disk and, in the Win32 build, the
+# The movie writer and the encoder's exports: unit tests of the exports, the frames' conversion,
+# the sound packets, the flushes and failures; whole movies checked by zivodump and an
+# independent container checker (writer_check.py); the zivoencode tool against numpy, a full disk and, in the Win32 build, the
 # native tool's bytes (zivoencode_check.py). Sound material is made by sox and espeak-ng.
 set(_writer_material ${CMAKE_CURRENT_BINARY_DIR}/writer_material)
 add_custom_command(
@@ -24,9 +24,10 @@ qel_add_gtest(encoder_writer_tests
     ${CMAKE_CURRENT_LIST_DIR}/writer_flush_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/writer_encodes_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/rate_control_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bgra_convert_test.cpp
   LIBS test_writer_fixture util_alloc_zivomake
   GROUPS "WriterHeader*:WriterQueue*" "WriterRefusal*:WriterLife*" "WriterSound*" "RateControl*"
-         "WriterFlush*:WriterFailure*" "WriterEncodes*")
+         "WriterFlush*:WriterFailure*" "WriterMemory*" "WriterEncodes*" "BgraConvert*")
 
 qel_add_gtest(encoder_writer_thread_tests
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/writer_thread_test.cpp

@@ -122,6 +122,40 @@ TEST(WriterFailure, FrameThatCannotBeCompressed) {
   RemoveFile(name);
 }
 
+// The frames' working memory is made once a movie is under way and kept: after the first two
+// frames (a keyframe, then one with motion search, which needs more) no frame asks for a large
+// block (a block of megabytes freed after every frame costs its pages again at the next wherever
+// the heap gives such blocks back to the system).
+std::atomic<uint32_t> g_largeAllocs{0};
+void* QELAPI CountLarge(uint32_t bytes) {
+  if (bytes >= 65536) g_largeAllocs++;
+  return nullptr;  // the encoder's own heap serves it
+}
+
+TEST(WriterMemory, FramesKeepTheirWorkingMemory) {
+  Logged l;
+  std::string dir = WorkFolder("kept");
+  std::string name = dir + "/k.ziv";
+  BgraClip clip = CartoonClip(320, 240, 8, 3);
+  const uint32_t cpus = ZivoMakeSetMaxCPUs(1);
+  QelSetMemory(CountLarge, nullptr);
+  ZivoMakeHandle* h = ZivoMake(name.c_str(), 4 * 320, 320, 240, 8, 0, 0, 25, 1, 0, nullptr, 1,
+                               LogCallback);
+  ASSERT_TRUE(h);
+  uint32_t k = 0, before = 0;
+  for (; k < 8; k++) {
+    if (h->framesWritten == 2 && before == 0) before = g_largeAllocs;
+    ZivoMakePutVideo(h, 4000, 12000, 0, clip.frames[k].data());
+  }
+  EXPECT_GT(before, 0u) << "two frames written before the last";
+  EXPECT_EQ(g_largeAllocs, before) << "large blocks asked for by the frames after the second";
+  EXPECT_GT(ZivoMakeClose(h, 0), 0u);
+  QelSetMemory(nullptr, nullptr);
+  ZivoMakeSetMaxCPUs(cpus);
+  EXPECT_TRUE(l.log.errors.empty());
+  RemoveFile(name);
+}
+
 // Each allocation of a movie's life refused in turn (through the host's hooks, one encoder
 // thread so that the order is fixed): the movie fails with one report, the output keeps what it
 // had, no temporary file is left, and (natively, under the leak checker) nothing leaks; or, where
