@@ -71,8 +71,8 @@ void SetChosen(BlockRecord& b) {
   uint32_t p = b.position;
   b.chosenType = b.types[p];
   b.chosenParameter = (uint16_t)b.parameters[p];
-  b.chosenBits = (uint32_t)b.bits[p];
-  b.chosenError = b.errors[p];
+  b.chosenBits = (uint32_t)b.points[p].bits;
+  b.chosenError = b.points[p].error;
 }
 
 }  // namespace
@@ -159,10 +159,10 @@ void AllocateBandwidth(uint32_t budget, BlockRecord* records, uint32_t count, Sl
     BlockRecord& b = records[i];
     b.position = 0;
     if (b.count == 0) continue;
-    remaining -= b.bits[0];
+    remaining -= b.points[0].bits;
     if (b.count >= 2) {
-      b.bitsToNext = (uint32_t)(b.bits[1] - b.bits[0]);
-      SlopeQueuePush(&q, (int32_t)(b.errors[0] - b.errors[1]), b.bitsToNext, i);
+      b.bitsToNext = (uint32_t)(b.points[1].bits - b.points[0].bits);
+      SlopeQueuePush(&q, (int32_t)(b.points[0].error - b.points[1].error), b.bitsToNext, i);
     }
   }
   uint32_t i;
@@ -171,8 +171,8 @@ void AllocateBandwidth(uint32_t budget, BlockRecord* records, uint32_t count, Sl
     remaining -= b.bitsToNext;
     uint32_t p = ++b.position;
     if (p + 1 < b.count) {
-      b.bitsToNext = (uint32_t)(b.bits[p + 1] - b.bits[p]);
-      SlopeQueuePush(&q, (int32_t)(b.errors[p] - b.errors[p + 1]), b.bitsToNext, i);
+      b.bitsToNext = (uint32_t)(b.points[p + 1].bits - b.points[p].bits);
+      SlopeQueuePush(&q, (int32_t)(b.points[p].error - b.points[p + 1].error), b.bitsToNext, i);
     }
   }
   for (uint32_t k = 0; k < count; k++) SetChosen(records[k]);
@@ -194,8 +194,8 @@ inline bool SameSlope(const AllocationStep& a, const AllocationStep& b) {
 
 AllocationStep StepOf(const BlockRecord& b, uint32_t record, uint32_t p) {
   AllocationStep s;
-  s.fall = (int32_t)(b.errors[p] - b.errors[p + 1]);
-  s.bits = (uint32_t)(b.bits[p + 1] - b.bits[p]);
+  s.fall = (int32_t)(b.points[p].error - b.points[p + 1].error);
+  s.bits = (uint32_t)(b.points[p + 1].bits - b.points[p].bits);
   s.record = record;
   s.position = p;
   s.key = (int64_t)s.fall * ((int64_t)1 << 31) / (int64_t)Den(s);
@@ -328,7 +328,7 @@ void CollectSteps(const void* params, uint32_t c) {
     BlockRecord& b = records[i];
     b.position = 0;
     if (b.count == 0) continue;
-    sum.cheapest += b.bits[0];
+    sum.cheapest += b.points[0].bits;
     for (uint32_t p = 0; p + 1 < b.count; p++) {
       out[sum.steps] = StepOf(b, i, p);
       uint32_t at = SlopeBucket(out[sum.steps].key);
@@ -374,7 +374,7 @@ void FinishRecords(const void* params, uint32_t c) {
       if (reach > b.position) b.position = (uint8_t)reach;
       // As the walk leaves it: the bits to the next point, or of the last step at the end.
       uint32_t p = b.position + 1 < b.count ? b.position : b.count - 2u;
-      b.bitsToNext = (uint32_t)(b.bits[p + 1] - b.bits[p]);
+      b.bitsToNext = (uint32_t)(b.points[p + 1].bits - b.points[p].bits);
     }
     SetChosen(b);
   }
