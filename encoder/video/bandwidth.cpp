@@ -285,8 +285,10 @@ uint32_t SlopeBucket(int64_t key) {
 struct ChunkSummary {
   uint32_t steps;
   uint32_t inBucket;  // steps of the chosen range, moved to the front of the chunk's part
+  uint32_t moving;    // records with more than one point, listed from the chunk's first place
   bool rises;         // a hull whose slope rises
   int64_t cheapest;   // bits of the records' first points
+  int64_t weight;     // bits of all the chunk's steps
   // The histogram's ranges [low, high] that hold the chunk's steps; the others are not even
   // cleared (none when low > high).
   uint32_t low, high;
@@ -296,6 +298,7 @@ struct AllocationStage {
   BlockRecord* records;
   uint32_t count;
   AllocationStep* steps;
+  uint32_t* moving;      // the records with more than one point, each chunk's from its first
   uint64_t* histograms;  // kSlopeBuckets per chunk
   ChunkSummary chunk[kAllocationChunks];
   uint32_t bucket;       // the range in which the budget runs out
@@ -313,12 +316,15 @@ AllocationStep* ChunkSteps(const AllocationStage& s, uint32_t c) {
   return s.steps + (uint64_t)ChunkFirst(s, c) * (kHullPoints - 1);
 }
 
+// A record of one point (most of them) or none is finished here, while it is at hand: no budget
+// moves it. The others are listed for FinishRecords, which then reads no other record.
 void CollectSteps(const void* params, uint32_t c) {
   AllocationStage& s = *(AllocationStage*)const_cast<void*>(params);
   ChunkSummary& sum = s.chunk[c];
-  sum = ChunkSummary{0, 0, false, 0, 1, 0};
+  sum = ChunkSummary{0, 0, 0, false, 0, 0, 1, 0};
   uint64_t* histogram = s.histograms + (size_t)c * kSlopeBuckets;
   AllocationStep* out = ChunkSteps(s, c);
+  uint32_t* moving = s.moving + ChunkFirst(s, c);
   // The steps' slopes span far fewer ranges than there are: the cleared span grows as they come.
   uint32_t low = 1, high = 0;
   // The chunk's bounds and records taken once: the records' stores could otherwise be the
@@ -327,7 +333,12 @@ void CollectSteps(const void* params, uint32_t c) {
   for (uint32_t i = ChunkFirst(s, c), end = ChunkFirst(s, c + 1); i < end; i++) {
     BlockRecord& b = records[i];
     b.position = 0;
-    if (b.count == 0) continue;
+    if (b.count < 2) {
+      if (b.count == 1) sum.cheapest += b.points[0].bits;
+      SetChosen(b);
+      continue;
+    }
+    moving[sum.moving++] = i;
     sum.cheapest += b.points[0].bits;
     for (uint32_t p = 0; p + 1 < b.count; p++) {
       out[sum.steps] = StepOf(b, i, p);
@@ -339,6 +350,7 @@ void CollectSteps(const void* params, uint32_t c) {
       while (at < low) histogram[--low] = 0;
       while (at > high) histogram[++high] = 0;
       histogram[at] += out[sum.steps].bits;
+      sum.weight += out[sum.steps].bits;
       if (p > 0 && Steeper(out[sum.steps], out[sum.steps - 1])) sum.rises = true;
       sum.steps++;
     }
@@ -357,25 +369,32 @@ void GatherBucket(const void* params, uint32_t c) {
     if (SlopeBucket(steps[i].key) == s.bucket) std::swap(steps[sum.inBucket++], steps[i]);
 }
 
+// The listed records to their ends; CollectSteps has finished the others.
 void FinishRecords(const void* params, uint32_t c) {
   const AllocationStage& s = *(const AllocationStage*)params;
   BlockRecord* records = s.records;
+  const uint32_t* moving = s.moving + ChunkFirst(s, c);
   const AllocationStep limit = s.limit;
+  const uint64_t limitBits = Den(limit);
   const auto mode = s.reach;
-  for (uint32_t i = ChunkFirst(s, c), end = ChunkFirst(s, c + 1); i < end; i++) {
-    BlockRecord& b = records[i];
-    if (b.count >= 2) {
-      uint32_t reach = 0;
-      if (mode == AllocationStage::All) {
-        reach = b.count - 1u;
-      } else if (mode == AllocationStage::ToLimit) {
-        while (reach + 1 < b.count && Steeper(StepOf(b, i, reach), limit)) reach++;
+  for (uint32_t k = 0, end = s.chunk[c].moving; k < end; k++) {
+    BlockRecord& b = records[moving[k]];
+    uint32_t reach = 0;
+    if (mode == AllocationStage::All) {
+      reach = b.count - 1u;
+    } else if (mode == AllocationStage::ToLimit) {
+      // Steeper than the limit, compared exactly: the key only orders steps faster.
+      for (; reach + 1 < b.count; reach++) {
+        const HullPoint* at = b.points + reach;
+        int32_t fall = (int32_t)(at[0].error - at[1].error);
+        uint32_t bits = (uint32_t)(at[1].bits - at[0].bits);
+        if (!SlopeGreater(fall, bits ? bits : 1, limit.fall, limitBits)) break;
       }
-      if (reach > b.position) b.position = (uint8_t)reach;
-      // As the walk leaves it: the bits to the next point, or of the last step at the end.
-      uint32_t p = b.position + 1 < b.count ? b.position : b.count - 2u;
-      b.bitsToNext = (uint32_t)(b.points[p + 1].bits - b.points[p].bits);
     }
+    if (reach > b.position) b.position = (uint8_t)reach;
+    // As the walk leaves it: the bits to the next point, or of the last step at the end.
+    uint32_t p = b.position + 1 < b.count ? b.position : b.count - 2u;
+    b.bitsToNext = (uint32_t)(b.points[p + 1].bits - b.points[p].bits);
     SetChosen(b);
   }
 }
@@ -390,8 +409,11 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
   stage.records = records;
   stage.count = count;
   stage.steps = scratch.steps;
-  stage.histograms = (uint64_t*)(void*)(scratch.steps + (uint64_t)count * (kHullPoints - 1));
+  stage.moving = (uint32_t*)(void*)(scratch.steps + (uint64_t)count * (kHullPoints - 1));
+  stage.histograms =
+      (uint64_t*)(void*)(scratch.steps + (uint64_t)count * (kHullPoints - 1) + (count + 5) / 6);
   RunStage(CollectSteps, &stage, kAllocationChunks);
+  int64_t total = 0;  // bits of all the steps
   for (uint32_t c = 0; c < kAllocationChunks; c++) {
     const ChunkSummary& sum = stage.chunk[c];
     // A hull whose slope rises somewhere is walked as it is.
@@ -400,14 +422,17 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
       return;
     }
     remaining -= sum.cheapest;
+    total += sum.weight;
   }
   // The steps the walk takes: every one steeper than the slope at which the budget runs out, and
   // of the steps at that slope those popped while some budget remained. First the slope range
   // where the budget runs out, from the steepest down; then, among its steps (moved together to
   // the front), the slope itself.
   int64_t above = 0;  // bits of the steps known to be steeper than the candidates
-  bool all = true;
-  if (remaining > 0) {
+  // When every step fits, no range is where the budget runs out.
+  bool all = total < remaining;
+  if (remaining > 0 && !all) {
+    all = true;
     // Ranges that hold no step cannot be where the budget runs out: only the chunks' spans are
     // looked at.
     uint32_t low = kSlopeBuckets, high = 0;
