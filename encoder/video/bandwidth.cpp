@@ -320,43 +320,49 @@ AllocationStep* ChunkSteps(const AllocationStage& s, uint32_t c) {
 // moves it. The others are listed for FinishRecords, which then reads no other record.
 void CollectSteps(const void* params, uint32_t c) {
   AllocationStage& s = *(AllocationStage*)const_cast<void*>(params);
-  ChunkSummary& sum = s.chunk[c];
-  sum = ChunkSummary{0, 0, 0, false, 0, 0, 1, 0};
   uint64_t* histogram = s.histograms + (size_t)c * kSlopeBuckets;
   AllocationStep* out = ChunkSteps(s, c);
   uint32_t* moving = s.moving + ChunkFirst(s, c);
   // The steps' slopes span far fewer ranges than there are: the cleared span grows as they come.
   uint32_t low = 1, high = 0;
-  // The chunk's bounds and records taken once: the records' stores could otherwise be the
-  // stage's own fields for all the compiler knows.
+  // The sums kept apart from the stage until the end, as are its bounds and records: the
+  // records' byte stores could otherwise be the stage's own fields for all the compiler knows.
+  uint32_t steps = 0, listed = 0;
+  int64_t cheapest = 0, weight = 0;
+  bool rises = false;
   BlockRecord* records = s.records;
   for (uint32_t i = ChunkFirst(s, c), end = ChunkFirst(s, c + 1); i < end; i++) {
     BlockRecord& b = records[i];
     b.position = 0;
-    if (b.count < 2) {
-      if (b.count == 1) sum.cheapest += b.points[0].bits;
+    uint32_t count = b.count;
+    if (count < 2) {
+      if (count == 1) cheapest += b.points[0].bits;
       SetChosen(b);
       continue;
     }
-    moving[sum.moving++] = i;
-    sum.cheapest += b.points[0].bits;
-    for (uint32_t p = 0; p + 1 < b.count; p++) {
-      out[sum.steps] = StepOf(b, i, p);
-      uint32_t at = SlopeBucket(out[sum.steps].key);
+    moving[listed++] = i;
+    cheapest += b.points[0].bits;
+    // Each step against the one before; the first against a key no step reaches (a key is at
+    // most 2^62 either way), so that no test of the place is needed.
+    static const AllocationStep kBefore = {INT64_MAX, 0, 1, 0, 0};
+    const AllocationStep* before = &kBefore;
+    for (uint32_t p = 0; p + 1 < count; p++, steps++) {
+      AllocationStep& step = out[steps];
+      step = StepOf(b, i, p);
+      uint32_t at = SlopeBucket(step.key);
       if (low > high) {
         low = high = at;
         histogram[at] = 0;
       }
       while (at < low) histogram[--low] = 0;
       while (at > high) histogram[++high] = 0;
-      histogram[at] += out[sum.steps].bits;
-      sum.weight += out[sum.steps].bits;
-      if (p > 0 && Steeper(out[sum.steps], out[sum.steps - 1])) sum.rises = true;
-      sum.steps++;
+      histogram[at] += step.bits;
+      weight += step.bits;
+      rises |= Steeper(step, *before);
+      before = &step;
     }
   }
-  sum.low = low;
-  sum.high = high;
+  s.chunk[c] = ChunkSummary{steps, 0, listed, rises, cheapest, weight, low, high};
 }
 
 // The chunk's steps of the chosen range moved to the front of its part.
