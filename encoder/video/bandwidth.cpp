@@ -197,7 +197,8 @@ AllocationStep StepOf(const BlockRecord& b, uint32_t record, uint32_t p) {
   s.fall = (int32_t)(b.points[p].error - b.points[p + 1].error);
   s.bits = (uint32_t)(b.points[p + 1].bits - b.points[p].bits);
   s.record = record;
-  s.position = p;
+  s.position = (uint16_t)p;
+  s.range = 0;
   s.key = (int64_t)s.fall * ((int64_t)1 << 31) / (int64_t)Den(s);
   return s;
 }
@@ -344,12 +345,13 @@ void CollectSteps(const void* params, uint32_t c) {
     cheapest += b.points[0].bits;
     // Each step against the one before; the first against a key no step reaches (a key is at
     // most 2^62 either way), so that no test of the place is needed.
-    static const AllocationStep kBefore = {INT64_MAX, 0, 1, 0, 0};
+    static const AllocationStep kBefore = {INT64_MAX, 0, 1, 0, 0, 0};
     const AllocationStep* before = &kBefore;
     for (uint32_t p = 0; p + 1 < count; p++, steps++) {
       AllocationStep& step = out[steps];
       step = StepOf(b, i, p);
       uint32_t at = SlopeBucket(step.key);
+      step.range = (uint16_t)at;
       if (low > high) {
         low = high = at;
         histogram[at] = 0;
@@ -370,9 +372,10 @@ void GatherBucket(const void* params, uint32_t c) {
   AllocationStage& s = *(AllocationStage*)const_cast<void*>(params);
   ChunkSummary& sum = s.chunk[c];
   AllocationStep* steps = ChunkSteps(s, c);
-  sum.inBucket = 0;
-  for (uint32_t i = 0; i < sum.steps; i++)
-    if (SlopeBucket(steps[i].key) == s.bucket) std::swap(steps[sum.inBucket++], steps[i]);
+  uint32_t in = 0, bucket = s.bucket;
+  for (uint32_t i = 0, end = sum.steps; i < end; i++)
+    if (steps[i].range == bucket) std::swap(steps[in++], steps[i]);
+  sum.inBucket = in;
 }
 
 // The listed records to their ends; CollectSteps has finished the others.
@@ -440,7 +443,8 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
   if (remaining > 0 && !all) {
     all = true;
     // Ranges that hold no step cannot be where the budget runs out: only the chunks' spans are
-    // looked at.
+    // looked at, added up into the first chunk's histogram over the span that holds them all
+    // (some step exists, as the steps' bits reach the budget).
     uint32_t low = kSlopeBuckets, high = 0;
     for (uint32_t c = 0; c < kAllocationChunks; c++) {
       const ChunkSummary& sum = stage.chunk[c];
@@ -448,11 +452,17 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
       low = std::min(low, sum.low);
       high = std::max(high, sum.high);
     }
+    uint64_t* merged = stage.histograms;
+    const ChunkSummary& first = stage.chunk[0];
+    bool none = first.low > first.high;
+    for (uint32_t b = low, end = none ? high + 1 : first.low; b < end; b++) merged[b] = 0;
+    for (uint32_t b = none ? high + 1 : first.high + 1; b <= high; b++) merged[b] = 0;
+    for (uint32_t c = 1; c < kAllocationChunks; c++) {
+      const uint64_t* histogram = stage.histograms + (size_t)c * kSlopeBuckets;
+      for (uint32_t b = stage.chunk[c].low; b <= stage.chunk[c].high; b++) merged[b] += histogram[b];
+    }
     for (uint32_t bucket = high + 1; bucket-- > low;) {
-      int64_t weight = 0;
-      for (uint32_t c = 0; c < kAllocationChunks; c++)
-        if (stage.chunk[c].low <= bucket && bucket <= stage.chunk[c].high)
-          weight += (int64_t)stage.histograms[(size_t)c * kSlopeBuckets + bucket];
+      int64_t weight = (int64_t)merged[bucket];
       if (above + weight >= remaining) {
         stage.bucket = bucket;
         all = false;
