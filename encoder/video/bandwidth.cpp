@@ -197,8 +197,7 @@ AllocationStep StepOf(const BlockRecord& b, uint32_t record, uint32_t p) {
   s.fall = (int32_t)(b.points[p].error - b.points[p + 1].error);
   s.bits = (uint32_t)(b.points[p + 1].bits - b.points[p].bits);
   s.record = record;
-  s.position = (uint16_t)p;
-  s.range = 0;
+  s.position = p;
   s.key = (int64_t)s.fall * ((int64_t)1 << 31) / (int64_t)Den(s);
   return s;
 }
@@ -283,6 +282,24 @@ uint32_t SlopeBucket(int64_t key) {
   return key < 0 ? 1024 - at : 1024 + at;
 }
 
+// The least and the largest key of a slope range that holds some key, by halving: the ranges
+// follow the keys' order. Keys lie in [-2^62, 2^62), so no difference below leaves 64 bits.
+void BucketKeys(uint32_t bucket, int64_t keys[2]) {
+  const int64_t kLeast = -((int64_t)1 << 62), kLargest = ((int64_t)1 << 62) - 1;
+  int64_t lo = kLeast, hi = kLargest;  // the least key of the range, or above
+  while (lo < hi) {
+    int64_t mid = lo + (hi - lo) / 2;
+    if (SlopeBucket(mid) >= bucket) hi = mid; else lo = mid + 1;
+  }
+  keys[0] = lo;
+  hi = kLargest;  // the largest key of the range, or below
+  while (lo < hi) {
+    int64_t mid = hi - (hi - lo) / 2;
+    if (SlopeBucket(mid) <= bucket) lo = mid; else hi = mid - 1;
+  }
+  keys[1] = lo;
+}
+
 struct ChunkSummary {
   uint32_t steps;
   uint32_t inBucket;  // steps of the chosen range, moved to the front of the chunk's part
@@ -303,6 +320,7 @@ struct AllocationStage {
   uint64_t* histograms;  // kSlopeBuckets per chunk
   ChunkSummary chunk[kAllocationChunks];
   uint32_t bucket;       // the range in which the budget runs out
+  int64_t bucketKeys[2];  // its least and its largest key
   // After the choice: none moves, all move to their last points, or each to the end of its steps
   // steeper than the slope of limit (and on through that slope where the group walk took it).
   enum { None, All, ToLimit } reach;
@@ -345,13 +363,12 @@ void CollectSteps(const void* params, uint32_t c) {
     cheapest += b.points[0].bits;
     // Each step against the one before; the first against a key no step reaches (a key is at
     // most 2^62 either way), so that no test of the place is needed.
-    static const AllocationStep kBefore = {INT64_MAX, 0, 1, 0, 0, 0};
+    static const AllocationStep kBefore = {INT64_MAX, 0, 1, 0, 0};
     const AllocationStep* before = &kBefore;
     for (uint32_t p = 0; p + 1 < count; p++, steps++) {
       AllocationStep& step = out[steps];
       step = StepOf(b, i, p);
       uint32_t at = SlopeBucket(step.key);
-      step.range = (uint16_t)at;
       if (low > high) {
         low = high = at;
         histogram[at] = 0;
@@ -372,9 +389,10 @@ void GatherBucket(const void* params, uint32_t c) {
   AllocationStage& s = *(AllocationStage*)const_cast<void*>(params);
   ChunkSummary& sum = s.chunk[c];
   AllocationStep* steps = ChunkSteps(s, c);
-  uint32_t in = 0, bucket = s.bucket;
+  uint32_t in = 0;
+  uint64_t from = (uint64_t)s.bucketKeys[0], span = (uint64_t)s.bucketKeys[1] - from;
   for (uint32_t i = 0, end = sum.steps; i < end; i++)
-    if (steps[i].range == bucket) std::swap(steps[in++], steps[i]);
+    if ((uint64_t)steps[i].key - from <= span) std::swap(steps[in++], steps[i]);
   sum.inBucket = in;
 }
 
@@ -465,6 +483,7 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
       int64_t weight = (int64_t)merged[bucket];
       if (above + weight >= remaining) {
         stage.bucket = bucket;
+        BucketKeys(bucket, stage.bucketKeys);
         all = false;
         break;
       }

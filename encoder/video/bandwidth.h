@@ -49,8 +49,7 @@ struct AllocationStep {
   int32_t fall;       // error fall
   uint32_t bits;      // extra bits
   uint32_t record;
-  uint16_t position;  // the hull point the step leaves
-  uint16_t range;     // the histograms' slope range of the key (where the steps are collected)
+  uint32_t position;  // the hull point the step leaves
 };
 static_assert(sizeof(AllocationStep) == 24, "24-byte allocation steps");
 // Steps a scratch holds for this many records: at most every hull point but the first, room for
