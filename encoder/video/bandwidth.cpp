@@ -266,8 +266,9 @@ uint64_t Weight(const AllocationStep* s, uint32_t from, uint32_t to) {
 namespace {
 
 // The records are taken in a fixed number of chunks (however many threads run them): each chunk
-// writes its steps from its first record's place x (kHullPoints - 1) on, and adds each step's
-// bits into its histogram at the step's slope range.
+// writes its steps from its first record's place x (kHullPoints - 1) on; where the budget runs
+// out among the steps, each chunk then adds each step's bits into its histogram at the step's
+// slope range.
 
 // The slope range of a key: 16 ranges a power of 2 (the bits below the leading one), mirrored
 // for negative keys, in the keys' order.
@@ -339,11 +340,8 @@ AllocationStep* ChunkSteps(const AllocationStage& s, uint32_t c) {
 // moves it. The others are listed for FinishRecords, which then reads no other record.
 void CollectSteps(const void* params, uint32_t c) {
   AllocationStage& s = *(AllocationStage*)const_cast<void*>(params);
-  uint64_t* histogram = s.histograms + (size_t)c * kSlopeBuckets;
   AllocationStep* out = ChunkSteps(s, c);
   uint32_t* moving = s.moving + ChunkFirst(s, c);
-  // The steps' slopes span far fewer ranges than there are: the cleared span grows as they come.
-  uint32_t low = 1, high = 0;
   // The sums kept apart from the stage until the end, as are its bounds and records: the
   // records' byte stores could otherwise be the stage's own fields for all the compiler knows.
   uint32_t steps = 0, listed = 0;
@@ -368,20 +366,34 @@ void CollectSteps(const void* params, uint32_t c) {
     for (uint32_t p = 0; p + 1 < count; p++, steps++) {
       AllocationStep& step = out[steps];
       step = StepOf(b, i, p);
-      uint32_t at = SlopeBucket(step.key);
-      if (low > high) {
-        low = high = at;
-        histogram[at] = 0;
-      }
-      while (at < low) histogram[--low] = 0;
-      while (at > high) histogram[++high] = 0;
-      histogram[at] += step.bits;
       weight += step.bits;
       rises |= Steeper(step, *before);
       before = &step;
     }
   }
-  s.chunk[c] = ChunkSummary{steps, 0, listed, rises, cheapest, weight, low, high};
+  s.chunk[c] = ChunkSummary{steps, 0, listed, rises, cheapest, weight, 1, 0};
+}
+
+// The chunk's steps counted by slope range, when the budget runs out among them: their bits
+// added into the chunk's histogram at their ranges.
+void CountSteps(const void* params, uint32_t c) {
+  AllocationStage& s = *(AllocationStage*)const_cast<void*>(params);
+  uint64_t* histogram = s.histograms + (size_t)c * kSlopeBuckets;
+  const AllocationStep* steps = ChunkSteps(s, c);
+  // The steps' slopes span far fewer ranges than there are: the cleared span grows as they come.
+  uint32_t low = 1, high = 0;
+  for (uint32_t i = 0, end = s.chunk[c].steps; i < end; i++) {
+    uint32_t at = SlopeBucket(steps[i].key);
+    if (low > high) {
+      low = high = at;
+      histogram[at] = 0;
+    }
+    while (at < low) histogram[--low] = 0;
+    while (at > high) histogram[++high] = 0;
+    histogram[at] += steps[i].bits;
+  }
+  s.chunk[c].low = low;
+  s.chunk[c].high = high;
 }
 
 // The chunk's steps of the chosen range moved to the front of its part.
@@ -460,6 +472,7 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
   bool all = total < remaining;
   if (remaining > 0 && !all) {
     all = true;
+    RunStage(CountSteps, &stage, kAllocationChunks);
     // Ranges that hold no step cannot be where the budget runs out: only the chunks' spans are
     // looked at, added up into the first chunk's histogram over the span that holds them all
     // (some step exists, as the steps' bits reach the budget).
