@@ -448,9 +448,9 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
   stage.records = records;
   stage.count = count;
   stage.steps = scratch.steps;
-  stage.moving = (uint32_t*)(void*)(scratch.steps + (uint64_t)count * (kHullPoints - 1));
-  stage.histograms =
-      (uint64_t*)(void*)(scratch.steps + (uint64_t)count * (kHullPoints - 1) + (count + 5) / 6);
+  AllocationStep* lists = scratch.steps + (uint64_t)count * (kHullPoints - 1);
+  stage.moving = (uint32_t*)(void*)lists;
+  stage.histograms = (uint64_t*)(void*)(lists + ((uint64_t)count + 5) / 6);
   RunStage(CollectSteps, &stage, kAllocationChunks);
   int64_t total = 0;  // bits of all the steps
   for (uint32_t c = 0; c < kAllocationChunks; c++) {
@@ -490,7 +490,8 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
     for (uint32_t b = none ? high + 1 : first.high + 1; b <= high; b++) merged[b] = 0;
     for (uint32_t c = 1; c < kAllocationChunks; c++) {
       const uint64_t* histogram = stage.histograms + (size_t)c * kSlopeBuckets;
-      for (uint32_t b = stage.chunk[c].low; b <= stage.chunk[c].high; b++) merged[b] += histogram[b];
+      for (uint32_t b = stage.chunk[c].low, end = stage.chunk[c].high; b <= end; b++)
+        merged[b] += histogram[b];
     }
     for (uint32_t bucket = high + 1; bucket-- > low;) {
       int64_t weight = (int64_t)merged[bucket];
