@@ -71,8 +71,8 @@ void SetChosen(BlockRecord& b) {
   uint32_t p = b.position;
   b.chosenType = b.types[p];
   b.chosenParameter = (uint16_t)b.parameters[p];
-  b.chosenBits = (uint32_t)b.bits[p];
-  b.chosenError = b.errors[p];
+  b.chosenBits = (uint32_t)b.points[p].bits;
+  b.chosenError = b.points[p].error;
 }
 
 }  // namespace
@@ -159,10 +159,10 @@ void AllocateBandwidth(uint32_t budget, BlockRecord* records, uint32_t count, Sl
     BlockRecord& b = records[i];
     b.position = 0;
     if (b.count == 0) continue;
-    remaining -= b.bits[0];
+    remaining -= b.points[0].bits;
     if (b.count >= 2) {
-      b.bitsToNext = (uint32_t)(b.bits[1] - b.bits[0]);
-      SlopeQueuePush(&q, (int32_t)(b.errors[0] - b.errors[1]), b.bitsToNext, i);
+      b.bitsToNext = (uint32_t)(b.points[1].bits - b.points[0].bits);
+      SlopeQueuePush(&q, (int32_t)(b.points[0].error - b.points[1].error), b.bitsToNext, i);
     }
   }
   uint32_t i;
@@ -171,8 +171,8 @@ void AllocateBandwidth(uint32_t budget, BlockRecord* records, uint32_t count, Sl
     remaining -= b.bitsToNext;
     uint32_t p = ++b.position;
     if (p + 1 < b.count) {
-      b.bitsToNext = (uint32_t)(b.bits[p + 1] - b.bits[p]);
-      SlopeQueuePush(&q, (int32_t)(b.errors[p] - b.errors[p + 1]), b.bitsToNext, i);
+      b.bitsToNext = (uint32_t)(b.points[p + 1].bits - b.points[p].bits);
+      SlopeQueuePush(&q, (int32_t)(b.points[p].error - b.points[p + 1].error), b.bitsToNext, i);
     }
   }
   for (uint32_t k = 0; k < count; k++) SetChosen(records[k]);
@@ -194,8 +194,8 @@ inline bool SameSlope(const AllocationStep& a, const AllocationStep& b) {
 
 AllocationStep StepOf(const BlockRecord& b, uint32_t record, uint32_t p) {
   AllocationStep s;
-  s.fall = (int32_t)(b.errors[p] - b.errors[p + 1]);
-  s.bits = (uint32_t)(b.bits[p + 1] - b.bits[p]);
+  s.fall = (int32_t)(b.points[p].error - b.points[p + 1].error);
+  s.bits = (uint32_t)(b.points[p + 1].bits - b.points[p].bits);
   s.record = record;
   s.position = p;
   s.key = (int64_t)s.fall * ((int64_t)1 << 31) / (int64_t)Den(s);
@@ -266,8 +266,9 @@ uint64_t Weight(const AllocationStep* s, uint32_t from, uint32_t to) {
 namespace {
 
 // The records are taken in a fixed number of chunks (however many threads run them): each chunk
-// writes its steps from its first record's place x (kHullPoints - 1) on, and adds each step's
-// bits into its histogram at the step's slope range.
+// writes its steps from its first record's place x (kHullPoints - 1) on; where the budget runs
+// out among the steps, each chunk then adds each step's bits into its histogram at the step's
+// slope range.
 
 // The slope range of a key: 16 ranges a power of 2 (the bits below the leading one), mirrored
 // for negative keys, in the keys' order.
@@ -282,11 +283,31 @@ uint32_t SlopeBucket(int64_t key) {
   return key < 0 ? 1024 - at : 1024 + at;
 }
 
+// The least and the largest key of a slope range that holds some key, by halving: the ranges
+// follow the keys' order. Keys lie in [-2^62, 2^62), so no difference below leaves 64 bits.
+void BucketKeys(uint32_t bucket, int64_t keys[2]) {
+  const int64_t kLeast = -((int64_t)1 << 62), kLargest = ((int64_t)1 << 62) - 1;
+  int64_t lo = kLeast, hi = kLargest;  // the least key of the range, or above
+  while (lo < hi) {
+    int64_t mid = lo + (hi - lo) / 2;
+    if (SlopeBucket(mid) >= bucket) hi = mid; else lo = mid + 1;
+  }
+  keys[0] = lo;
+  hi = kLargest;  // the largest key of the range, or below
+  while (lo < hi) {
+    int64_t mid = hi - (hi - lo) / 2;
+    if (SlopeBucket(mid) <= bucket) lo = mid; else hi = mid - 1;
+  }
+  keys[1] = lo;
+}
+
 struct ChunkSummary {
   uint32_t steps;
   uint32_t inBucket;  // steps of the chosen range, moved to the front of the chunk's part
+  uint32_t moving;    // records with more than one point, listed from the chunk's first place
   bool rises;         // a hull whose slope rises
   int64_t cheapest;   // bits of the records' first points
+  int64_t weight;     // bits of all the chunk's steps
   // The histogram's ranges [low, high] that hold the chunk's steps; the others are not even
   // cleared (none when low > high).
   uint32_t low, high;
@@ -296,9 +317,11 @@ struct AllocationStage {
   BlockRecord* records;
   uint32_t count;
   AllocationStep* steps;
+  uint32_t* moving;      // the records with more than one point, each chunk's from its first
   uint64_t* histograms;  // kSlopeBuckets per chunk
   ChunkSummary chunk[kAllocationChunks];
   uint32_t bucket;       // the range in which the budget runs out
+  int64_t bucketKeys[2];  // its least and its largest key
   // After the choice: none moves, all move to their last points, or each to the end of its steps
   // steeper than the slope of limit (and on through that slope where the group walk took it).
   enum { None, All, ToLimit } reach;
@@ -313,38 +336,64 @@ AllocationStep* ChunkSteps(const AllocationStage& s, uint32_t c) {
   return s.steps + (uint64_t)ChunkFirst(s, c) * (kHullPoints - 1);
 }
 
+// A record of one point (most of them) or none is finished here, while it is at hand: no budget
+// moves it. The others are listed for FinishRecords, which then reads no other record.
 void CollectSteps(const void* params, uint32_t c) {
   AllocationStage& s = *(AllocationStage*)const_cast<void*>(params);
-  ChunkSummary& sum = s.chunk[c];
-  sum = ChunkSummary{0, 0, false, 0, 1, 0};
-  uint64_t* histogram = s.histograms + (size_t)c * kSlopeBuckets;
   AllocationStep* out = ChunkSteps(s, c);
-  // The steps' slopes span far fewer ranges than there are: the cleared span grows as they come.
-  uint32_t low = 1, high = 0;
-  // The chunk's bounds and records taken once: the records' stores could otherwise be the
-  // stage's own fields for all the compiler knows.
+  uint32_t* moving = s.moving + ChunkFirst(s, c);
+  // The sums kept apart from the stage until the end, as are its bounds and records: the
+  // records' byte stores could otherwise be the stage's own fields for all the compiler knows.
+  uint32_t steps = 0, listed = 0;
+  int64_t cheapest = 0, weight = 0;
+  bool rises = false;
   BlockRecord* records = s.records;
   for (uint32_t i = ChunkFirst(s, c), end = ChunkFirst(s, c + 1); i < end; i++) {
     BlockRecord& b = records[i];
     b.position = 0;
-    if (b.count == 0) continue;
-    sum.cheapest += b.bits[0];
-    for (uint32_t p = 0; p + 1 < b.count; p++) {
-      out[sum.steps] = StepOf(b, i, p);
-      uint32_t at = SlopeBucket(out[sum.steps].key);
-      if (low > high) {
-        low = high = at;
-        histogram[at] = 0;
-      }
-      while (at < low) histogram[--low] = 0;
-      while (at > high) histogram[++high] = 0;
-      histogram[at] += out[sum.steps].bits;
-      if (p > 0 && Steeper(out[sum.steps], out[sum.steps - 1])) sum.rises = true;
-      sum.steps++;
+    uint32_t count = b.count;
+    if (count < 2) {
+      if (count == 1) cheapest += b.points[0].bits;
+      SetChosen(b);
+      continue;
+    }
+    moving[listed++] = i;
+    cheapest += b.points[0].bits;
+    // Each step against the one before; the first against a key no step reaches (a key is at
+    // most 2^62 either way), so that no test of the place is needed.
+    static const AllocationStep kBefore = {INT64_MAX, 0, 1, 0, 0};
+    const AllocationStep* before = &kBefore;
+    for (uint32_t p = 0; p + 1 < count; p++, steps++) {
+      AllocationStep& step = out[steps];
+      step = StepOf(b, i, p);
+      weight += step.bits;
+      rises |= Steeper(step, *before);
+      before = &step;
     }
   }
-  sum.low = low;
-  sum.high = high;
+  s.chunk[c] = ChunkSummary{steps, 0, listed, rises, cheapest, weight, 1, 0};
+}
+
+// The chunk's steps counted by slope range, when the budget runs out among them: their bits
+// added into the chunk's histogram at their ranges.
+void CountSteps(const void* params, uint32_t c) {
+  AllocationStage& s = *(AllocationStage*)const_cast<void*>(params);
+  uint64_t* histogram = s.histograms + (size_t)c * kSlopeBuckets;
+  const AllocationStep* steps = ChunkSteps(s, c);
+  // The steps' slopes span far fewer ranges than there are: the cleared span grows as they come.
+  uint32_t low = 1, high = 0;
+  for (uint32_t i = 0, end = s.chunk[c].steps; i < end; i++) {
+    uint32_t at = SlopeBucket(steps[i].key);
+    if (low > high) {
+      low = high = at;
+      histogram[at] = 0;
+    }
+    while (at < low) histogram[--low] = 0;
+    while (at > high) histogram[++high] = 0;
+    histogram[at] += steps[i].bits;
+  }
+  s.chunk[c].low = low;
+  s.chunk[c].high = high;
 }
 
 // The chunk's steps of the chosen range moved to the front of its part.
@@ -352,30 +401,39 @@ void GatherBucket(const void* params, uint32_t c) {
   AllocationStage& s = *(AllocationStage*)const_cast<void*>(params);
   ChunkSummary& sum = s.chunk[c];
   AllocationStep* steps = ChunkSteps(s, c);
-  sum.inBucket = 0;
-  for (uint32_t i = 0; i < sum.steps; i++)
-    if (SlopeBucket(steps[i].key) == s.bucket) std::swap(steps[sum.inBucket++], steps[i]);
+  uint32_t in = 0;
+  uint64_t from = (uint64_t)s.bucketKeys[0], span = (uint64_t)s.bucketKeys[1] - from;
+  for (uint32_t i = 0, end = sum.steps; i < end; i++)
+    if ((uint64_t)steps[i].key - from <= span) std::swap(steps[in++], steps[i]);
+  sum.inBucket = in;
 }
 
+// The listed records to their ends; CollectSteps has finished the others.
 void FinishRecords(const void* params, uint32_t c) {
   const AllocationStage& s = *(const AllocationStage*)params;
   BlockRecord* records = s.records;
+  const uint32_t* moving = s.moving + ChunkFirst(s, c);
   const AllocationStep limit = s.limit;
+  const uint64_t limitBits = Den(limit);
   const auto mode = s.reach;
-  for (uint32_t i = ChunkFirst(s, c), end = ChunkFirst(s, c + 1); i < end; i++) {
-    BlockRecord& b = records[i];
-    if (b.count >= 2) {
-      uint32_t reach = 0;
-      if (mode == AllocationStage::All) {
-        reach = b.count - 1u;
-      } else if (mode == AllocationStage::ToLimit) {
-        while (reach + 1 < b.count && Steeper(StepOf(b, i, reach), limit)) reach++;
+  for (uint32_t k = 0, end = s.chunk[c].moving; k < end; k++) {
+    BlockRecord& b = records[moving[k]];
+    uint32_t reach = 0;
+    if (mode == AllocationStage::All) {
+      reach = b.count - 1u;
+    } else if (mode == AllocationStage::ToLimit) {
+      // Steeper than the limit, compared exactly: the key only orders steps faster.
+      for (; reach + 1 < b.count; reach++) {
+        const HullPoint* at = b.points + reach;
+        int32_t fall = (int32_t)(at[0].error - at[1].error);
+        uint32_t bits = (uint32_t)(at[1].bits - at[0].bits);
+        if (!SlopeGreater(fall, bits ? bits : 1, limit.fall, limitBits)) break;
       }
-      if (reach > b.position) b.position = (uint8_t)reach;
-      // As the walk leaves it: the bits to the next point, or of the last step at the end.
-      uint32_t p = b.position + 1 < b.count ? b.position : b.count - 2u;
-      b.bitsToNext = (uint32_t)(b.bits[p + 1] - b.bits[p]);
     }
+    if (reach > b.position) b.position = (uint8_t)reach;
+    // As the walk leaves it: the bits to the next point, or of the last step at the end.
+    uint32_t p = b.position + 1 < b.count ? b.position : b.count - 2u;
+    b.bitsToNext = (uint32_t)(b.points[p + 1].bits - b.points[p].bits);
     SetChosen(b);
   }
 }
@@ -390,8 +448,11 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
   stage.records = records;
   stage.count = count;
   stage.steps = scratch.steps;
-  stage.histograms = (uint64_t*)(void*)(scratch.steps + (uint64_t)count * (kHullPoints - 1));
+  AllocationStep* lists = scratch.steps + (uint64_t)count * (kHullPoints - 1);
+  stage.moving = (uint32_t*)(void*)lists;
+  stage.histograms = (uint64_t*)(void*)(lists + ((uint64_t)count + 5) / 6);
   RunStage(CollectSteps, &stage, kAllocationChunks);
+  int64_t total = 0;  // bits of all the steps
   for (uint32_t c = 0; c < kAllocationChunks; c++) {
     const ChunkSummary& sum = stage.chunk[c];
     // A hull whose slope rises somewhere is walked as it is.
@@ -400,16 +461,21 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
       return;
     }
     remaining -= sum.cheapest;
+    total += sum.weight;
   }
   // The steps the walk takes: every one steeper than the slope at which the budget runs out, and
   // of the steps at that slope those popped while some budget remained. First the slope range
   // where the budget runs out, from the steepest down; then, among its steps (moved together to
   // the front), the slope itself.
   int64_t above = 0;  // bits of the steps known to be steeper than the candidates
-  bool all = true;
-  if (remaining > 0) {
+  // When every step fits, no range is where the budget runs out.
+  bool all = total < remaining;
+  if (remaining > 0 && !all) {
+    all = true;
+    RunStage(CountSteps, &stage, kAllocationChunks);
     // Ranges that hold no step cannot be where the budget runs out: only the chunks' spans are
-    // looked at.
+    // looked at, added up into the first chunk's histogram over the span that holds them all
+    // (some step exists, as the steps' bits reach the budget).
     uint32_t low = kSlopeBuckets, high = 0;
     for (uint32_t c = 0; c < kAllocationChunks; c++) {
       const ChunkSummary& sum = stage.chunk[c];
@@ -417,13 +483,21 @@ void AllocateBandwidthBySlope(uint32_t budget, BlockRecord* records, uint32_t co
       low = std::min(low, sum.low);
       high = std::max(high, sum.high);
     }
+    uint64_t* merged = stage.histograms;
+    const ChunkSummary& first = stage.chunk[0];
+    bool none = first.low > first.high;
+    for (uint32_t b = low, end = none ? high + 1 : first.low; b < end; b++) merged[b] = 0;
+    for (uint32_t b = none ? high + 1 : first.high + 1; b <= high; b++) merged[b] = 0;
+    for (uint32_t c = 1; c < kAllocationChunks; c++) {
+      const uint64_t* histogram = stage.histograms + (size_t)c * kSlopeBuckets;
+      for (uint32_t b = stage.chunk[c].low, end = stage.chunk[c].high; b <= end; b++)
+        merged[b] += histogram[b];
+    }
     for (uint32_t bucket = high + 1; bucket-- > low;) {
-      int64_t weight = 0;
-      for (uint32_t c = 0; c < kAllocationChunks; c++)
-        if (stage.chunk[c].low <= bucket && bucket <= stage.chunk[c].high)
-          weight += (int64_t)stage.histograms[(size_t)c * kSlopeBuckets + bucket];
+      int64_t weight = (int64_t)merged[bucket];
       if (above + weight >= remaining) {
         stage.bucket = bucket;
+        BucketKeys(bucket, stage.bucketKeys);
         all = false;
         break;
       }

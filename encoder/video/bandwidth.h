@@ -52,16 +52,17 @@ struct AllocationStep {
   uint32_t position;  // the hull point the step leaves
 };
 static_assert(sizeof(AllocationStep) == 24, "24-byte allocation steps");
-// Steps a scratch holds for this many records: at most every hull point but the first, and room
-// for the slope histograms. The records' steps are collected and counted by slope, and their
-// ends set, on the worker threads.
+// Steps a scratch holds for this many records: at most every hull point but the first, room for
+// the list of the records with more than one point (4 bytes each) and for the slope histograms.
+// The records' steps are collected and counted by slope, and their ends set, on the worker
+// threads.
 enum : uint32_t {
   kAllocationChunks = 32,  // the records are taken in this many chunks, whatever the threads
   kSlopeBuckets = 2049,    // slope ranges of the histograms: 16 a power of 2, either sign
   kHistogramSteps = (kAllocationChunks * kSlopeBuckets * 8 + 23) / 24,
 };
 inline uint64_t AllocationSteps(uint32_t records) {
-  return (uint64_t)records * (kHullPoints - 1) + kHistogramSteps;
+  return (uint64_t)records * (kHullPoints - 1) + ((uint64_t)records + 5) / 6 + kHistogramSteps;
 }
 struct AllocationScratch {
   SlopeNode* nodes;       // SlopeQueueNodes(count)

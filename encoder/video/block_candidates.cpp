@@ -392,8 +392,7 @@ void StoreHull(BlockRecord* record, const BlockCandidate* list, uint32_t n, int3
   for (uint32_t i = 0; i < n; i++) {
     record->types[i] = list[i].type;
     record->parameters[i] = list[i].parameter;
-    record->bits[i] = list[i].bits + extraBits;
-    record->errors[i] = list[i].error;
+    record->points[i] = HullPoint{list[i].bits + extraBits, list[i].error};
   }
 }
 

@@ -10,23 +10,31 @@
 
 enum { kHullPoints = 32 };
 
-// One per 8x8 block, and one per 16x16 area (half-resolution options).
+// A hull point's price and error side by side: the allocation reads both for every step.
+struct HullPoint {
+  int32_t bits;  // TypeCost included
+  uint32_t error;
+};
+
+// One per 8x8 block, and one per 16x16 area (half-resolution options). Most hulls have one or a
+// few points, so what every pass reads (the header, the chosen values, the first points with
+// their types and parameters) sits in the record's first 128 bytes: two cache lines, where the
+// separate arrays of before spread a one-point hull over four.
 struct BlockRecord {
   uint32_t bitsToNext;  // bits from the current hull point to the next (allocation)
-  uint32_t spare;
   uint8_t position;     // the hull point chosen so far
   uint8_t count;        // hull points, 0 to 32
   int8_t motionX, motionY;
-  uint8_t types[kHullPoints];
-  int16_t parameters[kHullPoints];
-  int32_t bits[kHullPoints];   // TypeCost included
-  uint32_t errors[kHullPoints];
   uint32_t chosenParameter, chosenBits, chosenError, chosenType;
-  uint32_t spare2;
+  int16_t parameters[kHullPoints];
+  uint8_t types[kHullPoints];
+  HullPoint points[kHullPoints];
+  uint32_t spare[2];
 };
 static_assert(sizeof(BlockRecord) == 384, "block records are 384 bytes");
-static_assert(offsetof(BlockRecord, types) == 12 && offsetof(BlockRecord, bits) == 108,
-              "hull arrays in their places");
+static_assert(offsetof(BlockRecord, chosenType) == 20 && offsetof(BlockRecord, parameters) == 24 &&
+                  offsetof(BlockRecord, types) == 88 && offsetof(BlockRecord, points) == 120,
+              "the header, the chosen values and the first hull point in the first 128 bytes");
 
 // Which block types (bit t for type t) and which half-resolution options (bits 3, 5, 6, 8 and 9
 // for the sub-types, bit 15 for keeping an area's four blocks) the analysis may offer. Every

@@ -57,7 +57,17 @@ void ColourWorker(const void* params, uint32_t k) {
 }
 
 // The analysis of every plane's blocks (motion search and hull) and areas, side by side: items
-// are first the blocks of each plane in plan order, then the areas of each plane that has them.
+// are the planes' in plan order. A plane whose areas are analysed has groups of two block rows
+// followed by the row of areas they make, then the block row no area covers, if any; another
+// plane has its blocks alone.
+struct AnalysisSegment {
+  uint32_t width, height;
+  uint32_t twoRows;        // blocks in two block rows
+  uint32_t group;          // items of a group
+  uint32_t grouped;        // items of all groups
+  uint32_t groupedBlocks;  // blocks of all groups
+};
+
 struct AnalysisStage {
   const VideoEncoderState* state;
   const uint8_t* reference[kEncoderPlanes];
@@ -67,25 +77,32 @@ struct AnalysisStage {
   BlockRecord* const* blocks;
   BlockRecord* const* areas;
   bool keyframe;
-  uint32_t parts;                           // planes' block ranges, then their area ranges
-  uint32_t partStart[2 * kEncoderPlanes + 1];
-  uint32_t partPlane[2 * kEncoderPlanes];   // plan index
-  bool partAreas[2 * kEncoderPlanes];
+  uint32_t segmentStart[kEncoderPlanes + 1];  // each plane's first item
+  AnalysisSegment segment[kEncoderPlanes];
 };
 
 void AnalysisWorker(const void* params, uint32_t k) {
   const AnalysisStage& s = *(const AnalysisStage*)params;
-  uint32_t part = 0;
-  while (k >= s.partStart[part + 1]) part++;
-  uint32_t i = s.partPlane[part], p = s.order[i], item = k - s.partStart[part];
-  const VideoGeometry& g = s.state->geometry;
-  uint32_t w = EncoderPlaneWidth(g, p);
-  if (s.partAreas[part]) {
-    AnalyzeArea(s.state->model[p], s.keyframe, s.reference[i], s.areas[i], s.source[i], w,
-                s.state->mask, item);
+  // Each row of areas right after the two block rows it covers, while their source and reference
+  // rows are still in the cache.
+  uint32_t i = 0;
+  while (k >= s.segmentStart[i + 1]) i++;
+  const AnalysisSegment& seg = s.segment[i];
+  uint32_t p = s.order[i], item = k - s.segmentStart[i];
+  bool area = false;
+  if (item < seg.grouped) {
+    uint32_t row = item / seg.group, at = item - row * seg.group;
+    area = at >= seg.twoRows;
+    item = area ? row * (seg.group - seg.twoRows) + (at - seg.twoRows) : row * seg.twoRows + at;
   } else {
-    AnalyzeBlock(s.reference[i], s.rowSums[i], EncoderPlaneHeight(g, p), w, s.blocks[i],
-                 s.source[i], s.keyframe, s.state->model[p], s.state->mask, item);
+    item -= seg.grouped - seg.groupedBlocks;
+  }
+  if (area) {
+    AnalyzeArea(s.state->model[p], s.keyframe, s.reference[i], s.areas[i], s.source[i],
+                seg.width, s.state->mask, item);
+  } else {
+    AnalyzeBlock(s.reference[i], s.rowSums[i], seg.height, seg.width, s.blocks[i], s.source[i],
+                 s.keyframe, s.state->model[p], s.state->mask, item);
   }
 }
 
@@ -341,10 +358,10 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
       strips += h / 8;
     }
     ok = Report(s, kAnalysisText[p]);
-    uint32_t part = analysis.parts++;
-    analysis.partPlane[part] = i;
-    analysis.partStart[part + 1] = analysis.partStart[part] +
-                                   (EncoderPlaneWidth(g, p) / 8) * (EncoderPlaneHeight(g, p) / 8);
+    AnalysisSegment& seg = analysis.segment[i];
+    seg.width = EncoderPlaneWidth(g, p);
+    seg.height = EncoderPlaneHeight(g, p);
+    seg.twoRows = 2 * (seg.width / 8);
   }
   for (uint32_t i = 0; i < plan.count && ok; i++) {
     uint32_t p = plan.planes[i];
@@ -352,14 +369,18 @@ int CompressFramePlanes(VideoEncoderState* s, const FramePlanes& source, uint32_
     if (p == PlaneCr) ok = Report(s, "Compressing Cr high-plane");
     if (p == PlaneAlpha) ok = Report(s, "Compressing alpha high-plane");
     if (!ok || p == PlaneAlpha) continue;
-    uint32_t part = analysis.parts++;
-    analysis.partPlane[part] = i;
-    analysis.partAreas[part] = true;
-    analysis.partStart[part + 1] = analysis.partStart[part] +
-                                   (EncoderPlaneWidth(g, p) / 16) * (EncoderPlaneHeight(g, p) / 16);
+    AnalysisSegment& seg = analysis.segment[i];
+    seg.group = seg.twoRows + seg.width / 16;
+    seg.grouped = seg.group * (seg.height / 16);
+    seg.groupedBlocks = seg.twoRows * (seg.height / 16);
+  }
+  for (uint32_t i = 0; i < plan.count; i++) {
+    const AnalysisSegment& seg = analysis.segment[i];
+    analysis.segmentStart[i + 1] = analysis.segmentStart[i] + (seg.width / 8) * (seg.height / 8) +
+                                   seg.grouped - seg.groupedBlocks;
   }
   if (ok && strips > 0) RunStage(RowSumsWorker, &analysis, strips);
-  if (ok) RunStage(AnalysisWorker, &analysis, analysis.partStart[analysis.parts]);
+  if (ok) RunStage(AnalysisWorker, &analysis, analysis.segmentStart[plan.count]);
   // 5. The budget over every 8x8 block of every plane.
   if (ok && (ok = Report(s, "Allocating bandwidth")))
     AllocateBandwidthBySlope(budget, blocks, plan.blockCount, scratch);

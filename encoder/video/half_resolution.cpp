@@ -71,7 +71,7 @@ void HighPlaneWorker(const void* params, uint32_t k) {
 
 uint32_t LoadHull(const BlockRecord& r, BlockCandidate* list) {
   for (uint32_t i = 0; i < r.count; i++)
-    list[i] = BlockCandidate{r.bits[i], r.errors[i], r.parameters[i], r.types[i]};
+    list[i] = BlockCandidate{r.points[i].bits, r.points[i].error, r.parameters[i], r.types[i]};
   return r.count;
 }
 

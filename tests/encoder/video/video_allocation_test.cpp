@@ -37,8 +37,8 @@ BlockRecord RandomHull(FixtureRng& rng, uint32_t points) {
   for (uint32_t i = 0; i < points; i++) {
     r.types[i] = (uint8_t)(3 + i % 6);
     r.parameters[i] = (int16_t)i;
-    r.bits[i] = bits;
-    r.errors[i] = i + 1 == points ? 0 : error;
+    r.points[i].bits = bits;
+    r.points[i].error = i + 1 == points ? 0 : error;
     // Each next step buys less error per bit than the one before.
     step = 50 + rng.Below(400) + step / 2;
     fall = i == 0 ? 500 + rng.Below(2000) : fall * (1 + rng.Below(3)) / 4;
@@ -56,7 +56,7 @@ std::vector<uint32_t> NaiveAllocation(uint32_t budget, const std::vector<BlockRe
   std::vector<uint32_t> pushed(records.size(), 0);
   uint32_t sequence = 0;
   for (size_t i = 0; i < records.size(); i++) {
-    remaining -= records[i].bits[0];
+    remaining -= records[i].points[0].bits;
     pushed[i] = ++sequence;
   }
   while (remaining > 0) {
@@ -65,8 +65,8 @@ std::vector<uint32_t> NaiveAllocation(uint32_t budget, const std::vector<BlockRe
     for (size_t i = 0; i < records.size(); i++) {
       uint32_t p = position[i];
       if (p + 1 >= records[i].count) continue;
-      int64_t fall = (int32_t)(records[i].errors[p] - records[i].errors[p + 1]);
-      int64_t bits = records[i].bits[p + 1] - records[i].bits[p];
+      int64_t fall = (int32_t)(records[i].points[p].error - records[i].points[p + 1].error);
+      int64_t bits = records[i].points[p + 1].bits - records[i].points[p].bits;
       if (best == SIZE_MAX || fall * bestBits > bestFall * bits ||
           (fall * bestBits == bestFall * bits && pushed[i] > pushed[best])) {
         best = i;
@@ -98,8 +98,8 @@ BlockRecord FewSlopesHull(FixtureRng& rng, bool mayRise) {
   for (uint32_t i = 0; i < r.count; i++) {
     r.types[i] = (uint8_t)(i % 10);
     r.parameters[i] = (int16_t)(i * 7);
-    r.bits[i] = bits;
-    r.errors[i] = error;
+    r.points[i].bits = bits;
+    r.points[i].error = error;
     if (rng.Below(3) == 0) at += 1 + rng.Below(3);  // else the slope stays
     if (mayRise && rng.Below(40) == 0) at = rng.Below(4);
     const int32_t* f = kFractions[at < kinds ? at : kinds - 1];
@@ -151,8 +151,8 @@ TEST(Allocation, AgreesWithANaiveGreedyWalk) {
     uint64_t cheapest = 0, dearest = 0;
     for (auto& r : records) {
       r = RandomHull(rng, 1 + rng.Below(32));
-      cheapest += (uint64_t)r.bits[0];
-      dearest += (uint64_t)r.bits[r.count - 1];
+      cheapest += (uint64_t)r.points[0].bits;
+      dearest += (uint64_t)r.points[r.count - 1].bits;
     }
     // From below the cheapest points to past the dearest ones.
     uint32_t budget = (uint32_t)((cheapest + (dearest - cheapest) * rng.Below(110) / 100) / 2048);
@@ -163,8 +163,8 @@ TEST(Allocation, AgreesWithANaiveGreedyWalk) {
       uint32_t p = want[i];
       EXPECT_EQ(records[i].chosenType, records[i].types[p]);
       EXPECT_EQ(records[i].chosenParameter, (uint32_t)(uint16_t)records[i].parameters[p]);
-      EXPECT_EQ(records[i].chosenBits, (uint32_t)records[i].bits[p]);
-      EXPECT_EQ(records[i].chosenError, records[i].errors[p]);
+      EXPECT_EQ(records[i].chosenBits, (uint32_t)records[i].points[p].bits);
+      EXPECT_EQ(records[i].chosenError, records[i].points[p].error);
     }
   }
 }
@@ -176,7 +176,7 @@ TEST(Allocation, EdgesOfTheBudget) {
   for (auto& r : records) r = RandomHull(rng, 8);
   records[7] = RandomHull(rng, 1);  // a one-point hull never moves
   uint64_t cheapest = 0;
-  for (auto& r : records) cheapest += (uint64_t)r.bits[0];
+  for (auto& r : records) cheapest += (uint64_t)r.points[0].bits;
   // 0 and below the cheapest points: nobody moves.
   for (uint32_t budget : {0u, (uint32_t)(cheapest / 2048 / 2)}) {
     AllocateBandwidth(budget, records.data(), 50, nodes.data());
@@ -191,13 +191,13 @@ TEST(Allocation, EdgesOfTheBudget) {
   // Two records whose next steps have the same slope: the one pushed last moves first.
   BlockRecord same = {};
   same.count = 2;
-  same.bits[0] = 0;
-  same.bits[1] = 2048;
-  same.errors[0] = 100;
-  same.errors[1] = 0;
+  same.points[0].bits = 0;
+  same.points[1].bits = 2048;
+  same.points[0].error = 100;
+  same.points[1].error = 0;
   std::vector<BlockRecord> two = {same, same};
-  two[1].bits[1] = 4096;  // the same slope as another fraction
-  two[1].errors[0] = 200;
+  two[1].points[1].bits = 4096;  // the same slope as another fraction
+  two[1].points[0].error = 200;
   AllocateBandwidth(1, two.data(), 2, nodes.data());
   EXPECT_EQ(two[0].position, 0);
   EXPECT_EQ(two[1].position, 1);
@@ -220,8 +220,8 @@ TEST(Allocation, BySlopeGivesWhatTheWalkGives) {
       walked[i].bitsToNext = rng.Next();  // left as it was by a one-point hull
       if (rng.Below(50) == 0) walked[i].count = 0;
       if (walked[i].count == 0) continue;
-      cheapest += (uint64_t)walked[i].bits[0];
-      dearest += (uint64_t)walked[i].bits[walked[i].count - 1];
+      cheapest += (uint64_t)walked[i].points[0].bits;
+      dearest += (uint64_t)walked[i].points[walked[i].count - 1].bits;
     }
     std::vector<BlockRecord> sloped = walked;
     uint32_t budget = (uint32_t)((cheapest + (dearest - cheapest) * rng.Below(110) / 100) / 2048);

@@ -85,8 +85,8 @@ std::vector<uint8_t> EncodeAndDecode(const std::vector<uint8_t>& source,
 void Choose(BlockRecord* r, uint32_t point) {
   r->chosenType = r->types[point];
   r->chosenParameter = (uint16_t)r->parameters[point];
-  r->chosenBits = (uint32_t)r->bits[point];
-  r->chosenError = r->errors[point];
+  r->chosenBits = (uint32_t)r->points[point].bits;
+  r->chosenError = r->points[point].error;
 }
 
 BlockRecord RawRecord() {
@@ -761,7 +761,7 @@ TEST(Candidates, ClaimedErrorsAreWhatTheDecoderShows) {
       records[4] = record;
       Choose(&records[4], point);
       std::vector<uint8_t> decoded = EncodeAndDecode(source, reference, w, h, records, keyframe);
-      ASSERT_EQ(BlockSad(decoded, source, w, 8, 8, 8), record.errors[point])
+      ASSERT_EQ(BlockSad(decoded, source, w, 8, 8, 8), record.points[point].error)
           << "type " << (int)record.types[point] << " parameter " << record.parameters[point];
       typesSeen |= 1u << record.types[point];
       points++;
@@ -793,7 +793,7 @@ TEST(Candidates, ClaimedAreaErrorsAreWhatTheDecoderShows) {
       records[1].chosenType = area.types[point];
       records[2].chosenType = records[3].chosenType = ScaledBlock;
       std::vector<uint8_t> decoded = EncodeAndDecode(source, reference, w, h, records, true);
-      ASSERT_EQ(BlockSad(decoded, source, w, 0, 0, 16), area.errors[point])
+      ASSERT_EQ(BlockSad(decoded, source, w, 0, 0, 16), area.points[point].error)
           << "sub-type " << (int)area.types[point];
       typesSeen |= 1u << area.types[point];
     }
