@@ -203,20 +203,32 @@ bool PutScaled(Encoder& e, uint32_t x, uint32_t y, uint32_t subType, uint32_t pa
   return true;
 }
 
-// One 8x8 block of a type other than ScaledBlock.
+// Skipped blocks bx to bx + n - 1 of block row by: their pixels of the reference. A few blocks
+// are copied a block at a time, in copies of a known size; a longer stretch a pixel row at a
+// time, where a call pays for itself.
+void CopySkipped(const PlaneBuffers& p, uint32_t bx, uint32_t by, uint32_t n) {
+  size_t at = (size_t)8 * by * p.width + 8 * bx, pitch = p.width;
+  const uint8_t* from = p.reference + at;
+  uint8_t* to = p.reconstruction + at;
+  if (n < 4) {
+    for (uint32_t k = 0; k < n; k++)
+      for (uint32_t row = 0; row < 8; row++)
+        memcpy(to + row * pitch + 8 * k, from + row * pitch + 8 * k, 8);
+    return;
+  }
+  for (uint32_t row = 0; row < 8; row++) memcpy(to + row * pitch, from + row * pitch, 8 * (size_t)n);
+}
+
+// One 8x8 block of a type other than SkipBlock and ScaledBlock.
 bool PutBlock(Encoder& e, uint32_t x, uint32_t y, const BlockRecord& r) {
   const PlaneBuffers& p = *e.plane;
   uint32_t parameter = r.chosenParameter;
   const uint8_t* prediction = nullptr;
   e.Value(BundleBlockTypes, (int32_t)r.chosenType);
-  // A copy of the reference needs neither the source block nor a block in between.
-  if (r.chosenType == SkipBlock || r.chosenType == MotionBlock) {
-    if (r.chosenType == SkipBlock) {
-      if (!p.reference) return false;
-      prediction = e.Ref((int32_t)x, (int32_t)y);
-    } else if (!Offsets(e, x, y, r, &prediction)) {
-      return false;
-    }
+  // A copy of the reference needs neither the source block nor a block in between (skipped
+  // blocks are copied by the caller, a stretch of them at a time).
+  if (r.chosenType == MotionBlock) {
+    if (!Offsets(e, x, y, r, &prediction)) return false;
     uint8_t* to = e.Out(x, y);
     for (int row = 0; row < 8; row++) memcpy(to + row * p.width, prediction + row * p.width, 8);
     return true;
@@ -273,6 +285,7 @@ bool StartPlaneEncoding(PlaneEncoding* e, const PlaneBuffers& plane, const Block
   PlaneWriterStart(&e->writer, width, height, work, work + collectorBytes, blockBytes);
   e->rowData = work + collectorBytes + blockBytes;
   e->rows = (PlaneRowResult*)(void*)(e->rowData + blockBytes);
+  for (uint32_t id = 0; id < kBundleCount; id++) e->perRow[id] = BundleValuesPerRow(id, width);
   return true;
 }
 
@@ -283,7 +296,7 @@ void EncodePlaneRow(PlaneEncoding* pe, uint32_t by, bool limitFirstInterDc) {
   Encoder e;
   e.plane = &plane;
   for (uint32_t id = 0; id < kBundleCount; id++) {
-    e.capacity[id] = BundleValuesPerRow(id, plane.width);
+    e.capacity[id] = pe->perRow[id];
     e.values[id] = pe->writer.collector[id].values + (size_t)by * e.capacity[id];
     e.count[id] = 0;
   }
@@ -293,8 +306,18 @@ void EncodePlaneRow(PlaneEncoding* pe, uint32_t by, bool limitFirstInterDc) {
   e.overflow = false;
   bool failed = false;
   uint32_t y = 8 * by;
+  uint32_t skipped = 0;  // skipped blocks just before bx, not yet copied
   for (uint32_t bx = 0; bx < columns && !failed;) {
     const BlockRecord& r = records[(size_t)by * columns + bx];
+    if (r.chosenType == SkipBlock) {
+      e.Value(BundleBlockTypes, SkipBlock);
+      failed = !plane.reference;
+      skipped++;
+      bx++;
+      continue;
+    }
+    if (skipped) CopySkipped(plane, bx - skipped, by, skipped);
+    skipped = 0;
     if (r.chosenType != ScaledBlock) {
       failed = !PutBlock(e, 8 * bx, y, r);
       bx++;
@@ -309,6 +332,7 @@ void EncodePlaneRow(PlaneEncoding* pe, uint32_t by, bool limitFirstInterDc) {
     if (by % 2 == 0) failed = !PutScaled(e, 8 * bx, y, records[(size_t)by * columns + bx + 1].chosenType, r.chosenParameter);
     bx += 2;
   }
+  if (skipped && !failed) CopySkipped(plane, columns - skipped, by, skipped);
   PlaneRowResult& result = pe->rows[by];
   memcpy(result.count, e.count, sizeof result.count);
   result.bits = BitWriterBits(e.bits);
@@ -327,16 +351,15 @@ uint32_t FinishPlaneEncoding(PlaneEncoding* pe, uint8_t* output, size_t outputCa
     // A row whose first InterDC value opens a portion is coded again with that value limited
     // (it reconstructs from the value coded), unless the value was within the limit anyway.
     const BundleCollector& dc = w.collector[BundleInterDC];
-    uint32_t perRow = BundleValuesPerRow(BundleInterDC, pe->plane.width);
     if (row.count[BundleInterDC] > 0 && dc.count == dc.portionStart &&
-        dc.values[(size_t)by * perRow] < -kFirstInterDcLimit) {
+        dc.values[(size_t)by * pe->perRow[BundleInterDC]] < -kFirstInterDcLimit) {
       EncodePlaneRow(pe, by, true);
       if (row.failed) return 0;
     }
     // The row's values move down to follow the rows before (never past their own slot).
     for (uint32_t id = 0; id < kBundleCount; id++) {
       BundleCollector& c = w.collector[id];
-      const int16_t* slot = c.values + (size_t)by * BundleValuesPerRow(id, pe->plane.width);
+      const int16_t* slot = c.values + (size_t)by * pe->perRow[id];
       memmove(c.values + c.count, slot, sizeof(int16_t) * row.count[id]);
       c.count += row.count[id];
     }
