@@ -104,15 +104,23 @@ void MergeRound(const uint8_t wished[16], uint32_t n, MergeState* m) {
 }
 
 // What every table's pricing shares: the symbols ranked and the explicit lists, which are the
-// same for every table.
+// same for every table; a list is made when a table first prices it.
 struct Ranking {
   uint8_t rank[16];
   uint8_t lists[8][16];
+  uint32_t listsMade;
 };
 
 void RankHistogram(const uint32_t histogram[16], Ranking* r) {
   RankSymbols(histogram, r->rank);
-  for (uint32_t n = 1; n <= 8; n++) ExplicitOrder(r->rank, n, r->lists[n - 1]);
+  r->listsMade = 0;
+}
+
+// The explicit list of the first n ranked symbols (1 to 8).
+const uint8_t* ExplicitList(Ranking* r, uint32_t n) {
+  for (; r->listsMade < n; r->listsMade++)
+    ExplicitOrder(r->rank, r->listsMade + 1, r->lists[r->listsMade]);
+  return r->lists[n - 1];
 }
 
 // Table t's cheapest coding of the order and its price: the merge coding, unless an explicit
@@ -122,7 +130,7 @@ void RankHistogram(const uint32_t histogram[16], Ranking* r) {
 // the best so far of its kind, or under or at the other kind's best, or at or under cap, is not
 // priced, nor is a merge round made that no depth from it on could use. When nothing at or
 // under cap is left, the price returned is above cap and the choice is not to be used.
-uint64_t PriceTable(const uint32_t histogram[16], const Ranking& r, uint32_t t, uint64_t least,
+uint64_t PriceTable(const uint32_t histogram[16], Ranking& r, uint32_t t, uint64_t least,
                     uint64_t cap, CodeTableChoice* choice) {
   const uint8_t* lengths = CodeLengths[t];
   uint8_t wished[16];
@@ -134,7 +142,7 @@ uint64_t PriceTable(const uint32_t histogram[16], const Ranking& r, uint32_t t, 
     // The fixed bits only grow with the list.
     uint64_t fixed = 7 + 4 * (n - 1);
     if (fixed + least >= listPrice || fixed + least > cap) break;
-    uint64_t price = fixed + OrderCost(histogram, lengths, r.lists[n - 1]);
+    uint64_t price = fixed + OrderCost(histogram, lengths, ExplicitList(&r, n));
     if (price < listPrice) {
       listPrice = price;
       listed = n;
@@ -165,7 +173,7 @@ uint64_t PriceTable(const uint32_t histogram[16], const Ranking& r, uint32_t t, 
     choice->table = t;
     choice->explicitList = true;
     choice->listed = listed;
-    memcpy(choice->order, r.lists[listed - 1], 16);
+    memcpy(choice->order, ExplicitList(&r, listed), 16);
     return listPrice;
   }
   if (mergePrice == UINT64_MAX) return UINT64_MAX;  // nothing at or under cap
