@@ -49,6 +49,16 @@ struct Encoder {
     }
     values[id][count[id]++] = (int16_t)v;
   }
+  // n copies of one value.
+  void Values(uint32_t id, int32_t v, uint32_t n) {
+    if (n > capacity[id] - count[id]) {
+      overflow = true;
+      return;
+    }
+    int16_t* to = values[id] + count[id];
+    for (uint32_t k = 0; k < n; k++) to[k] = (int16_t)v;
+    count[id] += n;
+  }
   BitWriter& Bits() { return bits; }
   const uint8_t* Ref(int32_t x, int32_t y) const {
     return plane->reference + (size_t)y * plane->width + x;
@@ -306,18 +316,22 @@ void EncodePlaneRow(PlaneEncoding* pe, uint32_t by, bool limitFirstInterDc) {
   e.overflow = false;
   bool failed = false;
   uint32_t y = 8 * by;
-  uint32_t skipped = 0;  // skipped blocks just before bx, not yet copied
+  const BlockRecord* row = records + (size_t)by * columns;
   for (uint32_t bx = 0; bx < columns && !failed;) {
-    const BlockRecord& r = records[(size_t)by * columns + bx];
+    const BlockRecord& r = row[bx];
     if (r.chosenType == SkipBlock) {
-      e.Value(BundleBlockTypes, SkipBlock);
-      failed = !plane.reference;
-      skipped++;
-      bx++;
+      // A stretch of skipped blocks, taken together.
+      uint32_t end = bx + 1;
+      while (end < columns && row[end].chosenType == SkipBlock) end++;
+      if (!plane.reference) {
+        failed = true;
+        break;
+      }
+      e.Values(BundleBlockTypes, SkipBlock, end - bx);
+      CopySkipped(plane, bx, by, end - bx);
+      bx = end;
       continue;
     }
-    if (skipped) CopySkipped(plane, bx - skipped, by, skipped);
-    skipped = 0;
     if (r.chosenType != ScaledBlock) {
       failed = !PutBlock(e, 8 * bx, y, r);
       bx++;
@@ -329,10 +343,9 @@ void EncodePlaneRow(PlaneEncoding* pe, uint32_t by, bool limitFirstInterDc) {
       break;
     }
     e.Value(BundleBlockTypes, ScaledBlock);
-    if (by % 2 == 0) failed = !PutScaled(e, 8 * bx, y, records[(size_t)by * columns + bx + 1].chosenType, r.chosenParameter);
+    if (by % 2 == 0) failed = !PutScaled(e, 8 * bx, y, row[bx + 1].chosenType, r.chosenParameter);
     bx += 2;
   }
-  if (skipped && !failed) CopySkipped(plane, columns - skipped, by, skipped);
   PlaneRowResult& result = pe->rows[by];
   memcpy(result.count, e.count, sizeof result.count);
   result.bits = BitWriterBits(e.bits);
