@@ -61,7 +61,11 @@ void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]) {
 namespace {
 
 // Without a cache: each run grows value by value, keeping its minimum and maximum.
+// A run's values are taken 16 bytes whatever its length (from a copy with room behind the
+// block), which a copy of its own length would do with a mispredicted choice of method a run.
 uint32_t FillAlone(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64]) {
+  uint8_t padded[80] = {};
+  memcpy(padded, values, 64);
   uint32_t next = 256;
   for (uint32_t s = 0; s < 64;) {
     uint32_t low = values[s], high = values[s], n = 1;
@@ -77,7 +81,7 @@ uint32_t FillAlone(const uint8_t values[64], uint32_t tolerance, uint8_t filled[
       n++;
     }
     uint8_t sorted[16];
-    memcpy(sorted, values + s, n);
+    memcpy(sorted, padded + s, 16);
     SortBytes(sorted, n);
     FillRun(filled + s, RunMedian(sorted, n), n);
     s += n;
