@@ -81,22 +81,51 @@ bool Offsets(Encoder& e, uint32_t x, uint32_t y, const BlockRecord& r, const uin
 }
 
 // Runs of a block read in a scan: the scan, a run bit per run, the run lengths and the colours.
+// With room for a block's runs, and for its colours and a run's 16 more, one pass over the runs
+// gathers the run bits (put together after it) and writes each run's length and 16 colours,
+// counting the colours it has (one for a repeat): no branch asks which kind a run is or how long.
 void PutRuns(Encoder& e, const uint8_t block[64], uint32_t parameter, uint8_t out[64]) {
   uint32_t scan = (parameter >> 8) & 15;
-  uint8_t scanned[64], filled[64];
+  uint8_t scanned[64], filled[80];
   ScanBlock(block, scan, scanned);
   MedianRunFill(scanned, parameter & 255, filled, nullptr);
+  memset(filled + 64, 0, 16);
+  UnscanBlock(filled, scan, out);
   RunSplit split;
   SplitRuns(filled, &split);
-  PutBits(e.Bits(), scan, 4);
-  for (uint32_t k = 0; k < split.count; k++) {
-    PutBits(e.Bits(), split.repeat[k] ? 1 : 0, 1);
-    e.Value(BundleRuns, split.length[k] - 1);
-    uint32_t colours = split.repeat[k] ? 1 : split.length[k];
-    for (uint32_t j = 0; j < colours; j++) e.Value(BundleColours, filled[split.start[k] + j]);
+  uint32_t &runs = e.count[BundleRuns], &colours = e.count[BundleColours];
+  if (split.count > e.capacity[BundleRuns] - runs ||
+      e.capacity[BundleColours] - colours < 64 + 16) {
+    PutBits(e.Bits(), scan, 4);
+    for (uint32_t k = 0; k < split.count; k++) {
+      PutBits(e.Bits(), split.repeat[k] ? 1 : 0, 1);
+      e.Value(BundleRuns, split.length[k] - 1);
+      uint32_t n = split.repeat[k] ? 1 : split.length[k];
+      for (uint32_t j = 0; j < n; j++) e.Value(BundleColours, filled[split.start[k] + j]);
+    }
+    if (split.lastSingle) e.Value(BundleColours, filled[63]);
+    return;
   }
-  if (split.lastSingle) e.Value(BundleColours, filled[63]);
-  UnscanBlock(filled, scan, out);
+  int16_t *lengths = e.values[BundleRuns] + runs, *to = e.values[BundleColours] + colours;
+  uint64_t repeats = 0;
+  uint32_t n = 0;
+  for (uint32_t k = 0; k < split.count; k++) {
+    repeats |= (uint64_t)split.repeat[k] << k;
+    lengths[k] = (int16_t)(split.length[k] - 1);
+    uint8_t from[16];
+    int16_t wide[16];
+    memcpy(from, filled + split.start[k], 16);
+    for (uint32_t j = 0; j < 16; j++) wide[j] = from[j];
+    memcpy(to + n, wide, sizeof wide);
+    n += split.repeat[k] ? 1 : split.length[k];
+  }
+  to[n] = filled[63];
+  runs += split.count;
+  colours += n + (split.lastSingle ? 1 : 0);
+  uint32_t first = split.count < 32 ? split.count : 32;
+  PutBits(e.Bits(), scan, 4);
+  PutBits(e.Bits(), (uint32_t)repeats, first);
+  PutBits(e.Bits(), (uint32_t)(repeats >> first), split.count - first);
 }
 
 // Two colours; the second always marks at most 32 pixels.

@@ -772,6 +772,36 @@ TEST(Candidates, ClaimedErrorsAreWhatTheDecoderShows) {
   EXPECT_GT(points, 500u);
 }
 
+// A run block is coded one way where its row has room for a block's colours and a run's 16
+// more, and value by value where it has not (after a raw block in a row of two). Both ways
+// must give the decoder's pixels, and the same ones.
+TEST(PlaneEncoder, RunBlocksWithAndWithoutRoomBehindTheirColours) {
+  const uint32_t w = 16, h = 8;
+  FixtureRng rng{21};
+  const uint32_t tolerances[] = {0, 1, 6, 30, 255};
+  for (int trial = 0; trial < 300; trial++) {
+    std::vector<uint8_t> runBlock(64), rawBlock(64);
+    MakeBlock(rng, (uint32_t)trial, runBlock.data(), 64);
+    MakeBlock(rng, (uint32_t)trial + 1, rawBlock.data(), 64);
+    uint32_t parameter = tolerances[trial % 5] | (rng.Below(16) << 8);
+    std::vector<uint8_t> decoded[2];
+    for (uint32_t at = 0; at < 2; at++) {  // the run block first (room), then second (none)
+      std::vector<uint8_t> source(w * h), reference(w * h, 0);
+      for (uint32_t y = 0; y < 8; y++) {
+        memcpy(&source[y * w + 8 * at], &runBlock[8 * y], 8);
+        memcpy(&source[y * w + 8 * (1 - at)], &rawBlock[8 * y], 8);
+      }
+      std::vector<BlockRecord> records(2, RawRecord());
+      records[at].chosenType = RunBlock;
+      records[at].chosenParameter = parameter;
+      std::vector<uint8_t> plane = EncodeAndDecode(source, reference, w, h, records, true);
+      for (uint32_t y = 0; y < 8; y++)
+        decoded[at].insert(decoded[at].end(), &plane[y * w + 8 * at], &plane[y * w + 8 * at + 8]);
+    }
+    ASSERT_EQ(decoded[0], decoded[1]) << "trial " << trial;
+  }
+}
+
 // The same for the half-resolution candidates of a 16x16 area, measured at full resolution.
 TEST(Candidates, ClaimedAreaErrorsAreWhatTheDecoderShows) {
   const uint32_t w = 16, h = 16;
