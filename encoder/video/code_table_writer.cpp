@@ -22,6 +22,45 @@ void RankSymbols(const uint32_t histogram[16], uint8_t rank[16]) {
   }
 }
 
+// Batcher's odd-even merge sort of 16 keys: 63 compare-exchanges in an order fixed in advance.
+struct SortingNetwork {
+  uint8_t low[63], high[63];
+  uint32_t count;
+  constexpr SortingNetwork() : low(), high(), count(0) {
+    uint32_t& n = count;
+    for (uint32_t p = 1; p < 16; p *= 2)
+      for (uint32_t k = p; k >= 1; k /= 2)
+        for (uint32_t j = k % p; j + k < 16; j += 2 * k)
+          for (uint32_t i = 0; i < k && i + j + k < 16; i++)
+            if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) {
+              low[n] = (uint8_t)(i + j);
+              high[n] = (uint8_t)(i + j + k);
+              n++;
+            }
+  }
+};
+static constexpr SortingNetwork kSortingNetwork;
+static_assert(kSortingNetwork.count == 63, "the merge sort of 16 takes 63 compare-exchanges");
+
+// Sorts 16 distinct keys into rising order with no branch on them.
+void SortSixteen(uint64_t keys[16]) {
+#pragma GCC unroll 63
+  for (uint32_t c = 0; c < 63; c++) {
+    uint64_t a = keys[kSortingNetwork.low[c]], b = keys[kSortingNetwork.high[c]];
+    keys[kSortingNetwork.low[c]] = a < b ? a : b;
+    keys[kSortingNetwork.high[c]] = a < b ? b : a;
+  }
+}
+
+// The same ranking by a sort of keys that put a larger count first and, of equal counts, the
+// smaller symbol.
+void RankSymbolsByNetwork(const uint32_t histogram[16], uint8_t rank[16]) {
+  uint64_t keys[16];
+  for (uint32_t s = 0; s < 16; s++) keys[s] = (uint64_t)(uint32_t)~histogram[s] << 4 | s;
+  SortSixteen(keys);
+  for (uint32_t i = 0; i < 16; i++) rank[i] = (uint8_t)(keys[i] & 15);
+}
+
 uint64_t OrderCost(const uint32_t histogram[16], const uint8_t lengths[16],
                    const uint8_t order[16]) {
   uint64_t bits = 0;
@@ -111,10 +150,6 @@ struct Ranking {
   uint32_t listsMade;
 };
 
-void RankHistogram(const uint32_t histogram[16], Ranking* r) {
-  RankSymbols(histogram, r->rank);
-  r->listsMade = 0;
-}
 
 // The explicit list of the first n ranked symbols (1 to 8).
 const uint8_t* ExplicitList(Ranking* r, uint32_t n) {
@@ -208,7 +243,8 @@ CodeTableChoice ChooseCodeTableByEveryTable(const uint32_t histogram[16]) {
   uint64_t bestPrice = 4 * total;
   if (total == 0) return best;  // nothing to code: no other table costs nothing
   Ranking r;
-  RankHistogram(histogram, &r);
+  RankSymbols(histogram, r.rank);
+  r.listsMade = 0;
   for (uint32_t t = 1; t < kCodeTableCount; t++) {
     CodeTableChoice c;
     uint64_t price = PriceTable(histogram, r, t, 0, UINT64_MAX, &c);
@@ -230,21 +266,24 @@ CodeTableChoice ChooseCodeTable(const uint32_t histogram[16]) {
   uint64_t bestPrice = 4 * total;
   if (total == 0) return best;
   Ranking r;
-  RankHistogram(histogram, &r);
+  RankSymbolsByNetwork(histogram, r.rank);
+  r.listsMade = 0;
   uint32_t ranked[16];
   for (uint32_t i = 0; i < 16; i++) ranked[i] = histogram[r.rank[i]];
-  uint64_t floor[kCodeTableCount];
-  uint8_t tables[kCodeTableCount];
-  uint32_t n = 0;
+  // By floor, and of equal floors the smaller table first (the smaller table wins a tie below
+  // whichever came first); a key past every other fills the sort's sixteenth place.
+  uint64_t floor[kCodeTableCount], keys[16];
+  keys[0] = UINT64_MAX;
   for (uint32_t t = 1; t < kCodeTableCount; t++) {
     uint64_t bits = 7;
     for (uint32_t i = 0; i < 16; i++) bits += (uint64_t)ranked[i] * CodeLengths[t][i];
     floor[t] = bits;
-    // By floor; of equal prices the smaller table wins below, whichever came first.
-    uint32_t j = n++;
-    for (; j > 0 && floor[tables[j - 1]] > bits; j--) tables[j] = tables[j - 1];
-    tables[j] = (uint8_t)t;
+    keys[t] = bits << 4 | t;
   }
+  SortSixteen(keys);
+  uint8_t tables[kCodeTableCount];
+  const uint32_t n = kCodeTableCount - 1;
+  for (uint32_t k = 0; k < n; k++) tables[k] = (uint8_t)(keys[k] & 15);
   uint32_t bestTable = 0;
   for (uint32_t k = 0; k < n; k++) {
     uint32_t t = tables[k];
