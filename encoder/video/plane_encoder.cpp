@@ -88,7 +88,13 @@ void PutRuns(Encoder& e, const uint8_t block[64], uint32_t parameter, uint8_t ou
   uint32_t scan = (parameter >> 8) & 15;
   uint8_t scanned[64], filled[80];
   ScanBlock(block, scan, scanned);
-  MedianRunFill(scanned, parameter & 255, filled, nullptr);
+  // At tolerance 0 every run is of equal values, each its own median: the fill is the block as
+  // it is (most run blocks chosen are lossless ones).
+  if ((parameter & 255) == 0) {
+    memcpy(filled, scanned, 64);
+  } else {
+    MedianRunFill(scanned, parameter & 255, filled, nullptr);
+  }
   memset(filled + 64, 0, 16);
   UnscanBlock(filled, scan, out);
   RunSplit split;

@@ -548,6 +548,10 @@ TEST(RunFill, RunsAndFills) {
       ASSERT_EQ(0, memcmp(filled, alone, 64));
       EXPECT_GT(next, t);
     }
+    // At tolerance 0 the fill leaves the values as they are (the plane encoder takes them so).
+    uint8_t lossless[64];
+    MedianRunFill(values, 0, lossless, nullptr);
+    ASSERT_EQ(0, memcmp(lossless, values, 64));
     RunSplit split;
     SplitRuns(filled, &split);
     uint32_t at = 0, colours = 0;
