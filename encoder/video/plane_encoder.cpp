@@ -89,14 +89,15 @@ void PutRuns(Encoder& e, const uint8_t block[64], uint32_t parameter, uint8_t ou
   uint8_t scanned[64], filled[80];
   ScanBlock(block, scan, scanned);
   // At tolerance 0 every run is of equal values, each its own median: the fill is the block as
-  // it is (most run blocks chosen are lossless ones).
+  // it is (most run blocks chosen are lossless ones), and so is what the decoder shows.
   if ((parameter & 255) == 0) {
     memcpy(filled, scanned, 64);
+    memcpy(out, block, 64);
   } else {
     MedianRunFill(scanned, parameter & 255, filled, nullptr);
+    UnscanBlock(filled, scan, out);
   }
   memset(filled + 64, 0, 16);
-  UnscanBlock(filled, scan, out);
   RunSplit split;
   SplitRuns(filled, &split);
   uint32_t &runs = e.count[BundleRuns], &colours = e.count[BundleColours];

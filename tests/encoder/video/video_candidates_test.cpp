@@ -548,10 +548,14 @@ TEST(RunFill, RunsAndFills) {
       ASSERT_EQ(0, memcmp(filled, alone, 64));
       EXPECT_GT(next, t);
     }
-    // At tolerance 0 the fill leaves the values as they are (the plane encoder takes them so).
-    uint8_t lossless[64];
+    // At tolerance 0 the fill leaves the values as they are, and a scan put back is the block
+    // it was read from (the plane encoder takes both so).
+    uint8_t lossless[64], scanned[64], back[64];
     MedianRunFill(values, 0, lossless, nullptr);
     ASSERT_EQ(0, memcmp(lossless, values, 64));
+    ScanBlock(values, (uint32_t)trial % 16, scanned);
+    UnscanBlock(scanned, (uint32_t)trial % 16, back);
+    ASSERT_EQ(0, memcmp(back, values, 64)) << "scan " << trial % 16;
     RunSplit split;
     SplitRuns(filled, &split);
     uint32_t at = 0, colours = 0;
