@@ -66,6 +66,23 @@ struct BitSink {
     for (; k > 4; k -= 4) Repeat(table, s, 4);
     Repeat(table, s, k);
   }
+  // A fold's repeat codes of table 0 and its copies of previous: at most 8 codes, 56 bits,
+  // gathered first and put in two.
+  void Fold(uint32_t previous, const RunFold& f) {
+    const SymbolCodeWrite& c = codes[0];
+    uint64_t bits = 0;
+    uint32_t n = 0;
+    const uint32_t symbols[4] = {14, 13, 12, previous}, counts[4] = {f.fourteens, f.thirteens,
+                                                                      f.twelves, f.copies};
+    for (uint32_t i = 0; i < 4; i++) {
+      uint32_t l = c.length[symbols[i]];
+      bits |= (uint64_t)(c.code[symbols[i]] * kRepeats.bits[l][counts[i]]) << n;
+      n += l * counts[i];
+    }
+    uint32_t first = n < 32 ? n : 32;
+    PutBits(w, (uint32_t)bits, first);
+    PutBits(w, (uint32_t)(bits >> first), n - first);
+  }
 };
 
 struct CountSink {
@@ -79,6 +96,12 @@ struct CountSink {
   void SymbolBits(uint32_t table, uint32_t s, uint32_t, uint32_t) { histograms[table][s]++; }
   void Repeat(uint32_t table, uint32_t s, uint32_t k) { histograms[table][s] += k; }
   void Many(uint32_t table, uint32_t s, uint32_t k) { histograms[table][s] += k; }
+  void Fold(uint32_t previous, const RunFold& f) {
+    histograms[0][14] += f.fourteens;
+    histograms[0][13] += f.thirteens;
+    histograms[0][12] += f.twelves;
+    histograms[0][previous] += f.copies;
+  }
 };
 
 bool AllEqual(const int16_t* v, uint32_t n, int32_t value) {
@@ -114,11 +137,7 @@ template <typename Sink>
 void SettleRun(Sink& s, uint32_t previous, uint32_t n) {
   uint32_t thirtyTwos = (n - (n != 0 ? 1 : 0)) / 32;  // while more than 32 are left
   s.Many(0, 15, thirtyTwos);
-  const RunFold& f = kRunFolds.fold[n - 32 * thirtyTwos];
-  s.Repeat(0, 14, f.fourteens);
-  s.Repeat(0, 13, f.thirteens);
-  s.Repeat(0, 12, f.twelves);
-  s.Repeat(0, previous, f.copies);
+  s.Fold(previous, kRunFolds.fold[n - 32 * thirtyTwos]);
 }
 
 // Bit k for k from 1 to m - 1 (m at most 64): p[k] differs from p[k - 1]. Four values at a time:
