@@ -151,8 +151,7 @@ void PutPattern(Encoder& e, const uint8_t block[64], uint32_t parameter, uint8_t
   e.Value(BundleColours, markHi ? hi : lo);
   for (int v = 0; v < 8; v++) {
     uint32_t row = 0;
-    for (int u = 0; u < 8; u++)
-      if (tookLo[8 * v + u] != markHi) row |= 1u << u;
+    for (int u = 0; u < 8; u++) row |= (uint32_t)(tookLo[8 * v + u] != markHi) << u;
     e.Value(BundlePatterns, (int32_t)row);
   }
 }
