@@ -79,9 +79,16 @@ uint32_t LoadHull(const BlockRecord& r, BlockCandidate* list) {
 
 void Downscale2x(const uint8_t area[256], uint8_t half[64]) { Dsp().downscale2x(area, half); }
 
+// Each half-resolution row doubled once, from a copy (which the compiler can widen in one go),
+// and stored twice.
 void Upscale2x(const uint8_t half[64], uint8_t area[256]) {
-  for (int i = 0; i < 16; i++)
-    for (int j = 0; j < 16; j++) area[16 * i + j] = half[8 * (i / 2) + j / 2];
+  for (int i = 0; i < 8; i++) {
+    uint8_t in[8], row[16];
+    memcpy(in, half + 8 * i, 8);
+    for (int j = 0; j < 16; j++) row[j] = in[j / 2];
+    memcpy(area + 32 * i, row, 16);
+    memcpy(area + 32 * i + 16, row, 16);
+  }
 }
 
 uint32_t UpscaledSad(const uint8_t half[64], const uint8_t area[256]) {

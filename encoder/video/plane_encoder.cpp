@@ -49,6 +49,16 @@ struct Encoder {
     }
     values[id][count[id]++] = (int16_t)v;
   }
+  // n copies of one value.
+  void Values(uint32_t id, int32_t v, uint32_t n) {
+    if (n > capacity[id] - count[id]) {
+      overflow = true;
+      return;
+    }
+    int16_t* to = values[id] + count[id];
+    for (uint32_t k = 0; k < n; k++) to[k] = (int16_t)v;
+    count[id] += n;
+  }
   BitWriter& Bits() { return bits; }
   const uint8_t* Ref(int32_t x, int32_t y) const {
     return plane->reference + (size_t)y * plane->width + x;
@@ -71,22 +81,58 @@ bool Offsets(Encoder& e, uint32_t x, uint32_t y, const BlockRecord& r, const uin
 }
 
 // Runs of a block read in a scan: the scan, a run bit per run, the run lengths and the colours.
+// With room for a block's runs, and for its colours and a run's 16 more, one pass over the runs
+// gathers the run bits (put together after it) and writes each run's length and 16 colours,
+// counting the colours it has (one for a repeat): no branch asks which kind a run is or how long.
 void PutRuns(Encoder& e, const uint8_t block[64], uint32_t parameter, uint8_t out[64]) {
   uint32_t scan = (parameter >> 8) & 15;
-  uint8_t scanned[64], filled[64];
+  uint8_t scanned[64], filled[80];
   ScanBlock(block, scan, scanned);
-  MedianRunFill(scanned, parameter & 255, filled, nullptr);
+  // At tolerance 0 every run is of equal values, each its own median: the fill is the block as
+  // it is (most run blocks chosen are lossless ones), and so is what the decoder shows.
+  if ((parameter & 255) == 0) {
+    memcpy(filled, scanned, 64);
+    memcpy(out, block, 64);
+  } else {
+    MedianRunFill(scanned, parameter & 255, filled, nullptr);
+    UnscanBlock(filled, scan, out);
+  }
+  memset(filled + 64, 0, 16);
   RunSplit split;
   SplitRuns(filled, &split);
-  PutBits(e.Bits(), scan, 4);
-  for (uint32_t k = 0; k < split.count; k++) {
-    PutBits(e.Bits(), split.repeat[k] ? 1 : 0, 1);
-    e.Value(BundleRuns, split.length[k] - 1);
-    uint32_t colours = split.repeat[k] ? 1 : split.length[k];
-    for (uint32_t j = 0; j < colours; j++) e.Value(BundleColours, filled[split.start[k] + j]);
+  uint32_t &runs = e.count[BundleRuns], &colours = e.count[BundleColours];
+  if (split.count > e.capacity[BundleRuns] - runs ||
+      e.capacity[BundleColours] - colours < 64 + 16) {
+    PutBits(e.Bits(), scan, 4);
+    for (uint32_t k = 0; k < split.count; k++) {
+      PutBits(e.Bits(), split.repeat[k] ? 1 : 0, 1);
+      e.Value(BundleRuns, split.length[k] - 1);
+      uint32_t n = split.repeat[k] ? 1 : split.length[k];
+      for (uint32_t j = 0; j < n; j++) e.Value(BundleColours, filled[split.start[k] + j]);
+    }
+    if (split.lastSingle) e.Value(BundleColours, filled[63]);
+    return;
   }
-  if (split.lastSingle) e.Value(BundleColours, filled[63]);
-  UnscanBlock(filled, scan, out);
+  int16_t *lengths = e.values[BundleRuns] + runs, *to = e.values[BundleColours] + colours;
+  uint64_t repeats = 0;
+  uint32_t n = 0;
+  for (uint32_t k = 0; k < split.count; k++) {
+    repeats |= (uint64_t)split.repeat[k] << k;
+    lengths[k] = (int16_t)(split.length[k] - 1);
+    uint8_t from[16];
+    int16_t wide[16];
+    memcpy(from, filled + split.start[k], 16);
+    for (uint32_t j = 0; j < 16; j++) wide[j] = from[j];
+    memcpy(to + n, wide, sizeof wide);
+    n += split.repeat[k] ? 1 : split.length[k];
+  }
+  to[n] = filled[63];
+  runs += split.count;
+  colours += n + (split.lastSingle ? 1 : 0);
+  uint32_t first = split.count < 32 ? split.count : 32;
+  PutBits(e.Bits(), scan, 4);
+  PutBits(e.Bits(), (uint32_t)repeats, first);
+  PutBits(e.Bits(), (uint32_t)(repeats >> first), split.count - first);
 }
 
 // Two colours; the second always marks at most 32 pixels.
@@ -105,8 +151,7 @@ void PutPattern(Encoder& e, const uint8_t block[64], uint32_t parameter, uint8_t
   e.Value(BundleColours, markHi ? hi : lo);
   for (int v = 0; v < 8; v++) {
     uint32_t row = 0;
-    for (int u = 0; u < 8; u++)
-      if (tookLo[8 * v + u] != markHi) row |= 1u << u;
+    for (int u = 0; u < 8; u++) row |= (uint32_t)(tookLo[8 * v + u] != markHi) << u;
     e.Value(BundlePatterns, (int32_t)row);
   }
 }
@@ -203,20 +248,32 @@ bool PutScaled(Encoder& e, uint32_t x, uint32_t y, uint32_t subType, uint32_t pa
   return true;
 }
 
-// One 8x8 block of a type other than ScaledBlock.
+// Skipped blocks bx to bx + n - 1 of block row by: their pixels of the reference. A few blocks
+// are copied a block at a time, in copies of a known size; a longer stretch a pixel row at a
+// time, where a call pays for itself.
+void CopySkipped(const PlaneBuffers& p, uint32_t bx, uint32_t by, uint32_t n) {
+  size_t at = (size_t)8 * by * p.width + 8 * bx, pitch = p.width;
+  const uint8_t* from = p.reference + at;
+  uint8_t* to = p.reconstruction + at;
+  if (n < 4) {
+    for (uint32_t k = 0; k < n; k++)
+      for (uint32_t row = 0; row < 8; row++)
+        memcpy(to + row * pitch + 8 * k, from + row * pitch + 8 * k, 8);
+    return;
+  }
+  for (uint32_t row = 0; row < 8; row++) memcpy(to + row * pitch, from + row * pitch, 8 * (size_t)n);
+}
+
+// One 8x8 block of a type other than SkipBlock and ScaledBlock.
 bool PutBlock(Encoder& e, uint32_t x, uint32_t y, const BlockRecord& r) {
   const PlaneBuffers& p = *e.plane;
   uint32_t parameter = r.chosenParameter;
   const uint8_t* prediction = nullptr;
   e.Value(BundleBlockTypes, (int32_t)r.chosenType);
-  // A copy of the reference needs neither the source block nor a block in between.
-  if (r.chosenType == SkipBlock || r.chosenType == MotionBlock) {
-    if (r.chosenType == SkipBlock) {
-      if (!p.reference) return false;
-      prediction = e.Ref((int32_t)x, (int32_t)y);
-    } else if (!Offsets(e, x, y, r, &prediction)) {
-      return false;
-    }
+  // A copy of the reference needs neither the source block nor a block in between (skipped
+  // blocks are copied by the caller, a stretch of them at a time).
+  if (r.chosenType == MotionBlock) {
+    if (!Offsets(e, x, y, r, &prediction)) return false;
     uint8_t* to = e.Out(x, y);
     for (int row = 0; row < 8; row++) memcpy(to + row * p.width, prediction + row * p.width, 8);
     return true;
@@ -273,6 +330,7 @@ bool StartPlaneEncoding(PlaneEncoding* e, const PlaneBuffers& plane, const Block
   PlaneWriterStart(&e->writer, width, height, work, work + collectorBytes, blockBytes);
   e->rowData = work + collectorBytes + blockBytes;
   e->rows = (PlaneRowResult*)(void*)(e->rowData + blockBytes);
+  for (uint32_t id = 0; id < kBundleCount; id++) e->perRow[id] = BundleValuesPerRow(id, width);
   return true;
 }
 
@@ -283,7 +341,7 @@ void EncodePlaneRow(PlaneEncoding* pe, uint32_t by, bool limitFirstInterDc) {
   Encoder e;
   e.plane = &plane;
   for (uint32_t id = 0; id < kBundleCount; id++) {
-    e.capacity[id] = BundleValuesPerRow(id, plane.width);
+    e.capacity[id] = pe->perRow[id];
     e.values[id] = pe->writer.collector[id].values + (size_t)by * e.capacity[id];
     e.count[id] = 0;
   }
@@ -293,8 +351,22 @@ void EncodePlaneRow(PlaneEncoding* pe, uint32_t by, bool limitFirstInterDc) {
   e.overflow = false;
   bool failed = false;
   uint32_t y = 8 * by;
+  const BlockRecord* row = records + (size_t)by * columns;
   for (uint32_t bx = 0; bx < columns && !failed;) {
-    const BlockRecord& r = records[(size_t)by * columns + bx];
+    const BlockRecord& r = row[bx];
+    if (r.chosenType == SkipBlock) {
+      // A stretch of skipped blocks, taken together.
+      uint32_t end = bx + 1;
+      while (end < columns && row[end].chosenType == SkipBlock) end++;
+      if (!plane.reference) {
+        failed = true;
+        break;
+      }
+      e.Values(BundleBlockTypes, SkipBlock, end - bx);
+      CopySkipped(plane, bx, by, end - bx);
+      bx = end;
+      continue;
+    }
     if (r.chosenType != ScaledBlock) {
       failed = !PutBlock(e, 8 * bx, y, r);
       bx++;
@@ -306,7 +378,7 @@ void EncodePlaneRow(PlaneEncoding* pe, uint32_t by, bool limitFirstInterDc) {
       break;
     }
     e.Value(BundleBlockTypes, ScaledBlock);
-    if (by % 2 == 0) failed = !PutScaled(e, 8 * bx, y, records[(size_t)by * columns + bx + 1].chosenType, r.chosenParameter);
+    if (by % 2 == 0) failed = !PutScaled(e, 8 * bx, y, row[bx + 1].chosenType, r.chosenParameter);
     bx += 2;
   }
   PlaneRowResult& result = pe->rows[by];
@@ -327,16 +399,15 @@ uint32_t FinishPlaneEncoding(PlaneEncoding* pe, uint8_t* output, size_t outputCa
     // A row whose first InterDC value opens a portion is coded again with that value limited
     // (it reconstructs from the value coded), unless the value was within the limit anyway.
     const BundleCollector& dc = w.collector[BundleInterDC];
-    uint32_t perRow = BundleValuesPerRow(BundleInterDC, pe->plane.width);
     if (row.count[BundleInterDC] > 0 && dc.count == dc.portionStart &&
-        dc.values[(size_t)by * perRow] < -kFirstInterDcLimit) {
+        dc.values[(size_t)by * pe->perRow[BundleInterDC]] < -kFirstInterDcLimit) {
       EncodePlaneRow(pe, by, true);
       if (row.failed) return 0;
     }
     // The row's values move down to follow the rows before (never past their own slot).
     for (uint32_t id = 0; id < kBundleCount; id++) {
       BundleCollector& c = w.collector[id];
-      const int16_t* slot = c.values + (size_t)by * BundleValuesPerRow(id, pe->plane.width);
+      const int16_t* slot = c.values + (size_t)by * pe->perRow[id];
       memmove(c.values + c.count, slot, sizeof(int16_t) * row.count[id]);
       c.count += row.count[id];
     }

@@ -47,6 +47,7 @@ struct PlaneEncoding {
   PlaneWriter writer;  // its value arrays hold row r's values from r x (values a row) on
   uint8_t* rowData;    // each row's block data, a row's bound apart
   PlaneRowResult* rows;
+  uint32_t perRow[kBundleCount];  // each bundle's values a block row at most
 };
 
 bool StartPlaneEncoding(PlaneEncoding* e, const PlaneBuffers& plane, const BlockRecord* records,

@@ -97,8 +97,10 @@ size_t PlaneWriterFinish(PlaneWriter* p, uint8_t* out, size_t capacity) {
   }
 
   // Symbol counts of the portions exactly as they will be coded.
+  // Only Colours has more than its first table.
   uint32_t histograms[kBundleCount][kPortionTables][16];
-  memset(histograms, 0, sizeof histograms);
+  for (uint32_t id = 0; id < kBundleCount; id++)
+    memset(histograms[id], 0, sizeof histograms[id][0] * (id == BundleColours ? kPortionTables : 1));
   for (uint32_t id = 0; id < kBundleCount; id++) {
     const BundleCollector& c = p->collector[id];
     uint32_t previousHigh = 0, start = 0;

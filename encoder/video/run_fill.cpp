@@ -61,7 +61,11 @@ void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]) {
 namespace {
 
 // Without a cache: each run grows value by value, keeping its minimum and maximum.
+// A run's values are taken 16 bytes whatever its length (from a copy with room behind the
+// block), which a copy of its own length would do with a mispredicted choice of method a run.
 uint32_t FillAlone(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64]) {
+  uint8_t padded[80] = {};
+  memcpy(padded, values, 64);
   uint32_t next = 256;
   for (uint32_t s = 0; s < 64;) {
     uint32_t low = values[s], high = values[s], n = 1;
@@ -77,7 +81,7 @@ uint32_t FillAlone(const uint8_t values[64], uint32_t tolerance, uint8_t filled[
       n++;
     }
     uint8_t sorted[16];
-    memcpy(sorted, values + s, n);
+    memcpy(sorted, padded + s, 16);
     SortBytes(sorted, n);
     FillRun(filled + s, RunMedian(sorted, n), n);
     s += n;
@@ -237,27 +241,32 @@ uint32_t RunFillSeriesNext(RunFillSeries* f) {
   return f->dsp->runFillStep(f);
 }
 
+// A run at a time from the mask of equal neighbours (bit i: value i equals value i + 1; bit 63
+// clear), its length from the count of like bits, as the cost walk below takes it.
 void SplitRuns(const uint8_t v[64], RunSplit* split) {
-  split->count = 0;
-  split->lastSingle = false;
-  uint32_t i = 0;
+  uint64_t equal = Dsp().equalNeighbours(v);
+  uint32_t count = 0, i = 0;
   while (i < 63) {
-    uint32_t n = 1;
-    bool repeat = v[i] == v[i + 1];
+    bool repeat = (equal >> i & 1) != 0;
+    uint32_t n;
     if (repeat) {
-      while (n < 16 && i + n < 64 && v[i + n] == v[i]) n++;
+      // Values i to i + k are equal, k the set bits from i on.
+      uint32_t k = (uint32_t)__builtin_ctzll(~(equal >> i));
+      n = k + 1 < 16 ? k + 1 : 16;
     } else {
       // A literal run takes each value that differs from the one after it; at the end of the
       // block the last value (which has none after it) joins a run that has room.
-      while (n < 16 && i + n < 63 && v[i + n] != v[i + n + 1]) n++;
+      uint32_t k = (uint32_t)__builtin_ctzll((equal >> (i + 1)) | (1ull << (62 - i)));
+      n = k + 1 < 16 ? k + 1 : 16;
       if (n < 16 && i + n == 63) n++;
     }
-    uint32_t k = split->count++;
-    split->start[k] = (uint8_t)i;
-    split->length[k] = (uint8_t)n;
-    split->repeat[k] = repeat;
+    split->start[count] = (uint8_t)i;
+    split->length[count] = (uint8_t)n;
+    split->repeat[count] = repeat;
+    count++;
     i += n;
   }
+  split->count = count;
   split->lastSingle = i == 63;
 }
 

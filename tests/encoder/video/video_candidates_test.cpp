@@ -548,6 +548,14 @@ TEST(RunFill, RunsAndFills) {
       ASSERT_EQ(0, memcmp(filled, alone, 64));
       EXPECT_GT(next, t);
     }
+    // At tolerance 0 the fill leaves the values as they are, and a scan put back is the block
+    // it was read from (the plane encoder takes both so).
+    uint8_t lossless[64], scanned[64], back[64];
+    MedianRunFill(values, 0, lossless, nullptr);
+    ASSERT_EQ(0, memcmp(lossless, values, 64));
+    ScanBlock(values, (uint32_t)trial % 16, scanned);
+    UnscanBlock(scanned, (uint32_t)trial % 16, back);
+    ASSERT_EQ(0, memcmp(back, values, 64)) << "scan " << trial % 16;
     RunSplit split;
     SplitRuns(filled, &split);
     uint32_t at = 0, colours = 0;
@@ -770,6 +778,36 @@ TEST(Candidates, ClaimedErrorsAreWhatTheDecoderShows) {
   // Every type but Skip (whose error is that of the co-located block) shows up.
   EXPECT_EQ(typesSeen | 1u, 0x3FDu) << std::hex << typesSeen;
   EXPECT_GT(points, 500u);
+}
+
+// A run block is coded one way where its row has room for a block's colours and a run's 16
+// more, and value by value where it has not (after a raw block in a row of two). Both ways
+// must give the decoder's pixels, and the same ones.
+TEST(PlaneEncoder, RunBlocksWithAndWithoutRoomBehindTheirColours) {
+  const uint32_t w = 16, h = 8;
+  FixtureRng rng{21};
+  const uint32_t tolerances[] = {0, 1, 6, 30, 255};
+  for (int trial = 0; trial < 300; trial++) {
+    std::vector<uint8_t> runBlock(64), rawBlock(64);
+    MakeBlock(rng, (uint32_t)trial, runBlock.data(), 64);
+    MakeBlock(rng, (uint32_t)trial + 1, rawBlock.data(), 64);
+    uint32_t parameter = tolerances[trial % 5] | (rng.Below(16) << 8);
+    std::vector<uint8_t> decoded[2];
+    for (uint32_t at = 0; at < 2; at++) {  // the run block first (room), then second (none)
+      std::vector<uint8_t> source(w * h), reference(w * h, 0);
+      for (uint32_t y = 0; y < 8; y++) {
+        memcpy(&source[y * w + 8 * at], &runBlock[8 * y], 8);
+        memcpy(&source[y * w + 8 * (1 - at)], &rawBlock[8 * y], 8);
+      }
+      std::vector<BlockRecord> records(2, RawRecord());
+      records[at].chosenType = RunBlock;
+      records[at].chosenParameter = parameter;
+      std::vector<uint8_t> plane = EncodeAndDecode(source, reference, w, h, records, true);
+      for (uint32_t y = 0; y < 8; y++)
+        decoded[at].insert(decoded[at].end(), &plane[y * w + 8 * at], &plane[y * w + 8 * at + 8]);
+    }
+    ASSERT_EQ(decoded[0], decoded[1]) << "trial " << trial;
+  }
 }
 
 // The same for the half-resolution candidates of a 16x16 area, measured at full resolution.
