@@ -58,10 +58,8 @@ void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]) {
   cache->tolerance = 0;
 }
 
-namespace {
-
-// Without a cache: each run grows value by value, keeping its minimum and maximum.
-uint32_t FillAlone(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64]) {
+// Each run grows value by value, keeping its minimum and maximum.
+uint32_t PlainMedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64]) {
   uint32_t next = 256;
   for (uint32_t s = 0; s < 64;) {
     uint32_t low = values[s], high = values[s], n = 1;
@@ -85,11 +83,9 @@ uint32_t FillAlone(const uint8_t values[64], uint32_t tolerance, uint8_t filled[
   return next;
 }
 
-}  // namespace
-
 uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64],
                        RunFillCache* cache) {
-  if (!cache) return FillAlone(values, tolerance, filled);
+  if (!cache) return RunFillAt(values, tolerance, filled);
   if (tolerance < cache->tolerance) {  // the run lengths only ever grow: start them again
     for (uint32_t s = 0; s < 64; s++) {
       cache->length[s] = 1;
@@ -230,6 +226,26 @@ uint32_t RunFillSeriesStart(RunFillSeries* f, const uint8_t values[64], const En
   f->due = f->dsp->leastBytes(f->cuts, &least);
   f->next = least == 255 ? 256 : least + 1;
   return f->next;
+}
+
+// A series with no run of a last fill to keep (no starts, the first start due) makes every run in
+// its step: the one fill, branch-light, where the walk value by value mispredicts at the end of
+// nearly every run.
+uint32_t RunFillAt(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64],
+                   const EncoderDsp* dsp) {
+  RunFillSeries f;
+  f.dsp = dsp ? dsp : &Dsp();
+  memcpy(f.values, values, 64);
+  memset(f.values + 64, 0, 16);
+  memset(f.filled, 0, sizeof f.filled);
+  memset(f.cuts, 255, sizeof f.cuts);
+  f.dsp->rangeColumns(f.values, f.columns);
+  f.tolerance = tolerance < 255 ? tolerance : 255;  // no range is larger
+  f.starts = 0;
+  f.due = 1;
+  uint32_t next = f.dsp->runFillStep(&f);
+  memcpy(filled, f.filled, 64);
+  return next;
 }
 
 uint32_t RunFillSeriesNext(RunFillSeries* f) {

@@ -38,6 +38,8 @@ void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]);
 // these values) makes a series of fills at rising tolerances cheap.
 uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64],
                        RunFillCache* cache);
+// The same without a cache, walked value by value: the plain twin.
+uint32_t PlainMedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64]);
 
 // The fills the run candidates make: one block's values at every tolerance that changes the
 // fill, in rising order (0 first, then each tolerance the last fill returned), each what
@@ -61,6 +63,10 @@ uint32_t RunFillSeriesStart(RunFillSeries* series, const uint8_t values[64],
                             const struct EncoderDsp* dsp = nullptr);
 // The fill at the tolerance the last call returned (below 256); returns the next one.
 uint32_t RunFillSeriesNext(RunFillSeries* series);
+// One fill at any tolerance, as MedianRunFill without a cache makes it (which calls this), on
+// the kernels of dsp (those in use when null).
+uint32_t RunFillAt(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64],
+                   const struct EncoderDsp* dsp = nullptr);
 
 // The runs of 64 values as a RunBlock codes them: repeat runs (one colour) and literal runs, each
 // 1 to 16 long, the runs ending at position 63 or 64; a value left at 63 is coded on its own.

@@ -534,8 +534,8 @@ TEST(Candidates, SortedHullAndFrontAgreeOnBlockCandidates) {
   }
 }
 
-// The series of fills the run candidates make, step by step, against the fill made alone at each
-// tolerance: blocks of noise, ramps, few levels, long flat stretches and steps (runs that reach
+// The series of fills the run candidates make, step by step, and the fill made on its own by the
+// series' step, against the walk value by value at each tolerance: blocks of noise, ramps, few levels, long flat stretches and steps (runs that reach
 // 16 values, runs cut at the block's end and runs ending it), with the kernels of every variant.
 TEST(RunFill, SeriesAgreesWithEachFillAlone) {
   const EncoderDsp* variants[8];
@@ -563,12 +563,20 @@ TEST(RunFill, SeriesAgreesWithEachFillAlone) {
       uint32_t t = 0, next = RunFillSeriesStart(&series, values, variants[v]), fills = 0;
       for (;;) {
         uint8_t alone[64];
-        ASSERT_EQ(MedianRunFill(values, t, alone, nullptr), next)
+        ASSERT_EQ(PlainMedianRunFill(values, t, alone), next)
             << variants[v]->name << " trial " << trial << " tolerance " << t;
         ASSERT_EQ(0, memcmp(series.filled, alone, 64))
             << variants[v]->name << " trial " << trial << " tolerance " << t;
         ASSERT_GT(next, t);
         fills++;
+        // One fill made on its own at a tolerance of the series, or between two of them (where
+        // it is the fill below), and past the ranges.
+        uint32_t at = trial % 3 == 0 ? t : trial % 3 == 1 ? t + rng.Below(next - t) : 255 + rng.Below(3);
+        uint8_t one[64];
+        uint32_t oneNext = RunFillAt(values, at, one, variants[v]);
+        ASSERT_EQ(oneNext, PlainMedianRunFill(values, at, alone))
+            << variants[v]->name << " trial " << trial << " tolerance " << at;
+        ASSERT_EQ(0, memcmp(one, alone, 64)) << variants[v]->name << " trial " << trial << " tolerance " << at;
         if (next >= 256) break;
         t = next;
         next = RunFillSeriesNext(&series);
