@@ -294,6 +294,8 @@ EncoderDsp MakeDspAvx2() {
   d.rowSums8 = Avx2RowSums8;
   d.forwardDctPixels = Avx2ForwardDctPixels;
   d.forwardDctResidue = Avx2ForwardDctResidue;
+  // the run candidates
+  d.chooseRunScan = Avx2ChooseRunScan;
   return d;
 }
 const EncoderDsp kDspAvx2 = MakeDspAvx2();

@@ -10,6 +10,7 @@
 #include "encoder/video/block_ops.h"
 #include "encoder/video/dct16_sse2.h"
 #include "encoder/video/dct_error.h"
+#include "encoder/video/run_scan_masks.h"
 
 namespace {
 
@@ -512,4 +513,100 @@ void Avx2ForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
     rows[2 * i + 1] = _mm_cvtepi8_epi16(_mm_srli_si128(two, 8));
   }
   ForwardDctRows(rows, out);
+}
+
+// ---- The run candidates' kernels ----------------------------------------------------------------
+
+namespace {
+
+// The scan choice as the SSE2 kernel makes it, thirty-two pairs a step: the halves (distance d,
+// bytes 32 h on: bit 2 d + h) each scan steps through.
+constexpr uint32_t kScanHalves[16] = {0x033, 0x033, 0x033, 0x0FE, 0x0DF, 0x303, 0x0F7, 0x033,
+                                      0x033, 0x0CF, 0x0FC, 0x033, 0x073, 0x0FF, 0x033, 0x0CF};
+// The number of other steps the scans and kScanHalves leave.
+const uint32_t kScanOtherSteps = 17;
+
+// Scan S's sums of its halves' pairs, in four 64-bit lanes (each below 2^16: at most ten halves
+// of eight bytes of at most 255).
+template <size_t S>
+inline __m256i ScanLanes(const __m256i (&values)[5][2], const ScanMasks& masks) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i sum = zero;
+  for (uint32_t d = 0; d < 5; d++)
+    for (uint32_t h = 0; h < 2; h++)
+      if (kScanHalves[S] >> (2 * d + h) & 1)
+        sum = _mm256_add_epi64(sum, _mm256_sad_epu8(_mm256_and_si256(values[d][h], Load(masks.mask[S][d] + 32 * h)), zero));
+  return sum;
+}
+
+// Scans 4Q to 4Q + 3 in the low four 16-bit lanes: each scan's lanes put at its own place in the
+// 64-bit lanes, then the four 64-bit lanes added (every score stays below 2^15).
+template <size_t Q>
+inline __m128i FourScans(const __m256i (&values)[5][2], const ScanMasks& masks) {
+  __m256i g = _mm256_or_si256(
+      _mm256_or_si256(ScanLanes<4 * Q>(values, masks), _mm256_slli_epi64(ScanLanes<4 * Q + 1>(values, masks), 16)),
+      _mm256_or_si256(_mm256_slli_epi64(ScanLanes<4 * Q + 2>(values, masks), 32),
+                      _mm256_slli_epi64(ScanLanes<4 * Q + 3>(values, masks), 48)));
+  __m128i x = _mm_add_epi16(_mm256_castsi256_si128(g), _mm256_extracti128_si256(g, 1));
+  return _mm_add_epi16(x, _mm_srli_si128(x, 8));
+}
+
+// The sixteen scans' sums, scans 0 to 7 in low and 8 to 15 in high.
+inline void SixteenScans(const __m256i (&values)[5][2], const ScanMasks& masks, __m128i* low,
+                         __m128i* high) {
+  *low = _mm_unpacklo_epi64(FourScans<0>(values, masks), FourScans<1>(values, masks));
+  *high = _mm_unpacklo_epi64(FourScans<2>(values, masks), FourScans<3>(values, masks));
+}
+
+}  // namespace
+
+uint32_t Avx2ChooseRunScan(const uint8_t block[64]) {
+  static const ScanMasks masks = MakeScanMasks(kScanHalves, 32);
+  alignas(32) uint8_t padded[96] = {};
+  memcpy(padded, block, 64);
+  // A pair's score |x[i + d] - x[i]| + (the difference is not 0) fits a byte unless the
+  // difference is 255; then the two parts are summed apart.
+  __m256i diff[5][2];
+  const __m256i one = _mm256_set1_epi8(1), top = _mm256_set1_epi8(-1);
+  __m256i extreme = _mm256_setzero_si256();
+  for (uint32_t d = 0; d < 5; d++)
+    for (uint32_t h = 0; h < 2; h++) {
+      __m256i a = _mm256_load_si256((const __m256i*)(const void*)(padded + 32 * h));
+      __m256i b = Load(padded + 32 * h + kScanDistances[d]);
+      diff[d][h] = _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
+      extreme = _mm256_or_si256(extreme, _mm256_cmpeq_epi8(diff[d][h], top));
+    }
+  __m128i low, high;
+  if (!_mm256_testz_si256(extreme, extreme)) {
+    __m256i step[5][2];
+    for (uint32_t d = 0; d < 5; d++)
+      for (uint32_t h = 0; h < 2; h++) step[d][h] = _mm256_min_epu8(diff[d][h], one);
+    __m128i stepLow, stepHigh;
+    SixteenScans(diff, masks, &low, &high);
+    SixteenScans(step, masks, &stepLow, &stepHigh);
+    low = _mm_add_epi16(low, stepLow);
+    high = _mm_add_epi16(high, stepHigh);
+  } else {
+    __m256i both[5][2];
+    for (uint32_t d = 0; d < 5; d++)
+      for (uint32_t h = 0; h < 2; h++)
+        both[d][h] = _mm256_adds_epu8(diff[d][h], _mm256_min_epu8(diff[d][h], one));
+    SixteenScans(both, masks, &low, &high);
+  }
+  // The other steps (of all scans together) in one walk of fixed length, as in the SSE2 kernel
+  // (every score's 1 is left out of both).
+  alignas(16) uint16_t other[16] = {};
+  auto addStep = [&](uint32_t i) {
+    int32_t x = (int32_t)block[masks.other[i][1]] - block[masks.other[i][0]];
+    other[masks.other[i][2]] += (uint16_t)((x < 0 ? -x : x) + (x != 0 ? 1 : 0));
+  };
+#pragma GCC unroll 32
+  for (uint32_t i = 0; i < kScanOtherSteps; i++) addStep(i);
+  for (uint32_t i = kScanOtherSteps; i < masks.otherCount; i++) addStep(i);
+  low = _mm_add_epi16(low, _mm_load_si128((const __m128i*)(const void*)other));
+  high = _mm_add_epi16(high, _mm_load_si128((const __m128i*)(const void*)(other + 8)));
+  // The least score of each eight and its first lane; the first eight win a tie.
+  uint32_t a = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(low));
+  uint32_t b = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(high));
+  return (a & 0xFFFF) <= (b & 0xFFFF) ? a >> 16 & 7 : 8 + (b >> 16 & 7);
 }

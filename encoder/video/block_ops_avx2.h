@@ -21,3 +21,5 @@ void Avx2MotionBounds(const uint16_t* sums, size_t pitch, const uint16_t rows[8]
 void Avx2RowSums8(const uint8_t* p, uint16_t out[32]);
 void Avx2ForwardDctPixels(const uint8_t pixels[64], int32_t out[64]);
 void Avx2ForwardDctResidue(const int8_t residue[64], int32_t out[64]);
+// The run candidates' kernels.
+uint32_t Avx2ChooseRunScan(const uint8_t block[64]);
