@@ -296,6 +296,8 @@ EncoderDsp MakeDspAvx2() {
   d.forwardDctResidue = Avx2ForwardDctResidue;
   // the run candidates
   d.chooseRunScan = Avx2ChooseRunScan;
+  d.rangeColumns = Avx2RangeColumns;
+  d.sort64 = Avx2Sort64;
   return d;
 }
 const EncoderDsp kDspAvx2 = MakeDspAvx2();

@@ -6,6 +6,8 @@
 
 #include <immintrin.h>
 
+#include <utility>
+
 #include "codec/video/transpose_sse2.h"
 #include "encoder/video/block_ops.h"
 #include "encoder/video/dct16_sse2.h"
@@ -609,4 +611,106 @@ uint32_t Avx2ChooseRunScan(const uint8_t block[64]) {
   uint32_t a = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(low));
   uint32_t b = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(high));
   return (a & 0xFFFF) <= (b & 0xFFFF) ? a >> 16 & 7 : 8 + (b >> 16 & 7);
+}
+
+// Layer k (the ranges of k + 1 values from 32 starts) from layer k - 1, as in the SSE2 kernel
+// but for two sixteens of starts a register, one a lane: a load from v + g + k gives both lanes
+// their value k places on, and the turn of sixteen layers into sixteen columns works in each
+// lane alone. Two registers' low lanes and their high lanes are then two neighbouring columns.
+void Avx2RangeColumns(const uint8_t v[80], uint8_t out[64][16]) {
+  for (int g = 0; g < 64; g += 32) {
+    __m256i x[16];
+    __m256i low = Load(v + g), high = low;
+    x[0] = _mm256_setzero_si256();
+    for (int k = 1; k < 16; k++) {
+      __m256i y = Load(v + g + k);
+      low = _mm256_min_epu8(low, y);
+      high = _mm256_max_epu8(high, y);
+      x[k] = _mm256_subs_epu8(high, low);
+    }
+    for (int round = 0; round < 4; round++) {
+      __m256i y[16];
+      for (int i = 0; i < 8; i++) {
+        y[2 * i] = _mm256_unpacklo_epi8(x[i], x[i + 8]);
+        y[2 * i + 1] = _mm256_unpackhi_epi8(x[i], x[i + 8]);
+      }
+      for (int i = 0; i < 16; i++) x[i] = y[i];
+    }
+    for (int i = 0; i < 16; i += 2) {
+      Store(out[g + i], _mm256_permute2x128_si256(x[i], x[i + 1], 0x20));
+      Store(out[g + 16 + i], _mm256_permute2x128_si256(x[i], x[i + 1], 0x31));
+    }
+  }
+}
+
+namespace {
+
+// The bitonic network of the SSE2 sort over two registers: at the stage of block size k and
+// distance j, value i takes the smaller of itself and value i ^ j where (i & j) == 0 and
+// (i & k) == 0 agree, else the larger. Partners within a register come from one shuffle (of
+// bytes, of 32-bit lanes or of the two halves); at j = 32 they are the other register.
+struct Sort64Masks {
+  alignas(32) uint8_t mask[21][2][32];  // per stage and register, the bytes that take the larger
+  uint8_t distance[21];                 // log2 j
+};
+
+constexpr Sort64Masks MakeSort64Masks() {
+  Sort64Masks m{};
+  uint32_t stage = 0;
+  for (uint32_t k = 2; k <= 64; k *= 2)
+    for (uint32_t j = k / 2; j > 0; j /= 2, stage++) {
+      uint32_t jj = 0;
+      while (1u << jj != j) jj++;
+      m.distance[stage] = (uint8_t)jj;
+      for (uint32_t i = 0; i < 64; i++)
+        m.mask[stage][i / 32][i % 32] = ((i & j) == 0) == ((i & k) == 0) ? 0 : 0xFF;
+    }
+  return m;
+}
+
+constexpr Sort64Masks kSort64Masks = MakeSort64Masks();
+
+template <uint32_t jj>
+inline __m256i SortPartner(__m256i v) {
+  if constexpr (jj == 0)
+    return _mm256_shuffle_epi8(v, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
+                                                   1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+  if constexpr (jj == 1)
+    return _mm256_shuffle_epi8(v, _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13,
+                                                   2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+  if constexpr (jj == 2) return _mm256_shuffle_epi32(v, 0xB1);
+  if constexpr (jj == 3) return _mm256_shuffle_epi32(v, 0x4E);
+  if constexpr (jj == 4) return _mm256_permute4x64_epi64(v, 0x4E);
+}
+
+// With the partner p and m the bytes that take the larger, min(max(v, p & m), p | m), as in the
+// SSE2 sort. At j = 32 every value takes the smaller (the one block of 64 ascends).
+template <uint32_t stage>
+inline void SortStage(__m256i x[2]) {
+  constexpr uint32_t jj = kSort64Masks.distance[stage];
+  if constexpr (jj == 5) {
+    __m256i low = _mm256_min_epu8(x[0], x[1]);
+    x[1] = _mm256_max_epu8(x[0], x[1]);
+    x[0] = low;
+  } else {
+    for (int r = 0; r < 2; r++) {
+      __m256i p = SortPartner<jj>(x[r]);
+      __m256i m = _mm256_load_si256((const __m256i*)(const void*)kSort64Masks.mask[stage][r]);
+      x[r] = _mm256_min_epu8(_mm256_max_epu8(x[r], _mm256_and_si256(p, m)), _mm256_or_si256(p, m));
+    }
+  }
+}
+
+template <uint32_t... Stages>
+inline void SortStages(__m256i x[2], std::integer_sequence<uint32_t, Stages...>) {
+  (SortStage<Stages>(x), ...);
+}
+
+}  // namespace
+
+void Avx2Sort64(uint8_t values[64]) {
+  __m256i x[2] = {Load(values), Load(values + 32)};
+  SortStages(x, std::make_integer_sequence<uint32_t, 21>());
+  Store(values, x[0]);
+  Store(values + 32, x[1]);
 }

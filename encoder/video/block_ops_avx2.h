@@ -23,3 +23,5 @@ void Avx2ForwardDctPixels(const uint8_t pixels[64], int32_t out[64]);
 void Avx2ForwardDctResidue(const int8_t residue[64], int32_t out[64]);
 // The run candidates' kernels.
 uint32_t Avx2ChooseRunScan(const uint8_t block[64]);
+void Avx2RangeColumns(const uint8_t v[80], uint8_t out[64][16]);
+void Avx2Sort64(uint8_t values[64]);
