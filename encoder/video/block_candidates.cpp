@@ -296,16 +296,7 @@ uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const Plan
   uint8_t scanned[64];
   ScanBlock(block, scan, scanned);
   alignas(16) uint8_t quads[256];
-  if (area) {
-    const uint8_t* order = RunBlockScans[scan];
-    for (uint32_t p = 0; p < 64; p++) {
-      const uint8_t* at = area + 32 * (order[p] / 8) + 2 * (order[p] % 8);
-      quads[4 * p] = at[0];
-      quads[4 * p + 1] = at[1];
-      quads[4 * p + 2] = at[16];
-      quads[4 * p + 3] = at[17];
-    }
-  }
+  if (area) ScanQuads(area, scan, quads);
   const EncoderDsp& dsp = Dsp();
   RunFillSeries series;
   ParetoFront front;

@@ -164,7 +164,9 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                // the run fill series
                                PlainRunFillStep,
                                // the pattern candidates' colours
-                               WalkPatternColours};
+                               WalkPatternColours,
+                               // the run candidates' scans
+                               PlainScanBlock, PlainUnscanBlock, PlainScanQuads};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.
@@ -298,6 +300,9 @@ EncoderDsp MakeDspAvx2() {
   d.chooseRunScan = Avx2ChooseRunScan;
   d.rangeColumns = Avx2RangeColumns;
   d.sort64 = Avx2Sort64;
+  d.scanBlock = Avx2ScanBlock;
+  d.unscanBlock = Avx2UnscanBlock;
+  d.scanQuads = Avx2ScanQuads;
   return d;
 }
 const EncoderDsp kDspAvx2 = MakeDspAvx2();

@@ -147,6 +147,11 @@ struct EncoderDsp {
 
   // The pattern candidates' colours (block_candidates.h: PatternColours), from 64 sorted values.
   bool (*patternColours)(const uint8_t sorted[64], uint32_t* lo, uint32_t* hi);
+
+  // The run candidates' scans (run_fill.h: ScanBlock, UnscanBlock, ScanQuads), scan below 16.
+  void (*scanBlock)(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]);
+  void (*unscanBlock)(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]);
+  void (*scanQuads)(const uint8_t area[256], uint32_t scan, uint8_t quads[256]);
 };
 
 // The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.
@@ -173,6 +178,9 @@ uint64_t PlainColourChanges(const uint8_t p[64], uint32_t previous, const uint8_
 void PlainDownscale2x(const uint8_t area[256], uint8_t half[64]);
 uint32_t PlainRunFillStep(struct RunFillSeries* series);
 uint32_t PlainAreaMedian(const uint8_t area[256]);
+void PlainScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]);
+void PlainUnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]);
+void PlainScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]);
 
 // The DCT candidate path's plain kernels.
 uint64_t PlainCoefficientBits(const int16_t block[64]);

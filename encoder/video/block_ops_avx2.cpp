@@ -8,6 +8,7 @@
 
 #include <utility>
 
+#include "codec/video/tables.h"
 #include "codec/video/transpose_sse2.h"
 #include "encoder/video/block_ops.h"
 #include "encoder/video/dct16_sse2.h"
@@ -713,4 +714,80 @@ void Avx2Sort64(uint8_t values[64]) {
   SortStages(x, std::make_integer_sequence<uint32_t, 21>());
   Store(values, x[0]);
   Store(values + 32, x[1]);
+}
+
+namespace {
+
+// A permutation of 64 bytes as byte shuffles: per 32 bytes out and 16 bytes in, the place in
+// those 16 of each byte out, or 0x80 (a zero, left for another 16 to fill) where it comes from
+// elsewhere.
+struct ByteMoves {
+  alignas(32) uint8_t from[2][4][32];
+};
+
+struct ScanMoves {
+  ByteMoves scan[16], unscan[16];
+  alignas(32) int32_t quad[16][64];  // the raster place of each scanned value
+};
+
+void SetMoves(ByteMoves* m, const uint8_t source[64]) {
+  for (uint32_t i = 0; i < 64; i++)
+    for (uint32_t j = 0; j < 4; j++)
+      m->from[i / 32][j][i % 32] = source[i] / 16 == j ? (uint8_t)(source[i] % 16) : 0x80;
+}
+
+ScanMoves MakeScanMoves() {
+  ScanMoves m;
+  for (uint32_t s = 0; s < 16; s++) {
+    const uint8_t* order = RunBlockScans[s];
+    uint8_t inverse[64];
+    for (uint32_t p = 0; p < 64; p++) {
+      inverse[order[p]] = (uint8_t)p;
+      m.quad[s][p] = order[p];
+    }
+    SetMoves(&m.scan[s], order);
+    SetMoves(&m.unscan[s], inverse);
+  }
+  return m;
+}
+
+const ScanMoves& Moves() {
+  static const ScanMoves moves = MakeScanMoves();
+  return moves;
+}
+
+// Each 16 bytes in, in both lanes, shuffled to the places that take from them.
+inline void MoveBytes(const uint8_t in[64], const ByteMoves& m, uint8_t out[64]) {
+  __m256i source[4];
+  for (int j = 0; j < 4; j++) source[j] = _mm256_broadcastsi128_si256(Load128(in + 16 * j));
+  for (int h = 0; h < 2; h++) {
+    __m256i a = _mm256_or_si256(_mm256_shuffle_epi8(source[0], Load(m.from[h][0])),
+                                _mm256_shuffle_epi8(source[1], Load(m.from[h][1])));
+    __m256i b = _mm256_or_si256(_mm256_shuffle_epi8(source[2], Load(m.from[h][2])),
+                                _mm256_shuffle_epi8(source[3], Load(m.from[h][3])));
+    Store(out + 32 * h, _mm256_or_si256(a, b));
+  }
+}
+
+}  // namespace
+
+void Avx2ScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]) {
+  MoveBytes(block, Moves().scan[scan], scanned);
+}
+
+void Avx2UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]) {
+  MoveBytes(scanned, Moves().unscan[scan], block);
+}
+
+// The raster quads as the SSE2 kernel makes them, then gathered eight words at a time.
+void Avx2ScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]) {
+  alignas(32) uint8_t raster[256];
+  for (int i = 0; i < 8; i++) {
+    __m128i top = Load128(area + 32 * i), bottom = Load128(area + 32 * i + 16);
+    _mm_store_si128((__m128i*)(void*)(raster + 32 * i), _mm_unpacklo_epi16(top, bottom));
+    _mm_store_si128((__m128i*)(void*)(raster + 32 * i + 16), _mm_unpackhi_epi16(top, bottom));
+  }
+  const int32_t* quad = Moves().quad[scan];
+  for (int g = 0; g < 64; g += 8)
+    Store(quads + 4 * g, _mm256_i32gather_epi32((const int*)(const void*)raster, Load(quad + g), 4));
 }

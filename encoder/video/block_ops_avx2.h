@@ -25,3 +25,6 @@ void Avx2ForwardDctResidue(const int8_t residue[64], int32_t out[64]);
 uint32_t Avx2ChooseRunScan(const uint8_t block[64]);
 void Avx2RangeColumns(const uint8_t v[80], uint8_t out[64][16]);
 void Avx2Sort64(uint8_t values[64]);
+void Avx2ScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]);
+void Avx2UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]);
+void Avx2ScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]);

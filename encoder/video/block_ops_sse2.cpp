@@ -839,6 +839,23 @@ uint32_t Sse2AreaMedian(const uint8_t area[256]);
 // The pattern candidates' colours (pattern_colours_sse2.cpp).
 bool Sse2PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi);
 
+namespace {
+
+// The quads of the area's raster order first, as 32-bit words: a row's two bytes interleaved in
+// pairs with the next row's are the quads of four values. The scan then moves whole words.
+void Sse2ScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]) {
+  alignas(16) uint8_t raster[256];
+  for (int i = 0; i < 8; i++) {
+    __m128i top = Load16(area + 32 * i), bottom = Load16(area + 32 * i + 16);
+    _mm_store_si128((__m128i*)(void*)(raster + 32 * i), _mm_unpacklo_epi16(top, bottom));
+    _mm_store_si128((__m128i*)(void*)(raster + 32 * i + 16), _mm_unpackhi_epi16(top, bottom));
+  }
+  const uint8_t* order = RunBlockScans[scan];
+  for (uint32_t p = 0; p < 64; p++) memcpy(quads + 4 * p, raster + 4 * order[p], 4);
+}
+
+}  // namespace
+
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
                                     Sse2ChooseRunScan, Sse2Quantise, Sse2SadRow, Sse2SadUpscaled,
                                     Sse2EqualNeighbours, Sse2CoefficientSquares,
@@ -859,4 +876,7 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     // the run fill series
                                     Sse2RunFillStep,
                                     // the pattern candidates' colours
-                                    Sse2PatternColours};
+                                    Sse2PatternColours,
+                                    // the run candidates' scans (without a byte shuffle, the
+                                    // plain moves of bytes are the quickest)
+                                    PlainScanBlock, PlainUnscanBlock, Sse2ScanQuads};

@@ -30,8 +30,20 @@ uint32_t PlainChooseRunScan(const uint8_t block[64]) {
 #error "the scans gather eight values into a little-endian word"
 #endif
 
-// Eight values gathered into a word a store, the first in the lowest byte.
 void ScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]) {
+  Dsp().scanBlock(block, scan & 15, scanned);
+}
+
+void UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]) {
+  Dsp().unscanBlock(scanned, scan & 15, block);
+}
+
+void ScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]) {
+  Dsp().scanQuads(area, scan & 15, quads);
+}
+
+// Eight values gathered into a word a store, the first in the lowest byte.
+void PlainScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]) {
   const uint8_t* order = RunBlockScans[scan & 15];
   for (int p = 0; p < 64; p += 8) {
     uint64_t w = 0;
@@ -40,9 +52,20 @@ void ScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]) {
   }
 }
 
-void UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]) {
+void PlainUnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]) {
   const uint8_t* order = RunBlockScans[scan & 15];
   for (int p = 0; p < 64; p++) block[order[p]] = scanned[p];
+}
+
+void PlainScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]) {
+  const uint8_t* order = RunBlockScans[scan & 15];
+  for (uint32_t p = 0; p < 64; p++) {
+    const uint8_t* at = area + 32 * (order[p] / 8) + 2 * (order[p] % 8);
+    quads[4 * p] = at[0];
+    quads[4 * p + 1] = at[1];
+    quads[4 * p + 2] = at[16];
+    quads[4 * p + 3] = at[17];
+  }
 }
 
 void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]) {

@@ -10,6 +10,10 @@ uint32_t ChooseRunScan(const uint8_t block[64]);
 // The block read in a scan order, and put back from it.
 void ScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]);
 void UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]);
+// Of a 16x16 area, the four pixels each value of its half-resolution block stands for, in the
+// scan's order of those values: quads[4 p + k] is pixel k (top left, top right, bottom left,
+// bottom right) of the block's value scanned to p.
+void ScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]);
 
 // What the fills of one block's values at rising tolerances share, per start position: the run
 // length the last tolerance gave with the minimum and maximum of that run and the range that cut

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/video/plane_decoder.h"
+#include "codec/video/tables.h"
 #include "encoder/video/block_candidates.h"
 #include "encoder/video/block_ops.h"
 #include "encoder/video/frame_ops.h"
@@ -647,6 +648,40 @@ TEST(BlockOps, EveryVariantGivesTheSameRunRanges) {
       uint8_t got[64][16];
       variants[j]->rangeColumns(padded, got);
       ASSERT_EQ(0, memcmp(got, columns, sizeof got)) << variants[j]->name;
+    }
+  }
+}
+
+// The run scans of every variant: a block read in each scan's order, put back, and an area's
+// quads in the scan's order, against the scans' table read directly.
+TEST(BlockOps, EveryVariantScansAlike) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
+  ASSERT_GE(n, 2u);
+  FixtureRng rng{40};
+  for (int trial = 0; trial < 300; trial++) {
+    uint8_t block[64], area[256];
+    for (auto& x : block) x = (uint8_t)(trial % 2 ? rng.Next() : rng.Below(3) * 127);
+    for (auto& x : area) x = (uint8_t)rng.Next();
+    for (uint32_t scan = 0; scan < 16; scan++) {
+      const uint8_t* order = RunBlockScans[scan];
+      uint8_t want[64], wantBack[64], wantQuads[256];
+      for (uint32_t p = 0; p < 64; p++) {
+        want[p] = block[order[p]];
+        wantBack[order[p]] = block[p];
+        for (uint32_t k = 0; k < 4; k++)
+          wantQuads[4 * p + k] = area[32 * (order[p] / 8) + 16 * (k / 2) + 2 * (order[p] % 8) + k % 2];
+      }
+      for (uint32_t v = 0; v < n; v++) {
+        uint8_t got[64], back[64];
+        alignas(16) uint8_t quads[256];
+        variants[v]->scanBlock(block, scan, got);
+        ASSERT_EQ(0, memcmp(got, want, 64)) << variants[v]->name << " scan " << scan;
+        variants[v]->unscanBlock(block, scan, back);
+        ASSERT_EQ(0, memcmp(back, wantBack, 64)) << variants[v]->name << " scan " << scan;
+        variants[v]->scanQuads(area, scan, quads);
+        ASSERT_EQ(0, memcmp(quads, wantQuads, 256)) << variants[v]->name << " scan " << scan;
+      }
     }
   }
 }
