@@ -305,7 +305,7 @@ uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const Plan
   for (;;) {
     const uint8_t* filled = series.filled;
     uint32_t error = area ? dsp.sadQuads(filled, quads) : dsp.sad8x8(filled, scanned);
-    int64_t bits = (int64_t)RunBlockCost(m.ColourCost, filled, m.RunCost) + kQuantiserBits;
+    int64_t bits = (int64_t)dsp.runBlockCost(m.ColourCost, filled, m.RunCost) + kQuantiserBits;
     list[n] = Candidate(RunBlock, bits, error, scan * 256 + t);
     ParetoFrontAdd(&front, list[n++]);
     if (next >= 256) break;

@@ -9,6 +9,7 @@
 #endif
 #include "encoder/video/dct_error.h"
 #include "encoder/video/frame_ops.h"
+#include "encoder/video/run_fill.h"
 #include "platform/plat.h"
 
 // The SSE2 variant (block_ops_sse2.cpp).
@@ -166,7 +167,8 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                // the pattern candidates' colours
                                WalkPatternColours,
                                // the run candidates' scans
-                               PlainScanBlock, PlainUnscanBlock, PlainScanQuads};
+                               PlainScanBlock, PlainUnscanBlock, PlainScanQuads,
+                               CountRunBlockCost};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.
@@ -303,6 +305,7 @@ EncoderDsp MakeDspAvx2() {
   d.scanBlock = Avx2ScanBlock;
   d.unscanBlock = Avx2UnscanBlock;
   d.scanQuads = Avx2ScanQuads;
+  d.runBlockCost = Avx2RunBlockCost;
   return d;
 }
 const EncoderDsp kDspAvx2 = MakeDspAvx2();

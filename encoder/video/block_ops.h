@@ -152,6 +152,8 @@ struct EncoderDsp {
   void (*scanBlock)(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]);
   void (*unscanBlock)(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]);
   void (*scanQuads)(const uint8_t area[256], uint32_t scan, uint8_t quads[256]);
+  // The run block's cost (run_fill.h: RunBlockCost).
+  uint32_t (*runBlockCost)(uint32_t colourCost, const uint8_t values[64], uint32_t runCost);
 };
 
 // The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.

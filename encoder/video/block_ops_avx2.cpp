@@ -13,6 +13,7 @@
 #include "encoder/video/block_ops.h"
 #include "encoder/video/dct16_sse2.h"
 #include "encoder/video/dct_error.h"
+#include "encoder/video/run_cost_masks.h"
 #include "encoder/video/run_scan_masks.h"
 
 namespace {
@@ -790,4 +791,22 @@ void Avx2ScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]) {
   const int32_t* quad = Moves().quad[scan];
   for (int g = 0; g < 64; g += 8)
     Store(quads + 4 * g, _mm256_i32gather_epi32((const int*)(const void*)raster, Load(quad + g), 4));
+}
+
+// The equal neighbours from two compares (the second of values 31 to 62 with 32 to 63, so that
+// nothing past the 64 is read), and both masks' counts at once: each nibble's count from a
+// byte shuffle, the bytes' counts of each mask summed by PSADBW.
+uint32_t Avx2RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
+  uint64_t low = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(v), Load(v + 1)));
+  uint64_t high = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(v + 31), Load(v + 32)));
+  RunCostMasks m = RunCostMasksOf(low | high << 31);
+  const __m128i nibbles = _mm_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  const __m128i lowNibbles = _mm_set1_epi8(15);
+  __m128i x = _mm_set_epi64x((long long)m.runs, (long long)m.colours);
+  __m128i counts = _mm_add_epi8(_mm_shuffle_epi8(nibbles, _mm_and_si128(x, lowNibbles)),
+                                _mm_shuffle_epi8(nibbles, _mm_and_si128(_mm_srli_epi16(x, 4), lowNibbles)));
+  __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+  uint32_t colours = (uint32_t)_mm_cvtsi128_si32(sums);
+  uint32_t runs = (uint32_t)_mm_extract_epi16(sums, 4) - m.lone;
+  return colours * colourCost + runs * (runCost + 256);
 }

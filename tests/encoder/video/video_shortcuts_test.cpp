@@ -707,10 +707,12 @@ TEST(RunFill, AreaErrorsInScanOrder) {
   }
 }
 
-// The run cost from the counts of groups and singles against the walk over the runs: blocks of
-// few values in runs of every length (groups and stretches of singles past 16, 32 and 48, ending
-// at 62 and 63), and the fills the run candidates make.
+// The run cost from the counts of groups and singles, with the kernels of every variant, against
+// the walk over the runs: blocks of few values in runs of every length (groups and stretches of
+// singles past 16, 32 and 48, ending at 62 and 63), and the fills the run candidates make.
 TEST(RunFill, CostFromCountsAgreesWithTheWalk) {
+  const EncoderDsp* variants[8];
+  uint32_t variantCount = EncoderDspVariants(variants);
   static const uint32_t kLongest[] = {40, 20, 4, 64};
   FixtureRng rng{38};
   for (int trial = 0; trial < 68000; trial++) {
@@ -729,7 +731,10 @@ TEST(RunFill, CostFromCountsAgreesWithTheWalk) {
     if (trial % 7 == 0) v[63] = (uint8_t)(v[62] + rng.Below(2));
     if (trial % 11 == 0) v[62] = (uint8_t)(v[61] + rng.Below(2));
     uint32_t colourCost = rng.Below(4000), runCost = rng.Below(2000);
-    ASSERT_EQ(RunBlockCost(colourCost, v, runCost), PlainRunBlockCost(colourCost, v, runCost)) << trial;
+    uint32_t want = PlainRunBlockCost(colourCost, v, runCost);
+    ASSERT_EQ(RunBlockCost(colourCost, v, runCost), want) << trial;
+    for (uint32_t k = 0; k < variantCount; k++)
+      ASSERT_EQ(variants[k]->runBlockCost(colourCost, v, runCost), want) << variants[k]->name << " " << trial;
   }
   PlaneModel m = LumaModel();
   for (int trial = 0; trial < 3000; trial++) {
@@ -737,8 +742,9 @@ TEST(RunFill, CostFromCountsAgreesWithTheWalk) {
     RunFillSeries series;
     uint32_t next = RunFillSeriesStart(&series, block.data());
     for (;;) {
-      ASSERT_EQ(RunBlockCost(m.ColourCost, series.filled, m.RunCost),
-                PlainRunBlockCost(m.ColourCost, series.filled, m.RunCost));
+      uint32_t want = PlainRunBlockCost(m.ColourCost, series.filled, m.RunCost);
+      for (uint32_t k = 0; k < variantCount; k++)
+        ASSERT_EQ(variants[k]->runBlockCost(m.ColourCost, series.filled, m.RunCost), want) << variants[k]->name;
       if (next >= 256) break;
       next = RunFillSeriesNext(&series);
     }
