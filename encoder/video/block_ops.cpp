@@ -306,6 +306,8 @@ EncoderDsp MakeDspAvx2() {
   d.unscanBlock = Avx2UnscanBlock;
   d.scanQuads = Avx2ScanQuads;
   d.runBlockCost = Avx2RunBlockCost;
+  d.sadQuads = Avx2SadQuads;
+  d.areaMedian = Avx2AreaMedian;
   return d;
 }
 const EncoderDsp kDspAvx2 = MakeDspAvx2();

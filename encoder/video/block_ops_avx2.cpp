@@ -810,3 +810,66 @@ uint32_t Avx2RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t run
   uint32_t runs = (uint32_t)_mm_extract_epi16(sums, 4) - m.lone;
   return colours * colourCost + runs * (runCost + 256);
 }
+
+// Sixteen values at a time, each put four times over 64 bytes by two byte shuffles of a
+// register that holds them in both lanes.
+uint32_t Avx2SadQuads(const uint8_t values[64], const uint8_t quads[256]) {
+  const __m256i first = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
+                                         4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+  const __m256i second = _mm256_add_epi8(first, _mm256_set1_epi8(8));
+  __m256i s = _mm256_setzero_si256();
+  for (int k = 0; k < 64; k += 16) {
+    __m256i v = _mm256_broadcastsi128_si256(Load128(values + k));
+    s = _mm256_add_epi64(s, _mm256_sad_epu8(_mm256_shuffle_epi8(v, first), Load(quads + 4 * k)));
+    s = _mm256_add_epi64(s, _mm256_sad_epu8(_mm256_shuffle_epi8(v, second), Load(quads + 4 * k + 32)));
+  }
+  __m128i t = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+  return (uint32_t)_mm_cvtsi128_si32(t) + (uint32_t)_mm_extract_epi32(t, 2);
+}
+
+namespace {
+
+// The area's values moved by 128, so that signed byte compares order them as unsigned ones do.
+struct FlippedArea32 {
+  __m256i v[8];
+};
+
+// The values below t (t at most 255), as the SSE2 kernel counts them, 32 at a compare.
+inline uint32_t CountBelow32(const FlippedArea32& a, uint32_t t) {
+  const __m256i trial = _mm256_set1_epi8((char)(t ^ 0x80));
+  __m256i count = _mm256_setzero_si256();
+  for (int i = 0; i < 8; i++) count = _mm256_sub_epi8(count, _mm256_cmpgt_epi8(trial, a.v[i]));
+  __m256i sums = _mm256_sad_epu8(count, _mm256_setzero_si256());
+  __m128i t2 = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  return (uint32_t)_mm_cvtsi128_si32(t2) + (uint32_t)_mm_extract_epi32(t2, 2);
+}
+
+}  // namespace
+
+// The SSE2 kernel's search, on registers of 32 values.
+uint32_t Avx2AreaMedian(const uint8_t area[256]) {
+  const __m256i flip = _mm256_set1_epi8((char)0x80);
+  FlippedArea32 a;
+  for (int i = 0; i < 8; i++) a.v[i] = _mm256_xor_si256(Load(area + 32 * i), flip);
+  uint32_t low = 0;
+  for (uint32_t bit = 128; bit != 0; bit >>= 1)
+    if (CountBelow32(a, low | bit) <= 127) low |= bit;
+  uint32_t high = low;
+  if (low < 255 && CountBelow32(a, low + 1) <= 128) {
+    // The least value above low: the others become 255 before the minimum.
+    const __m256i limit = _mm256_set1_epi8((char)(low ^ 0x80));
+    __m256i least = _mm256_set1_epi8((char)0xFF);
+    for (int i = 0; i < 8; i++) {
+      __m256i above = _mm256_cmpgt_epi8(a.v[i], limit);
+      least = _mm256_min_epu8(least, _mm256_or_si256(_mm256_xor_si256(a.v[i], flip),
+                                                     _mm256_xor_si256(above, _mm256_set1_epi8((char)0xFF))));
+    }
+    __m128i m = _mm_min_epu8(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 8));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 4));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 2));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 1));
+    high = (uint32_t)_mm_cvtsi128_si32(m) & 255;
+  }
+  return (low + high) >> 1;
+}
