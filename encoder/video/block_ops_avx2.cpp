@@ -523,92 +523,163 @@ void Avx2ForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
 
 namespace {
 
+// A permutation of 64 bytes as byte shuffles: per 32 bytes out and 16 bytes in, the place in
+// those 16 of each byte out, or 0x80 (a zero, left for another 16 to fill) where it comes from
+// elsewhere.
+struct ByteMoves {
+  alignas(32) uint8_t from[2][4][32];
+};
+
+// source[i]: the byte in that byte i out takes, 64 or more for a zero.
+void SetMoves(ByteMoves* m, const uint8_t source[64]) {
+  for (uint32_t i = 0; i < 64; i++)
+    for (uint32_t j = 0; j < 4; j++)
+      m->from[i / 32][j][i % 32] = source[i] < 64 && source[i] / 16 == j ? (uint8_t)(source[i] % 16) : 0x80;
+}
+
+// Each 16 bytes in, in both lanes, shuffled to the places that take from them.
+inline __m256i MovedHalf(const __m256i source[4], const ByteMoves& m, int h) {
+  __m256i a = _mm256_or_si256(_mm256_shuffle_epi8(source[0], Load(m.from[h][0])),
+                              _mm256_shuffle_epi8(source[1], Load(m.from[h][1])));
+  __m256i b = _mm256_or_si256(_mm256_shuffle_epi8(source[2], Load(m.from[h][2])),
+                              _mm256_shuffle_epi8(source[3], Load(m.from[h][3])));
+  return _mm256_or_si256(a, b);
+}
+
+inline void Broadcast16s(const uint8_t in[64], __m256i source[4]) {
+  for (int j = 0; j < 4; j++) source[j] = _mm256_broadcastsi128_si256(Load128(in + 16 * j));
+}
+
+inline void MoveBytes(const uint8_t in[64], const ByteMoves& m, uint8_t out[64]) {
+  __m256i source[4];
+  Broadcast16s(in, source);
+  Store(out, MovedHalf(source, m, 0));
+  Store(out + 32, MovedHalf(source, m, 1));
+}
+
 // The scan choice as the SSE2 kernel makes it, thirty-two pairs a step: the halves (distance d,
 // bytes 32 h on: bit 2 d + h) each scan steps through.
 constexpr uint32_t kScanHalves[16] = {0x033, 0x033, 0x033, 0x0FE, 0x0DF, 0x303, 0x0F7, 0x033,
                                       0x033, 0x0CF, 0x0FC, 0x033, 0x073, 0x0FF, 0x033, 0x0CF};
-// The number of other steps the scans and kScanHalves leave.
-const uint32_t kScanOtherSteps = 17;
+// The scans whose other steps (up to 32 of all scans) are gathered by byte shuffles into a
+// register of pairs of their own, which the scans sum as they sum the halves; any other step
+// of any scan is summed one by one.
+constexpr uint32_t kScanOthers = 0x7E24;
 
-// Scan S's sums of its halves' pairs, in four 64-bit lanes (each below 2^16: at most ten halves
-// of eight bytes of at most 255).
+struct ScanChoice {
+  ScanMasks masks;
+  ByteMoves otherPairs;                  // each other step's values: first, then second at 32 on
+  alignas(32) uint8_t otherMask[16][32];  // 0xFF where the step of a lane is scan s's
+  uint32_t restCount;
+  uint8_t rest[16 * 63][3];  // the steps summed one by one: the places and the scan
+};
+
+ScanChoice MakeScanChoice() {
+  ScanChoice c;
+  memset(&c, 0, sizeof c);
+  c.masks = MakeScanMasks(kScanHalves, 32);
+  uint8_t source[64];
+  memset(source, 64, sizeof source);
+  for (uint32_t i = 0, lane = 0; i < c.masks.otherCount; i++) {
+    const uint8_t* step = c.masks.other[i];
+    if (lane < 32 && (kScanOthers >> step[2] & 1)) {
+      source[lane] = step[0];
+      source[32 + lane] = step[1];
+      c.otherMask[step[2]][lane++] = 0xFF;
+    } else {
+      memcpy(c.rest[c.restCount++], step, 3);
+    }
+  }
+  SetMoves(&c.otherPairs, source);
+  return c;
+}
+
+// Scan S's pairs' scores against its masks as weights of -1 (PMADDUBSW's signed bytes): the
+// sums of two neighbouring pairs' scores a 16-bit lane, negated (at most eleven registers of two
+// scores of at most 255 each).
 template <size_t S>
-inline __m256i ScanLanes(const __m256i (&values)[5][2], const ScanMasks& masks) {
-  const __m256i zero = _mm256_setzero_si256();
-  __m256i sum = zero;
+inline __m256i ScanWords(const __m256i (&values)[11], const ScanChoice& c) {
+  __m256i sum = _mm256_setzero_si256();
   for (uint32_t d = 0; d < 5; d++)
     for (uint32_t h = 0; h < 2; h++)
       if (kScanHalves[S] >> (2 * d + h) & 1)
-        sum = _mm256_add_epi64(sum, _mm256_sad_epu8(_mm256_and_si256(values[d][h], Load(masks.mask[S][d] + 32 * h)), zero));
+        sum = _mm256_add_epi16(sum, _mm256_maddubs_epi16(values[2 * d + h], Load(c.masks.mask[S][d] + 32 * h)));
+  if (kScanOthers >> S & 1) sum = _mm256_add_epi16(sum, _mm256_maddubs_epi16(values[10], Load(c.otherMask[S])));
   return sum;
 }
 
-// Scans 4Q to 4Q + 3 in the low four 16-bit lanes: each scan's lanes put at its own place in the
-// 64-bit lanes, then the four 64-bit lanes added (every score stays below 2^15).
+// Sums of neighbouring lanes, two registers at a time, gather the scans' words in order: two
+// scans' words into one register, then four, then eight, one word each in either half.
+template <size_t P>
+inline __m256i TwoScans(const __m256i (&values)[11], const ScanChoice& c) {
+  return _mm256_hadd_epi16(ScanWords<2 * P>(values, c), ScanWords<2 * P + 1>(values, c));
+}
 template <size_t Q>
-inline __m128i FourScans(const __m256i (&values)[5][2], const ScanMasks& masks) {
-  __m256i g = _mm256_or_si256(
-      _mm256_or_si256(ScanLanes<4 * Q>(values, masks), _mm256_slli_epi64(ScanLanes<4 * Q + 1>(values, masks), 16)),
-      _mm256_or_si256(_mm256_slli_epi64(ScanLanes<4 * Q + 2>(values, masks), 32),
-                      _mm256_slli_epi64(ScanLanes<4 * Q + 3>(values, masks), 48)));
-  __m128i x = _mm_add_epi16(_mm256_castsi256_si128(g), _mm256_extracti128_si256(g, 1));
-  return _mm_add_epi16(x, _mm_srli_si128(x, 8));
+inline __m256i FourScans(const __m256i (&values)[11], const ScanChoice& c) {
+  return _mm256_hadd_epi16(TwoScans<2 * Q>(values, c), TwoScans<2 * Q + 1>(values, c));
+}
+template <size_t E>
+inline __m128i EightScans(const __m256i (&values)[11], const ScanChoice& c) {
+  __m256i x = _mm256_hadd_epi16(FourScans<2 * E>(values, c), FourScans<2 * E + 1>(values, c));
+  return _mm_add_epi16(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
 }
 
-// The sixteen scans' sums, scans 0 to 7 in low and 8 to 15 in high.
-inline void SixteenScans(const __m256i (&values)[5][2], const ScanMasks& masks, __m128i* low,
-                         __m128i* high) {
-  *low = _mm_unpacklo_epi64(FourScans<0>(values, masks), FourScans<1>(values, masks));
-  *high = _mm_unpacklo_epi64(FourScans<2>(values, masks), FourScans<3>(values, masks));
+// The sixteen scans' sums (every score stays below 2^15), scans 0 to 7 in low and 8 to 15 in
+// high.
+inline void SixteenScans(const __m256i (&values)[11], const ScanChoice& c, __m128i* low, __m128i* high) {
+  *low = _mm_sub_epi16(_mm_setzero_si128(), EightScans<0>(values, c));
+  *high = _mm_sub_epi16(_mm_setzero_si128(), EightScans<1>(values, c));
 }
 
 }  // namespace
 
 uint32_t Avx2ChooseRunScan(const uint8_t block[64]) {
-  static const ScanMasks masks = MakeScanMasks(kScanHalves, 32);
+  static const ScanChoice choice = MakeScanChoice();
   alignas(32) uint8_t padded[96] = {};
   memcpy(padded, block, 64);
-  // A pair's score |x[i + d] - x[i]| + (the difference is not 0) fits a byte unless the
-  // difference is 255; then the two parts are summed apart.
-  __m256i diff[5][2];
-  const __m256i one = _mm256_set1_epi8(1), top = _mm256_set1_epi8(-1);
-  __m256i extreme = _mm256_setzero_si256();
+  // Per distance and half, and for the other steps' pairs: a pair's score |x[i + d] - x[i]| +
+  // (the difference is not 0), which fits a byte unless the difference is 255; then the two
+  // parts are summed apart.
+  __m256i diff[11];
   for (uint32_t d = 0; d < 5; d++)
     for (uint32_t h = 0; h < 2; h++) {
       __m256i a = _mm256_load_si256((const __m256i*)(const void*)(padded + 32 * h));
       __m256i b = Load(padded + 32 * h + kScanDistances[d]);
-      diff[d][h] = _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
-      extreme = _mm256_or_si256(extreme, _mm256_cmpeq_epi8(diff[d][h], top));
+      diff[2 * d + h] = _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
     }
+  {
+    __m256i source[4];
+    Broadcast16s(padded, source);
+    __m256i a = MovedHalf(source, choice.otherPairs, 0), b = MovedHalf(source, choice.otherPairs, 1);
+    diff[10] = _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
+  }
+  const __m256i one = _mm256_set1_epi8(1), top = _mm256_set1_epi8(-1);
+  __m256i extreme = _mm256_setzero_si256();
+  for (int i = 0; i < 11; i++) extreme = _mm256_or_si256(extreme, _mm256_cmpeq_epi8(diff[i], top));
   __m128i low, high;
   if (!_mm256_testz_si256(extreme, extreme)) {
-    __m256i step[5][2];
-    for (uint32_t d = 0; d < 5; d++)
-      for (uint32_t h = 0; h < 2; h++) step[d][h] = _mm256_min_epu8(diff[d][h], one);
+    __m256i step[11];
+    for (int i = 0; i < 11; i++) step[i] = _mm256_min_epu8(diff[i], one);
     __m128i stepLow, stepHigh;
-    SixteenScans(diff, masks, &low, &high);
-    SixteenScans(step, masks, &stepLow, &stepHigh);
+    SixteenScans(diff, choice, &low, &high);
+    SixteenScans(step, choice, &stepLow, &stepHigh);
     low = _mm_add_epi16(low, stepLow);
     high = _mm_add_epi16(high, stepHigh);
   } else {
-    __m256i both[5][2];
-    for (uint32_t d = 0; d < 5; d++)
-      for (uint32_t h = 0; h < 2; h++)
-        both[d][h] = _mm256_adds_epu8(diff[d][h], _mm256_min_epu8(diff[d][h], one));
-    SixteenScans(both, masks, &low, &high);
+    __m256i both[11];
+    for (int i = 0; i < 11; i++) both[i] = _mm256_adds_epu8(diff[i], _mm256_min_epu8(diff[i], one));
+    SixteenScans(both, choice, &low, &high);
   }
-  // The other steps (of all scans together) in one walk of fixed length, as in the SSE2 kernel
-  // (every score's 1 is left out of both).
-  alignas(16) uint16_t other[16] = {};
-  auto addStep = [&](uint32_t i) {
-    int32_t x = (int32_t)block[masks.other[i][1]] - block[masks.other[i][0]];
-    other[masks.other[i][2]] += (uint16_t)((x < 0 ? -x : x) + (x != 0 ? 1 : 0));
-  };
-#pragma GCC unroll 32
-  for (uint32_t i = 0; i < kScanOtherSteps; i++) addStep(i);
-  for (uint32_t i = kScanOtherSteps; i < masks.otherCount; i++) addStep(i);
-  low = _mm_add_epi16(low, _mm_load_si128((const __m128i*)(const void*)other));
-  high = _mm_add_epi16(high, _mm_load_si128((const __m128i*)(const void*)(other + 8)));
+  // Any step left, one by one (every score's 1 is left out of all the sums).
+  if (choice.restCount) {
+    alignas(16) uint16_t rest[16] = {};
+    for (uint32_t i = 0; i < choice.restCount; i++) {
+      int32_t x = (int32_t)block[choice.rest[i][1]] - block[choice.rest[i][0]];
+      rest[choice.rest[i][2]] += (uint16_t)((x < 0 ? -x : x) + (x != 0 ? 1 : 0));
+    }
+    low = _mm_add_epi16(low, _mm_load_si128((const __m128i*)(const void*)rest));
+    high = _mm_add_epi16(high, _mm_load_si128((const __m128i*)(const void*)(rest + 8)));
+  }
   // The least score of each eight and its first lane; the first eight win a tie.
   uint32_t a = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(low));
   uint32_t b = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(high));
@@ -719,23 +790,10 @@ void Avx2Sort64(uint8_t values[64]) {
 
 namespace {
 
-// A permutation of 64 bytes as byte shuffles: per 32 bytes out and 16 bytes in, the place in
-// those 16 of each byte out, or 0x80 (a zero, left for another 16 to fill) where it comes from
-// elsewhere.
-struct ByteMoves {
-  alignas(32) uint8_t from[2][4][32];
-};
-
 struct ScanMoves {
   ByteMoves scan[16], unscan[16];
   alignas(32) int32_t quad[16][64];  // the raster place of each scanned value
 };
-
-void SetMoves(ByteMoves* m, const uint8_t source[64]) {
-  for (uint32_t i = 0; i < 64; i++)
-    for (uint32_t j = 0; j < 4; j++)
-      m->from[i / 32][j][i % 32] = source[i] / 16 == j ? (uint8_t)(source[i] % 16) : 0x80;
-}
 
 ScanMoves MakeScanMoves() {
   ScanMoves m;
@@ -755,19 +813,6 @@ ScanMoves MakeScanMoves() {
 const ScanMoves& Moves() {
   static const ScanMoves moves = MakeScanMoves();
   return moves;
-}
-
-// Each 16 bytes in, in both lanes, shuffled to the places that take from them.
-inline void MoveBytes(const uint8_t in[64], const ByteMoves& m, uint8_t out[64]) {
-  __m256i source[4];
-  for (int j = 0; j < 4; j++) source[j] = _mm256_broadcastsi128_si256(Load128(in + 16 * j));
-  for (int h = 0; h < 2; h++) {
-    __m256i a = _mm256_or_si256(_mm256_shuffle_epi8(source[0], Load(m.from[h][0])),
-                                _mm256_shuffle_epi8(source[1], Load(m.from[h][1])));
-    __m256i b = _mm256_or_si256(_mm256_shuffle_epi8(source[2], Load(m.from[h][2])),
-                                _mm256_shuffle_epi8(source[3], Load(m.from[h][3])));
-    Store(out + 32 * h, _mm256_or_si256(a, b));
-  }
 }
 
 }  // namespace
