@@ -308,6 +308,7 @@ EncoderDsp MakeDspAvx2() {
   d.runBlockCost = Avx2RunBlockCost;
   d.sadQuads = Avx2SadQuads;
   d.areaMedian = Avx2AreaMedian;
+  d.runFillStep = Avx2RunFillStep;
   return d;
 }
 const EncoderDsp kDspAvx2 = MakeDspAvx2();

@@ -14,6 +14,8 @@
 #include "encoder/video/dct16_sse2.h"
 #include "encoder/video/dct_error.h"
 #include "encoder/video/run_cost_masks.h"
+#include "encoder/video/run_fill_step.h"
+#include "encoder/video/run_kernels_sse2.h"
 #include "encoder/video/run_scan_masks.h"
 
 namespace {
@@ -917,4 +919,45 @@ uint32_t Avx2AreaMedian(const uint8_t area[256]) {
     high = (uint32_t)_mm_cvtsi128_si32(m) & 255;
   }
   return (low + high) >> 1;
+}
+
+namespace {
+
+// The series step of the SSE2 kernels, but for the next tolerance's search: the starts' bits
+// spread to bytes by one byte shuffle a register, the least of 64 from two registers and the
+// pairs' minima by PHMINPOSUW.
+struct Avx2RunOps {
+  __m128i tolerance;  // in every byte
+  uint32_t Length(const uint8_t column[16], uint32_t limitBit) const {
+    __m128i c = _mm_load_si128((const __m128i*)(const void*)column);
+    __m128i within = _mm_cmpeq_epi8(_mm_subs_epu8(c, tolerance), _mm_setzero_si128());
+    return (uint32_t)__builtin_ctz(~(uint32_t)_mm_movemask_epi8(within) | limitBit);
+  }
+  uint32_t Median(const uint8_t* values, uint32_t n) const { return Sse2RunMedian(values, n); }
+  uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
+                                            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i place = _mm256_set1_epi64x((long long)0x8040201008040201ull);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i bits = _mm256_set1_epi64x((long long)starts);
+    __m256i low = _mm256_shuffle_epi8(bits, spread);
+    __m256i high = _mm256_shuffle_epi8(bits, _mm256_add_epi8(spread, _mm256_set1_epi8(4)));
+    __m256i a = _mm256_or_si256(Load(cuts), _mm256_cmpeq_epi8(_mm256_and_si256(low, place), zero));
+    __m256i b = _mm256_or_si256(Load(cuts + 32), _mm256_cmpeq_epi8(_mm256_and_si256(high, place), zero));
+    __m256i m2 = _mm256_min_epu8(a, b);
+    __m128i m = _mm_min_epu8(_mm256_castsi256_si128(m2), _mm256_extracti128_si256(m2, 1));
+    m = _mm_min_epu8(m, _mm_srli_epi16(m, 8));  // each pair's least in its low byte, 0 above
+    uint32_t x = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(m)) & 255;
+    *least = x;
+    __m256i all = _mm256_set1_epi8((char)x);
+    uint64_t lowMask = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, all));
+    uint64_t highMask = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, all));
+    return lowMask | highMask << 32;
+  }
+};
+
+}  // namespace
+
+uint32_t Avx2RunFillStep(RunFillSeries* f) {
+  return RefillWith(f, Avx2RunOps{_mm_set1_epi8((char)f->tolerance)});
 }

@@ -31,3 +31,4 @@ void Avx2ScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]);
 uint32_t Avx2RunBlockCost(uint32_t colourCost, const uint8_t values[64], uint32_t runCost);
 uint32_t Avx2SadQuads(const uint8_t values[64], const uint8_t quads[256]);
 uint32_t Avx2AreaMedian(const uint8_t area[256]);
+uint32_t Avx2RunFillStep(struct RunFillSeries* series);

@@ -1,12 +1,15 @@
 // The step of a run fill series, shared by its variants, which differ only in how they find the
-// length of a run from its column of ranges and how they find a run's median.
-// Include only from the run fill's own files.
+// length of a run from its column of ranges and how they find a run's median. Include only from
+// the run fill's own files; each gets its own copy (internal linkage), built for that file's
+// instruction set.
 #pragma once
 #include <stdint.h>
 #include <string.h>
 
 #include "encoder/video/block_ops.h"
 #include "encoder/video/run_fill.h"
+
+namespace {
 
 // Of the middle two for an even count, the middle one (taken twice) for an odd one.
 inline uint32_t RunMedian(const uint8_t* sorted, uint32_t n) {
@@ -104,3 +107,5 @@ inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
   f->next = least == 255 ? 256 : least + 1;
   return f->next;
 }
+
+}  // namespace

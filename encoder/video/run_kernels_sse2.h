@@ -1,8 +1,11 @@
 // The run fills' SSE2 kernels that the series step also runs inline. Include only from files
-// built with SSE2.
+// built with SSE2; each gets its own copy (internal linkage), built for that file's instruction
+// set.
 #pragma once
 #include <emmintrin.h>
 #include <stdint.h>
+
+namespace {
 
 // The sorted values stay in one register, the places behind them set to 255 (the largest value,
 // so they stay behind). With x added, place j holds the larger of min(v[j], x) and v[j - 1]:
@@ -170,3 +173,5 @@ inline uint64_t Sse2LeastAtStarts(const uint8_t v[64], uint64_t starts, uint32_t
     at[i] = _mm_or_si128(_mm_loadu_si128(p + i), _mm_cmpeq_epi8(_mm_and_si128(bits[i], place), zero));
   return Sse2Least64Of(at[0], at[1], at[2], at[3], least);
 }
+
+}  // namespace
