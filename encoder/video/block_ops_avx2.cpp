@@ -929,9 +929,7 @@ namespace {
 struct Avx2RunOps {
   __m128i tolerance;  // in every byte
   uint32_t Length(const uint8_t column[16], uint32_t limitBit) const {
-    __m128i c = _mm_load_si128((const __m128i*)(const void*)column);
-    __m128i within = _mm_cmpeq_epi8(_mm_subs_epu8(c, tolerance), _mm_setzero_si128());
-    return (uint32_t)__builtin_ctz(~(uint32_t)_mm_movemask_epi8(within) | limitBit);
+    return Sse2RunLength(column, tolerance, limitBit);
   }
   uint32_t Median(const uint8_t* values, uint32_t n) const { return Sse2RunMedian(values, n); }
   uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {

@@ -10,12 +10,8 @@ namespace {
 
 struct Sse2RunOps {
   __m128i tolerance;  // in every byte
-  // The first range past the tolerance or the limit, whichever comes first (bit 16 of the
-  // inverted mask is set: 16 at most).
   uint32_t Length(const uint8_t column[16], uint32_t limitBit) const {
-    __m128i c = _mm_load_si128((const __m128i*)(const void*)column);
-    __m128i within = _mm_cmpeq_epi8(_mm_subs_epu8(c, tolerance), _mm_setzero_si128());
-    return (uint32_t)__builtin_ctz(~(uint32_t)_mm_movemask_epi8(within) | limitBit);
+    return Sse2RunLength(column, tolerance, limitBit);
   }
   // The series' values have 16 bytes behind every start. A run's values are sorted afresh by
   // the network, work that hardly depends on the run: keeping sorted values from one fill to

@@ -133,6 +133,14 @@ inline uint32_t Sse2RunMedian(const uint8_t* values, uint32_t n) {
   return ((uint32_t)sorted[kSse2MedianPlaces.low[n]] + sorted[kSse2MedianPlaces.high[n]]) >> 1;
 }
 
+// A run's length from its column of ranges: the first range past the tolerance (in every byte)
+// or the limit, whichever comes first (bit 16 of the inverted mask is set: 16 at most).
+inline uint32_t Sse2RunLength(const uint8_t column[16], __m128i tolerance, uint32_t limitBit) {
+  __m128i c = _mm_load_si128((const __m128i*)(const void*)column);
+  __m128i within = _mm_cmpeq_epi8(_mm_subs_epu8(c, tolerance), _mm_setzero_si128());
+  return (uint32_t)__builtin_ctz(~(uint32_t)_mm_movemask_epi8(within) | limitBit);
+}
+
 // The least of 64 bytes, and bit i set where v[i] is that least.
 inline uint64_t Sse2Least64Of(__m128i a, __m128i b, __m128i c, __m128i d, uint32_t* least) {
   __m128i m = _mm_min_epu8(_mm_min_epu8(a, b), _mm_min_epu8(c, d));
