@@ -301,16 +301,26 @@ uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const Plan
   RunFillSeries series;
   ParetoFront front;
   ParetoFrontStart(&front);
+  // Each fill's error and equal neighbours as the series makes it (at most 256 fills), then
+  // their costs in one call, four at a time (the masks past the last taken as 0).
+  uint32_t errors[256], costs[256];
+  uint64_t equal[259];
+  uint8_t tolerances[256];
   uint32_t n = 0, t = 0, next = RunFillSeriesStart(&series, scanned);
   for (;;) {
     const uint8_t* filled = series.filled;
-    uint32_t error = area ? dsp.sadQuads(filled, quads) : dsp.sad8x8(filled, scanned);
-    int64_t bits = (int64_t)dsp.runBlockCost(m.ColourCost, filled, m.RunCost) + kQuantiserBits;
-    list[n] = Candidate(RunBlock, bits, error, scan * 256 + t);
-    ParetoFrontAdd(&front, list[n++]);
+    errors[n] = area ? dsp.sadQuads(filled, quads) : dsp.sad8x8(filled, scanned);
+    equal[n] = dsp.equalNeighbours(filled);
+    tolerances[n++] = (uint8_t)t;
     if (next >= 256) break;
     t = next;
     next = RunFillSeriesNext(&series);
+  }
+  equal[n] = equal[n + 1] = equal[n + 2] = 0;
+  dsp.runBlockCosts(equal, n, m.ColourCost, m.RunCost, costs);
+  for (uint32_t i = 0; i < n; i++) {
+    list[i] = Candidate(RunBlock, (int64_t)costs[i] + kQuantiserBits, errors[i], scan * 256 + tolerances[i]);
+    ParetoFrontAdd(&front, list[i]);
   }
   return ParetoFrontFinish(&front, list, n);
 }

@@ -9,7 +9,6 @@
 #endif
 #include "encoder/video/dct_error.h"
 #include "encoder/video/frame_ops.h"
-#include "encoder/video/run_fill.h"
 #include "platform/plat.h"
 
 // The SSE2 variant (block_ops_sse2.cpp).
@@ -168,7 +167,7 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                WalkPatternColours,
                                // the run candidates' scans
                                PlainScanBlock, PlainUnscanBlock, PlainScanQuads,
-                               CountRunBlockCost};
+                               CountRunBlockCosts};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.
@@ -305,7 +304,8 @@ EncoderDsp MakeDspAvx2() {
   d.scanBlock = Avx2ScanBlock;
   d.unscanBlock = Avx2UnscanBlock;
   d.scanQuads = Avx2ScanQuads;
-  d.runBlockCost = Avx2RunBlockCost;
+  d.runBlockCosts = Avx2RunBlockCosts;
+  d.equalNeighbours = Avx2EqualNeighbours;
   d.sadQuads = Avx2SadQuads;
   d.areaMedian = Avx2AreaMedian;
   d.runFillStep = Avx2RunFillStep;

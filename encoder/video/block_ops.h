@@ -152,8 +152,11 @@ struct EncoderDsp {
   void (*scanBlock)(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]);
   void (*unscanBlock)(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]);
   void (*scanQuads)(const uint8_t area[256], uint32_t scan, uint8_t quads[256]);
-  // The run block's cost (run_fill.h: RunBlockCost).
-  uint32_t (*runBlockCost)(uint32_t colourCost, const uint8_t values[64], uint32_t runCost);
+  // The run block costs (run_fill.h: RunBlockCost) of count fills, from each one's equal
+  // neighbours (as equalNeighbours gives them); equal and costs hold count rounded up to a
+  // multiple of 4.
+  void (*runBlockCosts)(const uint64_t* equal, uint32_t count, uint32_t colourCost, uint32_t runCost,
+                        uint32_t* costs);
 };
 
 // The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.
@@ -183,6 +186,8 @@ uint32_t PlainAreaMedian(const uint8_t area[256]);
 void PlainScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]);
 void PlainUnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]);
 void PlainScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]);
+void CountRunBlockCosts(const uint64_t* equal, uint32_t count, uint32_t colourCost, uint32_t runCost,
+                        uint32_t* costs);
 
 // The DCT candidate path's plain kernels.
 uint64_t PlainCoefficientBits(const int16_t block[64]);

@@ -13,7 +13,6 @@
 #include "encoder/video/block_ops.h"
 #include "encoder/video/dct16_sse2.h"
 #include "encoder/video/dct_error.h"
-#include "encoder/video/run_cost_masks.h"
 #include "encoder/video/run_fill_step.h"
 #include "encoder/video/run_kernels_sse2.h"
 #include "encoder/video/run_scan_masks.h"
@@ -840,22 +839,70 @@ void Avx2ScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]) {
     Store(quads + 4 * g, _mm256_i32gather_epi32((const int*)(const void*)raster, Load(quad + g), 4));
 }
 
-// The equal neighbours from two compares (the second of values 31 to 62 with 32 to 63, so that
-// nothing past the 64 is read), and both masks' counts at once: each nibble's count from a
-// byte shuffle, the bytes' counts of each mask summed by PSADBW.
-uint32_t Avx2RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
+// Two compares, the second of values 31 to 62 with 32 to 63, so that nothing past the 64 is
+// read.
+uint64_t Avx2EqualNeighbours(const uint8_t v[64]) {
   uint64_t low = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(v), Load(v + 1)));
   uint64_t high = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(v + 31), Load(v + 32)));
-  RunCostMasks m = RunCostMasksOf(low | high << 31);
-  const __m128i nibbles = _mm_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
-  const __m128i lowNibbles = _mm_set1_epi8(15);
-  __m128i x = _mm_set_epi64x((long long)m.runs, (long long)m.colours);
-  __m128i counts = _mm_add_epi8(_mm_shuffle_epi8(nibbles, _mm_and_si128(x, lowNibbles)),
-                                _mm_shuffle_epi8(nibbles, _mm_and_si128(_mm_srli_epi16(x, 4), lowNibbles)));
-  __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-  uint32_t colours = (uint32_t)_mm_cvtsi128_si32(sums);
-  uint32_t runs = (uint32_t)_mm_extract_epi16(sums, 4) - m.lone;
-  return colours * colourCost + runs * (runCost + 256);
+  return low | high << 31;
+}
+
+namespace {
+
+// RunCostMasksOf for four masks, one a 64-bit lane. Its branches only skip work whose result is
+// 0 when they are not taken (no group of 17, no 17 singles in a row), so the lanes take it all.
+inline __m256i Shl(__m256i x, int n) { return _mm256_slli_epi64(x, n); }
+inline __m256i Shr(__m256i x, int n) { return _mm256_srli_epi64(x, n); }
+inline __m256i SixteenSet4(__m256i x) {
+  x = _mm256_and_si256(x, Shr(x, 1));
+  x = _mm256_and_si256(x, Shr(x, 2));
+  x = _mm256_and_si256(x, Shr(x, 4));
+  return _mm256_and_si256(x, Shr(x, 8));
+}
+inline __m256i SixteenCuts4(__m256i x) {
+  __m256i past16 = Shl(SixteenSet4(x), 16);
+  __m256i past32 = _mm256_and_si256(past16, Shl(past16, 16));
+  __m256i past48 = _mm256_and_si256(past32, Shl(past16, 32));
+  return _mm256_or_si256(_mm256_or_si256(_mm256_andnot_si256(Shl(x, 17), past16), _mm256_andnot_si256(Shl(x, 33), past32)),
+                         _mm256_andnot_si256(Shl(x, 49), past48));
+}
+
+// Each 64-bit lane's count of set bits: each nibble's count from a byte shuffle, the bytes
+// summed by PSADBW.
+inline __m256i Ones4(__m256i x) {
+  const __m256i nibbles = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,
+                                           0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  const __m256i low = _mm256_set1_epi8(15);
+  __m256i counts = _mm256_add_epi8(_mm256_shuffle_epi8(nibbles, _mm256_and_si256(x, low)),
+                                   _mm256_shuffle_epi8(nibbles, _mm256_and_si256(_mm256_srli_epi16(x, 4), low)));
+  return _mm256_sad_epu8(counts, _mm256_setzero_si256());
+}
+
+}  // namespace
+
+// Four fills at a time, up to count rounded up.
+void Avx2RunBlockCosts(const uint64_t* equal, uint32_t count, uint32_t colourCost, uint32_t runCost,
+                       uint32_t* costs) {
+  const __m256i colourWeight = _mm256_set1_epi64x(colourCost), runWeight = _mm256_set1_epi64x(runCost + 256);
+  const __m256i ones = _mm256_set1_epi64x(-1);
+  for (uint32_t i = 0; i < count; i += 4) {
+    __m256i e = Load(equal + i), e1 = Shl(e, 1);
+    __m256i singles = _mm256_xor_si256(_mm256_or_si256(e, e1), ones);
+    __m256i groupCuts = SixteenCuts4(e);
+    __m256i groupPieces = _mm256_and_si256(groupCuts, e);
+    singles = _mm256_or_si256(singles, _mm256_andnot_si256(e, groupCuts));
+    __m256i literalPieces = _mm256_and_si256(SixteenCuts4(singles), singles);
+    __m256i groupStarts = _mm256_andnot_si256(e1, e);
+    __m256i stretchStarts = _mm256_andnot_si256(Shl(singles, 1), singles);
+    __m256i lone = Shr(_mm256_or_si256(stretchStarts, literalPieces), 63);
+    __m256i groups = _mm256_or_si256(groupStarts, groupPieces);
+    __m256i colours = Ones4(_mm256_or_si256(groups, singles));
+    __m256i runs = _mm256_sub_epi64(Ones4(_mm256_or_si256(groups, _mm256_or_si256(stretchStarts, literalPieces))), lone);
+    // The low 32 bits of each lane's cost, as the plain sums wrap, packed into four words.
+    __m256i cost = _mm256_add_epi64(_mm256_mul_epu32(colours, colourWeight), _mm256_mul_epu32(runs, runWeight));
+    cost = _mm256_permutevar8x32_epi32(cost, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    _mm_storeu_si128((__m128i*)(void*)(costs + i), _mm256_castsi256_si128(cost));
+  }
 }
 
 // Sixteen values at a time, each put four times over 64 bytes by two byte shuffles of a

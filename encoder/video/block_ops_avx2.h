@@ -28,7 +28,9 @@ void Avx2Sort64(uint8_t values[64]);
 void Avx2ScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]);
 void Avx2UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]);
 void Avx2ScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]);
-uint32_t Avx2RunBlockCost(uint32_t colourCost, const uint8_t values[64], uint32_t runCost);
+uint64_t Avx2EqualNeighbours(const uint8_t values[64]);
+void Avx2RunBlockCosts(const uint64_t* equal, uint32_t count, uint32_t colourCost, uint32_t runCost,
+                       uint32_t* costs);
 uint32_t Avx2SadQuads(const uint8_t values[64], const uint8_t quads[256]);
 uint32_t Avx2AreaMedian(const uint8_t area[256]);
 uint32_t Avx2RunFillStep(struct RunFillSeries* series);

@@ -11,7 +11,6 @@
 #include "encoder/video/block_ops.h"
 #include "encoder/video/dct_error.h"
 #include "encoder/video/frame_ops.h"
-#include "encoder/video/run_fill.h"
 #include "encoder/video/run_kernels_sse2.h"
 #include "encoder/video/run_scan_masks.h"
 
@@ -881,4 +880,4 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     // the run candidates' scans (without a byte shuffle, the
                                     // plain moves of bytes are the quickest)
                                     PlainScanBlock, PlainUnscanBlock, Sse2ScanQuads,
-                                    CountRunBlockCost};
+                                    CountRunBlockCosts};

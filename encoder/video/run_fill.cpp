@@ -342,11 +342,17 @@ uint32_t PlainRunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t ru
 }
 
 // The masks' counts by halving sums of bits.
-uint32_t CountRunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
-  RunCostMasks m = RunCostMasksOf(Dsp().equalNeighbours(v));
-  return Ones(m.colours) * colourCost + (Ones(m.runs) - m.lone) * (runCost + 256);
+void CountRunBlockCosts(const uint64_t* equal, uint32_t count, uint32_t colourCost, uint32_t runCost,
+                        uint32_t* costs) {
+  for (uint32_t i = 0; i < count; i++) {
+    RunCostMasks m = RunCostMasksOf(equal[i]);
+    costs[i] = Ones(m.colours) * colourCost + (Ones(m.runs) - m.lone) * (runCost + 256);
+  }
 }
 
 uint32_t RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
-  return Dsp().runBlockCost(colourCost, v, runCost);
+  uint64_t equal[4] = {Dsp().equalNeighbours(v), 0, 0, 0};
+  uint32_t costs[4];
+  Dsp().runBlockCosts(equal, 1, colourCost, runCost, costs);
+  return costs[0];
 }

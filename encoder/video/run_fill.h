@@ -83,9 +83,8 @@ struct RunSplit {
 void SplitRuns(const uint8_t values[64], RunSplit* split);
 
 // Bits (1/256 bit) of the runs' colours and run lengths: colourCost per colour, runCost plus one
-// run bit per run (the kernel in use: EncoderDsp::runBlockCost).
+// run bit per run (from counts of the masks of groups and singles, run_cost_masks.h, by the
+// kernel in use: EncoderDsp::runBlockCosts).
 uint32_t RunBlockCost(uint32_t colourCost, const uint8_t values[64], uint32_t runCost);
-// The same from counts of the masks of groups and singles (run_cost_masks.h).
-uint32_t CountRunBlockCost(uint32_t colourCost, const uint8_t values[64], uint32_t runCost);
 // The same, counted run by run: the plain twin.
 uint32_t PlainRunBlockCost(uint32_t colourCost, const uint8_t values[64], uint32_t runCost);

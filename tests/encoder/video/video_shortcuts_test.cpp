@@ -715,6 +715,19 @@ TEST(RunFill, CostFromCountsAgreesWithTheWalk) {
   uint32_t variantCount = EncoderDspVariants(variants);
   static const uint32_t kLongest[] = {40, 20, 4, 64};
   FixtureRng rng{38};
+  // The kernels take the blocks' masks in batches of 1 to 9 (any masks past the count), each
+  // batch at costs of its own.
+  uint64_t batch[12];
+  uint32_t wants[12], batchSize = 0, batchLength = 1;
+  uint32_t colourCost = rng.Below(4000), runCost = rng.Below(2000);
+  auto checkBatch = [&]() {
+    for (uint32_t j = batchSize; j % 4; j++) batch[j] = rng.Next() ^ (uint64_t)rng.Next() << 32;
+    for (uint32_t k = 0; k < variantCount; k++) {
+      uint32_t costs[12];
+      variants[k]->runBlockCosts(batch, batchSize, colourCost, runCost, costs);
+      for (uint32_t j = 0; j < batchSize; j++) ASSERT_EQ(costs[j], wants[j]) << variants[k]->name << " " << j;
+    }
+  };
   for (int trial = 0; trial < 68000; trial++) {
     uint8_t v[64];
     uint32_t i = 0;
@@ -730,23 +743,36 @@ TEST(RunFill, CostFromCountsAgreesWithTheWalk) {
     }
     if (trial % 7 == 0) v[63] = (uint8_t)(v[62] + rng.Below(2));
     if (trial % 11 == 0) v[62] = (uint8_t)(v[61] + rng.Below(2));
-    uint32_t colourCost = rng.Below(4000), runCost = rng.Below(2000);
     uint32_t want = PlainRunBlockCost(colourCost, v, runCost);
     ASSERT_EQ(RunBlockCost(colourCost, v, runCost), want) << trial;
-    for (uint32_t k = 0; k < variantCount; k++)
-      ASSERT_EQ(variants[k]->runBlockCost(colourCost, v, runCost), want) << variants[k]->name << " " << trial;
+    batch[batchSize] = PlainEqualNeighbours(v);
+    wants[batchSize++] = want;
+    if (batchSize == batchLength) {
+      checkBatch();
+      batchSize = 0;
+      batchLength = 1 + rng.Below(9);
+      colourCost = rng.Below(4000);
+      runCost = rng.Below(2000);
+    }
   }
+  // Each block's fills in one batch, as the run candidates take them.
   PlaneModel m = LumaModel();
   for (int trial = 0; trial < 3000; trial++) {
     std::vector<uint8_t> block = MakePlane(rng, (uint32_t)trial, 8, 8);
     RunFillSeries series;
-    uint32_t next = RunFillSeriesStart(&series, block.data());
+    uint32_t next = RunFillSeriesStart(&series, block.data()), fills = 0;
+    uint64_t equal[260] = {};
+    uint32_t want[256];
     for (;;) {
-      uint32_t want = PlainRunBlockCost(m.ColourCost, series.filled, m.RunCost);
-      for (uint32_t k = 0; k < variantCount; k++)
-        ASSERT_EQ(variants[k]->runBlockCost(m.ColourCost, series.filled, m.RunCost), want) << variants[k]->name;
+      want[fills] = PlainRunBlockCost(m.ColourCost, series.filled, m.RunCost);
+      equal[fills++] = PlainEqualNeighbours(series.filled);
       if (next >= 256) break;
       next = RunFillSeriesNext(&series);
+    }
+    for (uint32_t k = 0; k < variantCount; k++) {
+      uint32_t costs[260];
+      variants[k]->runBlockCosts(equal, fills, m.ColourCost, m.RunCost, costs);
+      ASSERT_EQ(0, memcmp(costs, want, fills * sizeof want[0])) << variants[k]->name;
     }
   }
 }
