@@ -970,15 +970,61 @@ uint32_t Avx2AreaMedian(const uint8_t area[256]) {
 
 namespace {
 
-// The series step of the SSE2 kernels, but for the next tolerance's search: the starts' bits
-// spread to bytes by one byte shuffle a register, the least of 64 from two registers and the
-// pairs' minima by PHMINPOSUW.
+// The SSE2 step's network over a run's values (run_kernels_sse2.h: Sse2RunMedian), each
+// partner a byte shuffle, the two middle values broadcast by byte shuffles from their places and
+// their mean, rounded down, written as the run's sixteen bytes.
+template <uint32_t placeBit>
+inline __m128i RunPartner(__m128i v) {
+  if constexpr (placeBit == 0)
+    return _mm_shuffle_epi8(v, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+  if constexpr (placeBit == 1)
+    return _mm_shuffle_epi8(v, _mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+  if constexpr (placeBit == 2) return _mm_shuffle_epi32(v, 0xB1);
+  if constexpr (placeBit == 3) return _mm_shuffle_epi32(v, 0x4E);
+}
+
+struct Avx2RunStages {
+  template <uint32_t stage, uint32_t jj>
+  static __m128i Apply(__m128i v) {
+    constexpr uint32_t placeBit = jj == 0 ? 2 : jj == 1 ? 3 : jj == 2 ? 1 : 0;
+    __m128i p = RunPartner<placeBit>(v);
+    __m128i m = _mm_load_si128((const __m128i*)(const void*)kSse2Sort16Masks.mask[stage]);
+    return _mm_min_epu8(_mm_max_epu8(v, _mm_and_si128(p, m)), _mm_or_si128(p, m));
+  }
+};
+
+// Per count n, byte shuffles that put the sorted element (n - 1) / 2, and n / 2, everywhere.
+struct RunMedianPicks {
+  alignas(16) uint8_t low[17][16], high[17][16];
+};
+constexpr RunMedianPicks MakeRunMedianPicks() {
+  RunMedianPicks p{};
+  for (uint32_t n = 1; n <= 16; n++)
+    for (uint32_t i = 0; i < 16; i++) {
+      p.low[n][i] = kSse2MedianPlaces.low[n];
+      p.high[n][i] = kSse2MedianPlaces.high[n];
+    }
+  return p;
+}
+constexpr RunMedianPicks kRunMedianPicks = MakeRunMedianPicks();
+
+inline void Avx2RunFill(uint8_t* out, const uint8_t* values, uint32_t n) {
+  __m128i v = Sse2RunNetwork<Avx2RunStages>(values, n);
+  __m128i a = _mm_shuffle_epi8(v, _mm_load_si128((const __m128i*)(const void*)kRunMedianPicks.low[n]));
+  __m128i b = _mm_shuffle_epi8(v, _mm_load_si128((const __m128i*)(const void*)kRunMedianPicks.high[n]));
+  __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+  _mm_storeu_si128((__m128i*)(void*)out, mean);
+}
+
+// The series step of the SSE2 kernels, but for the runs' fill and the next tolerance's search:
+// the starts' bits spread to bytes by one byte shuffle a register, the least of 64 from two
+// registers and the pairs' minima by PHMINPOSUW.
 struct Avx2RunOps {
   __m128i tolerance;  // in every byte
   uint32_t Length(const uint8_t column[16], uint32_t limitBit) const {
     return Sse2RunLength(column, tolerance, limitBit);
   }
-  uint32_t Median(const uint8_t* values, uint32_t n) const { return Sse2RunMedian(values, n); }
+  void Fill(uint8_t* out, const uint8_t* values, uint32_t n) const { Avx2RunFill(out, values, n); }
   uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
                                             2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);

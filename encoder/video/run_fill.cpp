@@ -202,6 +202,7 @@ struct PlainRunOps {
     SortBytes(sorted, n);
     return RunMedian(sorted, n);
   }
+  void Fill(uint8_t* out, const uint8_t* values, uint32_t n) const { FillSixteen(out, Median(values, n)); }
   uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {
     uint8_t atStarts[64];
     for (uint32_t i = 0; i < 64; i++) atStarts[i] = starts >> i & 1 ? cuts[i] : 255;

@@ -16,8 +16,8 @@ struct Sse2RunOps {
   // The series' values have 16 bytes behind every start. A run's values are sorted afresh by
   // the network, work that hardly depends on the run: keeping sorted values from one fill to
   // the next took branches on how many were kept and how many came.
-  uint32_t Median(const uint8_t* values, uint32_t n) const {
-    return Sse2RunMedian(values, n);
+  void Fill(uint8_t* out, const uint8_t* values, uint32_t n) const {
+    FillSixteen(out, Sse2RunMedian(values, n));
   }
   uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {
     return Sse2LeastAtStarts(cuts, starts, least);

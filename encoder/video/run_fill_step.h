@@ -57,7 +57,8 @@ inline constexpr RunLimitBits kRunLimitBits = MakeRunLimitBits();
 // The run from s at the series' tolerance: the values while their range stays within it (the
 // ranges of the column rise with the length), filled with its median, and 16 bytes from s.
 // Returns its length. Ops::Length(column, limitBit) gives the length (at most the limit,
-// limitBit = 1 << limit), Ops::Median(values, n) the median of the n values (16 readable).
+// limitBit = 1 << limit), Ops::Fill(out, values, n) puts the median of the n values (16
+// readable) into the 16 bytes from out.
 template <class Ops>
 inline uint32_t SeriesRunWith(RunFillSeries* f, uint32_t s, const Ops& ops) {
   // The columns are read as the one array they are: see the cut below.
@@ -67,7 +68,7 @@ inline uint32_t SeriesRunWith(RunFillSeries* f, uint32_t s, const Ops& ops) {
   // the next column's first, the range of one value, 0, so its cut is 255, none. A run that
   // ends the block has no cut either, which the step sets once for the fill's last start.
   f->cuts[s] = (uint8_t)(column[n] - 1);
-  FillSixteen(f->filled + s, ops.Median(f->values + s, n));
+  ops.Fill(f->filled + s, f->values + s, n);
   return n;
 }
 
