@@ -983,7 +983,10 @@ inline __m128i RunPartner(__m128i v) {
   if constexpr (placeBit == 3) return _mm_shuffle_epi32(v, 0x4E);
 }
 
+// Every stage for every run: with a byte shuffle a partner, the four stages past a run of 8
+// cost less than the branch on the length, which the lengths leave a coin toss.
 struct Avx2RunStages {
+  static constexpr bool kEveryStage = true;
   template <uint32_t stage, uint32_t jj>
   static __m128i Apply(__m128i v) {
     constexpr uint32_t placeBit = jj == 0 ? 2 : jj == 1 ? 3 : jj == 2 ? 1 : 0;

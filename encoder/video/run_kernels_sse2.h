@@ -112,7 +112,8 @@ inline constexpr Sse2BehindBytes kSse2BehindBytes = MakeSse2BehindBytes();
 // (the places behind the values, 255, stay behind them). Most runs are no longer than 8: the
 // branch on the length, though mispredicted now and then, costs less than the four stages they
 // skip.
-// The run's values sorted as far as the median needs, each stage Stages::Apply<stage, jj>.
+// The run's values sorted as far as the median needs, each stage Stages::Apply<stage, jj>
+// (all of them when Stages::kEveryStage is set).
 template <class Stages>
 inline __m128i Sse2RunNetwork(const uint8_t* values, uint32_t n) {
   __m128i behind = _mm_loadu_si128((const __m128i*)(const void*)(kSse2BehindBytes.byte + 16 - n));
@@ -124,7 +125,7 @@ inline __m128i Sse2RunNetwork(const uint8_t* values, uint32_t n) {
   v = Stages::template Apply<3, 2>(v);
   v = Stages::template Apply<4, 1>(v);
   v = Stages::template Apply<5, 0>(v);
-  if (n > 8) {
+  if (Stages::kEveryStage || n > 8) {
     v = Stages::template Apply<6, 3>(v);
     v = Stages::template Apply<7, 2>(v);
     v = Stages::template Apply<8, 1>(v);
@@ -134,6 +135,7 @@ inline __m128i Sse2RunNetwork(const uint8_t* values, uint32_t n) {
 }
 
 struct Sse2RunStages {
+  static constexpr bool kEveryStage = false;
   template <uint32_t stage, uint32_t jj>
   static __m128i Apply(__m128i v) {
     return Sse2Sort16Stage<stage, jj>(v);
