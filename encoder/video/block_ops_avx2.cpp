@@ -985,13 +985,16 @@ inline __m128i RunPartner(__m128i v) {
 
 // Every stage for every run: with a byte shuffle a partner, the four stages past a run of 8
 // cost less than the branch on the length, which the lengths leave a coin toss.
+// The masks are read from memory where they are used, as the second operands of the
+// instructions that take them: made into constants, each took three instructions a step.
 struct Avx2RunStages {
   static constexpr bool kEveryStage = true;
+  const Sse2Sort16Masks* masks;
   template <uint32_t stage, uint32_t jj>
-  static __m128i Apply(__m128i v) {
+  __m128i Apply(__m128i v) const {
     constexpr uint32_t placeBit = jj == 0 ? 2 : jj == 1 ? 3 : jj == 2 ? 1 : 0;
     __m128i p = RunPartner<placeBit>(v);
-    __m128i m = _mm_load_si128((const __m128i*)(const void*)kSse2Sort16Masks.mask[stage]);
+    __m128i m = _mm_load_si128((const __m128i*)(const void*)masks->mask[stage]);
     return _mm_min_epu8(_mm_max_epu8(v, _mm_and_si128(p, m)), _mm_or_si128(p, m));
   }
 };
@@ -1012,7 +1015,9 @@ constexpr RunMedianPicks MakeRunMedianPicks() {
 constexpr RunMedianPicks kRunMedianPicks = MakeRunMedianPicks();
 
 inline void Avx2RunFill(uint8_t* out, const uint8_t* values, uint32_t n) {
-  __m128i v = Sse2RunNetwork<Avx2RunStages>(values, n);
+  const Sse2Sort16Masks* masks = &kSse2Sort16Masks;
+  __asm__("" : "+r"(masks));  // not constants
+  __m128i v = Sse2RunNetwork(values, n, Avx2RunStages{masks});
   __m128i a = _mm_shuffle_epi8(v, _mm_load_si128((const __m128i*)(const void*)kRunMedianPicks.low[n]));
   __m128i b = _mm_shuffle_epi8(v, _mm_load_si128((const __m128i*)(const void*)kRunMedianPicks.high[n]));
   __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));

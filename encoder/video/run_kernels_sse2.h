@@ -112,24 +112,24 @@ inline constexpr Sse2BehindBytes kSse2BehindBytes = MakeSse2BehindBytes();
 // (the places behind the values, 255, stay behind them). Most runs are no longer than 8: the
 // branch on the length, though mispredicted now and then, costs less than the four stages they
 // skip.
-// The run's values sorted as far as the median needs, each stage Stages::Apply<stage, jj>
+// The run's values sorted as far as the median needs, each stage stages.Apply<stage, jj>
 // (all of them when Stages::kEveryStage is set).
 template <class Stages>
-inline __m128i Sse2RunNetwork(const uint8_t* values, uint32_t n) {
+inline __m128i Sse2RunNetwork(const uint8_t* values, uint32_t n, const Stages& stages) {
   __m128i behind = _mm_loadu_si128((const __m128i*)(const void*)(kSse2BehindBytes.byte + 16 - n));
   __m128i v = _mm_or_si128(_mm_loadu_si128((const __m128i*)(const void*)values), behind);
   v = _mm_unpacklo_epi8(v, _mm_srli_si128(v, 8));  // value i to byte 2 i, value 8 + i to 2 i + 1
-  v = Stages::template Apply<0, 0>(v);
-  v = Stages::template Apply<1, 1>(v);
-  v = Stages::template Apply<2, 0>(v);
-  v = Stages::template Apply<3, 2>(v);
-  v = Stages::template Apply<4, 1>(v);
-  v = Stages::template Apply<5, 0>(v);
+  v = stages.template Apply<0, 0>(v);
+  v = stages.template Apply<1, 1>(v);
+  v = stages.template Apply<2, 0>(v);
+  v = stages.template Apply<3, 2>(v);
+  v = stages.template Apply<4, 1>(v);
+  v = stages.template Apply<5, 0>(v);
   if (Stages::kEveryStage || n > 8) {
-    v = Stages::template Apply<6, 3>(v);
-    v = Stages::template Apply<7, 2>(v);
-    v = Stages::template Apply<8, 1>(v);
-    v = Stages::template Apply<9, 0>(v);
+    v = stages.template Apply<6, 3>(v);
+    v = stages.template Apply<7, 2>(v);
+    v = stages.template Apply<8, 1>(v);
+    v = stages.template Apply<9, 0>(v);
   }
   return v;
 }
@@ -137,13 +137,13 @@ inline __m128i Sse2RunNetwork(const uint8_t* values, uint32_t n) {
 struct Sse2RunStages {
   static constexpr bool kEveryStage = false;
   template <uint32_t stage, uint32_t jj>
-  static __m128i Apply(__m128i v) {
+  __m128i Apply(__m128i v) const {
     return Sse2Sort16Stage<stage, jj>(v);
   }
 };
 
 inline uint32_t Sse2RunMedian(const uint8_t* values, uint32_t n) {
-  __m128i v = Sse2RunNetwork<Sse2RunStages>(values, n);
+  __m128i v = Sse2RunNetwork(values, n, Sse2RunStages{});
   alignas(16) uint8_t sorted[16];
   _mm_store_si128((__m128i*)(void*)sorted, v);
   return ((uint32_t)sorted[kSse2MedianPlaces.low[n]] + sorted[kSse2MedianPlaces.high[n]]) >> 1;
