@@ -759,8 +759,9 @@ inline __m256i SortPartner(__m256i v) {
 
 // With the partner p and m the bytes that take the larger, min(max(v, p & m), p | m), as in the
 // SSE2 sort. At j = 32 every value takes the smaller (the one block of 64 ascends).
+// masks is kSort64Masks, read where the masks are used (as in the run fill step's network).
 template <uint32_t stage>
-inline void SortStage(__m256i x[2]) {
+inline void SortStage(__m256i x[2], const Sort64Masks* masks) {
   constexpr uint32_t jj = kSort64Masks.distance[stage];
   if constexpr (jj == 5) {
     __m256i low = _mm256_min_epu8(x[0], x[1]);
@@ -769,22 +770,24 @@ inline void SortStage(__m256i x[2]) {
   } else {
     for (int r = 0; r < 2; r++) {
       __m256i p = SortPartner<jj>(x[r]);
-      __m256i m = _mm256_load_si256((const __m256i*)(const void*)kSort64Masks.mask[stage][r]);
+      __m256i m = _mm256_load_si256((const __m256i*)(const void*)masks->mask[stage][r]);
       x[r] = _mm256_min_epu8(_mm256_max_epu8(x[r], _mm256_and_si256(p, m)), _mm256_or_si256(p, m));
     }
   }
 }
 
 template <uint32_t... Stages>
-inline void SortStages(__m256i x[2], std::integer_sequence<uint32_t, Stages...>) {
-  (SortStage<Stages>(x), ...);
+inline void SortStages(__m256i x[2], const Sort64Masks* masks, std::integer_sequence<uint32_t, Stages...>) {
+  (SortStage<Stages>(x, masks), ...);
 }
 
 }  // namespace
 
 void Avx2Sort64(uint8_t values[64]) {
   __m256i x[2] = {Load(values), Load(values + 32)};
-  SortStages(x, std::make_integer_sequence<uint32_t, 21>());
+  const Sort64Masks* masks = &kSort64Masks;
+  __asm__("" : "+r"(masks));  // not constants
+  SortStages(x, masks, std::make_integer_sequence<uint32_t, 21>());
   Store(values, x[0]);
   Store(values + 32, x[1]);
 }
