@@ -167,7 +167,7 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                WalkPatternColours,
                                // the run candidates' scans
                                PlainScanBlock, PlainUnscanBlock, PlainScanQuads,
-                               CountRunBlockCosts};
+                               CountRunBlockCosts, PlainRunFillStart};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.
@@ -309,6 +309,7 @@ EncoderDsp MakeDspAvx2() {
   d.sadQuads = Avx2SadQuads;
   d.areaMedian = Avx2AreaMedian;
   d.runFillStep = Avx2RunFillStep;
+  d.runFillStart = Avx2RunFillStart;
   return d;
 }
 const EncoderDsp kDspAvx2 = MakeDspAvx2();

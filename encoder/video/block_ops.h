@@ -157,6 +157,8 @@ struct EncoderDsp {
   // multiple of 4.
   void (*runBlockCosts)(const uint64_t* equal, uint32_t count, uint32_t colourCost, uint32_t runCost,
                         uint32_t* costs);
+  // The run fill series' first fill (see RunFillSeriesStart, which sets the series' table).
+  uint32_t (*runFillStart)(struct RunFillSeries* series, const uint8_t values[64]);
 };
 
 // The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.
@@ -182,6 +184,8 @@ void PlainSort64(uint8_t values[64]);
 uint64_t PlainColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference);
 void PlainDownscale2x(const uint8_t area[256], uint8_t half[64]);
 uint32_t PlainRunFillStep(struct RunFillSeries* series);
+// On the kernels of the series' table (the plain and the SSE2 tables' first fill).
+uint32_t PlainRunFillStart(struct RunFillSeries* series, const uint8_t values[64]);
 uint32_t PlainAreaMedian(const uint8_t area[256]);
 void PlainScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]);
 void PlainUnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]);

@@ -973,6 +973,20 @@ uint32_t Avx2AreaMedian(const uint8_t area[256]) {
 
 namespace {
 
+// The least of 64 bytes, and bit i set where byte i is that least: the pairs' minima by
+// PHMINPOSUW.
+inline uint64_t Least64Of(__m256i a, __m256i b, uint32_t* least) {
+  __m256i m2 = _mm256_min_epu8(a, b);
+  __m128i m = _mm_min_epu8(_mm256_castsi256_si128(m2), _mm256_extracti128_si256(m2, 1));
+  m = _mm_min_epu8(m, _mm_srli_epi16(m, 8));  // each pair's least in its low byte, 0 above
+  uint32_t x = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(m)) & 255;
+  *least = x;
+  __m256i all = _mm256_set1_epi8((char)x);
+  uint64_t lowMask = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, all));
+  uint64_t highMask = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, all));
+  return lowMask | highMask << 32;
+}
+
 // The SSE2 step's network over a run's values (run_kernels_sse2.h: Sse2RunMedian), each
 // partner a byte shuffle, the two middle values broadcast by byte shuffles from their places and
 // their mean, rounded down, written as the run's sixteen bytes.
@@ -1046,15 +1060,7 @@ struct Avx2RunOps {
     __m256i high = _mm256_shuffle_epi8(bits, _mm256_add_epi8(spread, _mm256_set1_epi8(4)));
     __m256i a = _mm256_or_si256(Load(cuts), _mm256_cmpeq_epi8(_mm256_and_si256(low, place), zero));
     __m256i b = _mm256_or_si256(Load(cuts + 32), _mm256_cmpeq_epi8(_mm256_and_si256(high, place), zero));
-    __m256i m2 = _mm256_min_epu8(a, b);
-    __m128i m = _mm_min_epu8(_mm256_castsi256_si128(m2), _mm256_extracti128_si256(m2, 1));
-    m = _mm_min_epu8(m, _mm_srli_epi16(m, 8));  // each pair's least in its low byte, 0 above
-    uint32_t x = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(m)) & 255;
-    *least = x;
-    __m256i all = _mm256_set1_epi8((char)x);
-    uint64_t lowMask = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, all));
-    uint64_t highMask = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, all));
-    return lowMask | highMask << 32;
+    return Least64Of(a, b, least);
   }
 };
 
@@ -1062,4 +1068,20 @@ struct Avx2RunOps {
 
 uint32_t Avx2RunFillStep(RunFillSeries* f) {
   return RefillWith(f, Avx2RunOps{_mm_set1_epi8((char)f->tolerance)});
+}
+
+namespace {
+
+struct Avx2StartOps {
+  void RangeColumns(const uint8_t v[80], uint8_t out[64][16]) const { Avx2RangeColumns(v, out); }
+  uint64_t EqualNeighbours(const uint8_t v[64]) const { return Avx2EqualNeighbours(v); }
+  uint64_t LeastBytes(const uint8_t v[64], uint32_t* least) const {
+    return Least64Of(Load(v), Load(v + 32), least);
+  }
+};
+
+}  // namespace
+
+uint32_t Avx2RunFillStart(RunFillSeries* f, const uint8_t values[64]) {
+  return StartWith(f, values, Avx2StartOps{});
 }

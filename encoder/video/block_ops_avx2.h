@@ -34,3 +34,4 @@ void Avx2RunBlockCosts(const uint64_t* equal, uint32_t count, uint32_t colourCos
 uint32_t Avx2SadQuads(const uint8_t values[64], const uint8_t quads[256]);
 uint32_t Avx2AreaMedian(const uint8_t area[256]);
 uint32_t Avx2RunFillStep(struct RunFillSeries* series);
+uint32_t Avx2RunFillStart(struct RunFillSeries* series, const uint8_t values[64]);

@@ -880,4 +880,4 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     // the run candidates' scans (without a byte shuffle, the
                                     // plain moves of bytes are the quickest)
                                     PlainScanBlock, PlainUnscanBlock, Sse2ScanQuads,
-                                    CountRunBlockCosts};
+                                    CountRunBlockCosts, PlainRunFillStart};

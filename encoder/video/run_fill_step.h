@@ -109,4 +109,46 @@ inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
   return f->next;
 }
 
+// The series' first fill, at tolerance 0 (see RunFillSeriesStart), shared by its variants, which
+// differ in the kernels Ops::RangeColumns(values, columns), Ops::EqualNeighbours(values) and
+// Ops::LeastBytes(v, &least) (as the table's). At tolerance 0 the runs are the stretches of equal
+// values (16 at most), and the fill is the values themselves. Most values are a run of their
+// own, cut by the step to the next value, so every start is taken as that first and only the
+// stretches of equal values are then walked.
+template <class Ops>
+inline uint32_t StartWith(RunFillSeries* f, const uint8_t values[64], const Ops& ops) {
+  memcpy(f->values, values, 64);
+  memset(f->values + 64, 0, 16);
+  memcpy(f->filled, values, 64);
+  memset(f->filled + 64, 0, 16);
+  f->tolerance = 0;
+  ops.RangeColumns(f->values, f->columns);
+  // A step of 0 (equal neighbours) gives 255, no cut, as the values inside a stretch need.
+  for (uint32_t s = 0; s < 64; s++) {
+    uint32_t a = f->values[s], b = f->values[s + 1];
+    f->cuts[s] = (uint8_t)((a > b ? a - b : b - a) - 1);
+  }
+  f->cuts[63] = 255;  // the last value's run ends the block
+  // A stretch of equal values a to b is cut into pieces of 16 from a: only the pieces' first
+  // values stay starts. Inside the stretch the cuts are 255 already (equal neighbours) but for
+  // b's, which moves to the last piece's first value (255 for a whole piece of 16: it cannot grow).
+  uint64_t equal = ops.EqualNeighbours(f->values), starts = ~0ull;  // bit 63 clear
+  while (equal) {
+    uint32_t a = (uint32_t)__builtin_ctzll(equal);
+    uint32_t b = a + (uint32_t)__builtin_ctzll(~(equal >> a));  // values a to b are equal
+    equal &= ~0ull << b;  // bit b is clear
+    uint64_t inside = (~0ull >> (63 - b)) & (~0ull << a << 1);  // values a + 1 to b
+    starts &= ~inside | 0x0001000100010000ull << a;              // but a + 16, a + 32, a + 48
+    uint32_t last = a + ((b - a) & ~15u);
+    uint8_t cut = f->cuts[b];
+    f->cuts[b] = 255;
+    f->cuts[last] = b - last == 15 ? 255 : cut;
+  }
+  f->starts = starts;
+  uint32_t least;
+  f->due = ops.LeastBytes(f->cuts, &least);
+  f->next = least == 255 ? 256 : least + 1;
+  return f->next;
+}
+
 }  // namespace
