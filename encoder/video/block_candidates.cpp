@@ -310,7 +310,7 @@ uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const Plan
   for (;;) {
     const uint8_t* filled = series.filled;
     errors[n] = area ? dsp.sadQuads(filled, quads) : dsp.sad8x8(filled, scanned);
-    equal[n] = dsp.equalNeighbours(filled);
+    equal[n] = series.equal;
     tolerances[n++] = (uint8_t)t;
     if (next >= 256) break;
     t = next;

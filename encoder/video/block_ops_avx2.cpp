@@ -1046,6 +1046,7 @@ inline void Avx2RunFill(uint8_t* out, const uint8_t* values, uint32_t n) {
 // registers and the pairs' minima by PHMINPOSUW.
 struct Avx2RunOps {
   __m128i tolerance;  // in every byte
+  uint64_t EqualNeighbours(const uint8_t v[64]) const { return Avx2EqualNeighbours(v); }
   uint32_t Length(const uint8_t column[16], uint32_t limitBit) const {
     return Sse2RunLength(column, tolerance, limitBit);
   }

@@ -189,6 +189,7 @@ namespace {
 // The plain step: the length by a binary search over the sixteen lengths.
 struct PlainRunOps {
   uint32_t tolerance;
+  uint64_t EqualNeighbours(const uint8_t v[64]) const { return PlainEqualNeighbours(v); }
   uint32_t Length(const uint8_t column[16], uint32_t limitBit) const {
     uint32_t limit = (uint32_t)__builtin_ctz(limitBit);
     uint32_t k = 0;  // the longest length within the tolerance, less one

@@ -57,6 +57,7 @@ struct RunFillSeries {
   uint32_t next;          // the next tolerance that changes it (256: none)
   uint64_t starts;        // bit s: a run of the fill starts at s
   uint64_t due;           // the starts whose runs the next tolerance lengthens
+  uint64_t equal;         // bit i: filled[i] == filled[i + 1], for i from 0 to 62
   const struct EncoderDsp* dsp;
   // columns[s][k], the range of the values s to s + k.
   alignas(16) uint8_t columns[64][16];

@@ -10,6 +10,8 @@ namespace {
 
 struct Sse2RunOps {
   __m128i tolerance;  // in every byte
+  const EncoderDsp* dsp;
+  uint64_t EqualNeighbours(const uint8_t v[64]) const { return dsp->equalNeighbours(v); }
   uint32_t Length(const uint8_t column[16], uint32_t limitBit) const {
     return Sse2RunLength(column, tolerance, limitBit);
   }
@@ -27,5 +29,5 @@ struct Sse2RunOps {
 }  // namespace
 
 uint32_t Sse2RunFillStep(RunFillSeries* f) {
-  return RefillWith(f, Sse2RunOps{_mm_set1_epi8((char)f->tolerance)});
+  return RefillWith(f, Sse2RunOps{_mm_set1_epi8((char)f->tolerance), f->dsp});
 }

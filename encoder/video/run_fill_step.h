@@ -75,7 +75,8 @@ inline uint32_t SeriesRunWith(RunFillSeries* f, uint32_t s, const Ops& ops) {
 // Redoes the runs from each due start on until a run ends where a run of the last fill starts
 // that the tolerance leaves alone (from there on the fill is the last one's), then finds the
 // next tolerance: the least cut of the fill's runs. Ops::Least(cuts, starts, &least) gives the
-// least of the cuts at the starts (255 when none is less) and the starts that have it.
+// least of the cuts at the starts (255 when none is less) and the starts that have it,
+// Ops::EqualNeighbours(filled) the fill's equal neighbours.
 // Where a run stops and what comes next are chosen without a branch, in one loop whose only
 // exit is the end of the step: these turns follow the values and would be mispredicted.
 template <class Ops>
@@ -103,6 +104,7 @@ inline uint32_t RefillWith(RunFillSeries* f, const Ops& ops) {
   }
   f->starts = starts;
   f->cuts[63 - __builtin_clzll(starts)] = 255;  // the last run ends the block
+  f->equal = ops.EqualNeighbours(f->filled);
   uint32_t least;
   f->due = ops.Least(f->cuts, starts, &least);
   f->next = least == 255 ? 256 : least + 1;
@@ -133,6 +135,7 @@ inline uint32_t StartWith(RunFillSeries* f, const uint8_t values[64], const Ops&
   // values stay starts. Inside the stretch the cuts are 255 already (equal neighbours) but for
   // b's, which moves to the last piece's first value (255 for a whole piece of 16: it cannot grow).
   uint64_t equal = ops.EqualNeighbours(f->values), starts = ~0ull;  // bit 63 clear
+  f->equal = equal;
   while (equal) {
     uint32_t a = (uint32_t)__builtin_ctzll(equal);
     uint32_t b = a + (uint32_t)__builtin_ctzll(~(equal >> a));  // values a to b are equal

@@ -568,6 +568,7 @@ TEST(RunFill, SeriesAgreesWithEachFillAlone) {
             << variants[v]->name << " trial " << trial << " tolerance " << t;
         ASSERT_EQ(0, memcmp(series.filled, alone, 64))
             << variants[v]->name << " trial " << trial << " tolerance " << t;
+        ASSERT_EQ(series.equal, PlainEqualNeighbours(alone)) << variants[v]->name << " trial " << trial;
         ASSERT_GT(next, t);
         fills++;
         // One fill made on its own at a tolerance of the series, or between two of them (where
