@@ -627,7 +627,8 @@ inline __m128i EightScans(const __m256i (&values)[11], const ScanChoice& c) {
 
 // The sixteen scans' sums (every score stays below 2^15), scans 0 to 7 in low and 8 to 15 in
 // high.
-inline void SixteenScans(const __m256i (&values)[11], const ScanChoice& c, __m128i* low, __m128i* high) {
+__attribute__((always_inline)) inline void SixteenScans(const __m256i (&values)[11], const ScanChoice& c, __m128i* low,
+                                                       __m128i* high) {
   *low = _mm_sub_epi16(_mm_setzero_si128(), EightScans<0>(values, c));
   *high = _mm_sub_epi16(_mm_setzero_si128(), EightScans<1>(values, c));
 }
