@@ -296,30 +296,31 @@ uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const Plan
   uint8_t scanned[64];
   ScanBlock(block, scan, scanned);
   alignas(16) uint8_t quads[256];
-  if (area) {
-    const uint8_t* order = RunBlockScans[scan];
-    for (uint32_t p = 0; p < 64; p++) {
-      const uint8_t* at = area + 32 * (order[p] / 8) + 2 * (order[p] % 8);
-      quads[4 * p] = at[0];
-      quads[4 * p + 1] = at[1];
-      quads[4 * p + 2] = at[16];
-      quads[4 * p + 3] = at[17];
-    }
-  }
+  if (area) ScanQuads(area, scan, quads);
   const EncoderDsp& dsp = Dsp();
   RunFillSeries series;
   ParetoFront front;
   ParetoFrontStart(&front);
+  // Each fill's error and equal neighbours as the series makes it (at most 256 fills), then
+  // their costs in one call, four at a time (the masks past the last taken as 0).
+  uint32_t errors[256], costs[256];
+  uint64_t equal[259];
+  uint8_t tolerances[256];
   uint32_t n = 0, t = 0, next = RunFillSeriesStart(&series, scanned);
   for (;;) {
     const uint8_t* filled = series.filled;
-    uint32_t error = area ? dsp.sadQuads(filled, quads) : dsp.sad8x8(filled, scanned);
-    int64_t bits = (int64_t)RunBlockCost(m.ColourCost, filled, m.RunCost) + kQuantiserBits;
-    list[n] = Candidate(RunBlock, bits, error, scan * 256 + t);
-    ParetoFrontAdd(&front, list[n++]);
+    errors[n] = area ? dsp.sadQuads(filled, quads) : dsp.sad8x8(filled, scanned);
+    equal[n] = series.equal;
+    tolerances[n++] = (uint8_t)t;
     if (next >= 256) break;
     t = next;
     next = RunFillSeriesNext(&series);
+  }
+  equal[n] = equal[n + 1] = equal[n + 2] = 0;
+  dsp.runBlockCosts(equal, n, m.ColourCost, m.RunCost, costs);
+  for (uint32_t i = 0; i < n; i++) {
+    list[i] = Candidate(RunBlock, (int64_t)costs[i] + kQuantiserBits, errors[i], scan * 256 + tolerances[i]);
+    ParetoFrontAdd(&front, list[i]);
   }
   return ParetoFrontFinish(&front, list, n);
 }

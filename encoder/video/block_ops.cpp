@@ -169,7 +169,10 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                // the pattern candidates' colours
                                WalkPatternColours,
                                // the per-frame passes' colour count
-                               PlainCountColours};
+                               PlainCountColours,
+                               // the run candidates' scans
+                               PlainScanBlock, PlainUnscanBlock, PlainScanQuads,
+                               CountRunBlockCosts, PlainRunFillStart};
 
 // Short arrays (the runs of a run block) by insertion; longer ones (a block's or an area's
 // values) by counting, which costs one pass and a walk over the 256 values.
@@ -306,6 +309,19 @@ EncoderDsp MakeDspAvx2() {
   d.countChanged = Avx2CountChanged;
   d.colourChanges = Avx2ColourChanges;
   d.countColours = Avx2CountColours;
+  // the run candidates
+  d.chooseRunScan = Avx2ChooseRunScan;
+  d.rangeColumns = Avx2RangeColumns;
+  d.sort64 = Avx2Sort64;
+  d.scanBlock = Avx2ScanBlock;
+  d.unscanBlock = Avx2UnscanBlock;
+  d.scanQuads = Avx2ScanQuads;
+  d.runBlockCosts = Avx2RunBlockCosts;
+  d.equalNeighbours = Avx2EqualNeighbours;
+  d.sadQuads = Avx2SadQuads;
+  d.areaMedian = Avx2AreaMedian;
+  d.runFillStep = Avx2RunFillStep;
+  d.runFillStart = Avx2RunFillStart;
   return d;
 }
 const EncoderDsp kDspAvx2 = MakeDspAvx2();

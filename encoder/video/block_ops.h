@@ -156,6 +156,17 @@ struct EncoderDsp {
   // added to histogram; returns how many.
   uint32_t (*countColours)(const uint8_t* plane, const uint8_t* reference, size_t from, size_t to,
                            uint32_t histogram[256]);
+  // The run candidates' scans (run_fill.h: ScanBlock, UnscanBlock, ScanQuads), scan below 16.
+  void (*scanBlock)(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]);
+  void (*unscanBlock)(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]);
+  void (*scanQuads)(const uint8_t area[256], uint32_t scan, uint8_t quads[256]);
+  // The run block costs (run_fill.h: RunBlockCost) of count fills, from each one's equal
+  // neighbours (as equalNeighbours gives them); equal and costs hold count rounded up to a
+  // multiple of 4.
+  void (*runBlockCosts)(const uint64_t* equal, uint32_t count, uint32_t colourCost, uint32_t runCost,
+                        uint32_t* costs);
+  // The run fill series' first fill (see RunFillSeriesStart, which sets the series' table).
+  uint32_t (*runFillStart)(struct RunFillSeries* series, const uint8_t values[64]);
 };
 
 // The plain scan choice, quantiser, sums and bit lengths, which every variant must equal.
@@ -181,7 +192,14 @@ void PlainSort64(uint8_t values[64]);
 uint64_t PlainColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference);
 void PlainDownscale2x(const uint8_t area[256], uint8_t half[64]);
 uint32_t PlainRunFillStep(struct RunFillSeries* series);
+// On the kernels of the series' table (the plain and the SSE2 tables' first fill).
+uint32_t PlainRunFillStart(struct RunFillSeries* series, const uint8_t values[64]);
 uint32_t PlainAreaMedian(const uint8_t area[256]);
+void PlainScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]);
+void PlainUnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]);
+void PlainScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]);
+void CountRunBlockCosts(const uint64_t* equal, uint32_t count, uint32_t colourCost, uint32_t runCost,
+                        uint32_t* costs);
 
 // The DCT candidate path's plain kernels.
 uint64_t PlainCoefficientBits(const int16_t block[64]);

@@ -6,10 +6,16 @@
 
 #include <immintrin.h>
 
+#include <utility>
+
+#include "codec/video/tables.h"
 #include "codec/video/transpose_sse2.h"
 #include "encoder/video/block_ops.h"
 #include "encoder/video/dct16_sse2.h"
 #include "encoder/video/dct_error.h"
+#include "encoder/video/run_fill_step.h"
+#include "encoder/video/run_kernels_sse2.h"
+#include "encoder/video/run_scan_masks.h"
 
 namespace {
 
@@ -565,4 +571,572 @@ void Avx2ForwardDctResidue(const int8_t residue[64], int32_t out[64]) {
     rows[2 * i + 1] = _mm_cvtepi8_epi16(_mm_srli_si128(two, 8));
   }
   ForwardDctRows(rows, out);
+}
+
+// ---- The run candidates' kernels ----------------------------------------------------------------
+
+namespace {
+
+// A permutation of 64 bytes as byte shuffles: per 32 bytes out and 16 bytes in, the place in
+// those 16 of each byte out, or 0x80 (a zero, left for another 16 to fill) where it comes from
+// elsewhere.
+struct ByteMoves {
+  alignas(32) uint8_t from[2][4][32];
+};
+
+// source[i]: the byte in that byte i out takes, 64 or more for a zero.
+void SetMoves(ByteMoves* m, const uint8_t source[64]) {
+  for (uint32_t i = 0; i < 64; i++)
+    for (uint32_t j = 0; j < 4; j++)
+      m->from[i / 32][j][i % 32] = source[i] < 64 && source[i] / 16 == j ? (uint8_t)(source[i] % 16) : 0x80;
+}
+
+// Each 16 bytes in, in both lanes, shuffled to the places that take from them.
+inline __m256i MovedHalf(const __m256i source[4], const ByteMoves& m, int h) {
+  __m256i a = _mm256_or_si256(_mm256_shuffle_epi8(source[0], Load(m.from[h][0])),
+                              _mm256_shuffle_epi8(source[1], Load(m.from[h][1])));
+  __m256i b = _mm256_or_si256(_mm256_shuffle_epi8(source[2], Load(m.from[h][2])),
+                              _mm256_shuffle_epi8(source[3], Load(m.from[h][3])));
+  return _mm256_or_si256(a, b);
+}
+
+inline void Broadcast16s(const uint8_t in[64], __m256i source[4]) {
+  for (int j = 0; j < 4; j++) source[j] = _mm256_broadcastsi128_si256(Load128(in + 16 * j));
+}
+
+inline void MoveBytes(const uint8_t in[64], const ByteMoves& m, uint8_t out[64]) {
+  __m256i source[4];
+  Broadcast16s(in, source);
+  Store(out, MovedHalf(source, m, 0));
+  Store(out + 32, MovedHalf(source, m, 1));
+}
+
+// The scan choice as the SSE2 kernel makes it, thirty-two pairs a step: the halves (distance d,
+// bytes 32 h on: bit 2 d + h) each scan steps through.
+constexpr uint32_t kScanHalves[16] = {0x033, 0x033, 0x033, 0x0FE, 0x0DF, 0x303, 0x0F7, 0x033,
+                                      0x033, 0x0CF, 0x0FC, 0x033, 0x073, 0x0FF, 0x033, 0x0CF};
+// The scans whose other steps (up to 32 of all scans) are gathered by byte shuffles into a
+// register of pairs of their own, which the scans sum as they sum the halves; any other step
+// of any scan is summed one by one.
+constexpr uint32_t kScanOthers = 0x7E24;
+
+struct ScanChoice {
+  ScanMasks masks;
+  ByteMoves otherPairs;                  // each other step's values: first, then second at 32 on
+  alignas(32) uint8_t otherMask[16][32];  // 0xFF where the step of a lane is scan s's
+  uint32_t restCount;
+  uint8_t rest[16 * 63][3];  // the steps summed one by one: the places and the scan
+};
+
+ScanChoice MakeScanChoice() {
+  ScanChoice c;
+  memset(&c, 0, sizeof c);
+  c.masks = MakeScanMasks(kScanHalves, 32);
+  uint8_t source[64];
+  memset(source, 64, sizeof source);
+  for (uint32_t i = 0, lane = 0; i < c.masks.otherCount; i++) {
+    const uint8_t* step = c.masks.other[i];
+    if (lane < 32 && (kScanOthers >> step[2] & 1)) {
+      source[lane] = step[0];
+      source[32 + lane] = step[1];
+      c.otherMask[step[2]][lane++] = 0xFF;
+    } else {
+      memcpy(c.rest[c.restCount++], step, 3);
+    }
+  }
+  SetMoves(&c.otherPairs, source);
+  return c;
+}
+
+// Scan S's pairs' scores against its masks as weights of -1 (PMADDUBSW's signed bytes): the
+// sums of two neighbouring pairs' scores a 16-bit lane, negated (at most eleven registers of two
+// scores of at most 255 each).
+template <size_t S>
+inline __m256i ScanWords(const __m256i (&values)[11], const ScanChoice& c) {
+  __m256i sum = _mm256_setzero_si256();
+  for (uint32_t d = 0; d < 5; d++)
+    for (uint32_t h = 0; h < 2; h++)
+      if (kScanHalves[S] >> (2 * d + h) & 1)
+        sum = _mm256_add_epi16(sum, _mm256_maddubs_epi16(values[2 * d + h], Load(c.masks.mask[S][d] + 32 * h)));
+  if (kScanOthers >> S & 1) sum = _mm256_add_epi16(sum, _mm256_maddubs_epi16(values[10], Load(c.otherMask[S])));
+  return sum;
+}
+
+// Sums of neighbouring lanes, two registers at a time, gather the scans' words in order: two
+// scans' words into one register, then four, then eight, one word each in either half.
+template <size_t P>
+inline __m256i TwoScans(const __m256i (&values)[11], const ScanChoice& c) {
+  return _mm256_hadd_epi16(ScanWords<2 * P>(values, c), ScanWords<2 * P + 1>(values, c));
+}
+template <size_t Q>
+inline __m256i FourScans(const __m256i (&values)[11], const ScanChoice& c) {
+  return _mm256_hadd_epi16(TwoScans<2 * Q>(values, c), TwoScans<2 * Q + 1>(values, c));
+}
+template <size_t E>
+inline __m128i EightScans(const __m256i (&values)[11], const ScanChoice& c) {
+  __m256i x = _mm256_hadd_epi16(FourScans<2 * E>(values, c), FourScans<2 * E + 1>(values, c));
+  return _mm_add_epi16(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1));
+}
+
+// The sixteen scans' sums (every score stays below 2^15), scans 0 to 7 in low and 8 to 15 in
+// high.
+__attribute__((always_inline)) inline void SixteenScans(const __m256i (&values)[11], const ScanChoice& c, __m128i* low,
+                                                       __m128i* high) {
+  *low = _mm_sub_epi16(_mm_setzero_si128(), EightScans<0>(values, c));
+  *high = _mm_sub_epi16(_mm_setzero_si128(), EightScans<1>(values, c));
+}
+
+}  // namespace
+
+uint32_t Avx2ChooseRunScan(const uint8_t block[64]) {
+  static const ScanChoice choice = MakeScanChoice();
+  alignas(32) uint8_t padded[96] = {};
+  memcpy(padded, block, 64);
+  // Per distance and half, and for the other steps' pairs: a pair's score |x[i + d] - x[i]| +
+  // (the difference is not 0), which fits a byte unless the difference is 255; then the two
+  // parts are summed apart.
+  __m256i diff[11];
+  for (uint32_t d = 0; d < 5; d++)
+    for (uint32_t h = 0; h < 2; h++) {
+      __m256i a = _mm256_load_si256((const __m256i*)(const void*)(padded + 32 * h));
+      __m256i b = Load(padded + 32 * h + kScanDistances[d]);
+      diff[2 * d + h] = _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
+    }
+  {
+    __m256i source[4];
+    Broadcast16s(padded, source);
+    __m256i a = MovedHalf(source, choice.otherPairs, 0), b = MovedHalf(source, choice.otherPairs, 1);
+    diff[10] = _mm256_or_si256(_mm256_subs_epu8(a, b), _mm256_subs_epu8(b, a));
+  }
+  const __m256i one = _mm256_set1_epi8(1), top = _mm256_set1_epi8(-1);
+  __m256i extreme = _mm256_setzero_si256();
+  for (int i = 0; i < 11; i++) extreme = _mm256_or_si256(extreme, _mm256_cmpeq_epi8(diff[i], top));
+  __m128i low, high;
+  if (!_mm256_testz_si256(extreme, extreme)) {
+    __m256i step[11];
+    for (int i = 0; i < 11; i++) step[i] = _mm256_min_epu8(diff[i], one);
+    __m128i stepLow, stepHigh;
+    SixteenScans(diff, choice, &low, &high);
+    SixteenScans(step, choice, &stepLow, &stepHigh);
+    low = _mm_add_epi16(low, stepLow);
+    high = _mm_add_epi16(high, stepHigh);
+  } else {
+    __m256i both[11];
+    for (int i = 0; i < 11; i++) both[i] = _mm256_adds_epu8(diff[i], _mm256_min_epu8(diff[i], one));
+    SixteenScans(both, choice, &low, &high);
+  }
+  // Any step left, one by one (every score's 1 is left out of all the sums).
+  if (choice.restCount) {
+    alignas(16) uint16_t rest[16] = {};
+    for (uint32_t i = 0; i < choice.restCount; i++) {
+      int32_t x = (int32_t)block[choice.rest[i][1]] - block[choice.rest[i][0]];
+      rest[choice.rest[i][2]] += (uint16_t)((x < 0 ? -x : x) + (x != 0 ? 1 : 0));
+    }
+    low = _mm_add_epi16(low, _mm_load_si128((const __m128i*)(const void*)rest));
+    high = _mm_add_epi16(high, _mm_load_si128((const __m128i*)(const void*)(rest + 8)));
+  }
+  // The least score of each eight and its first lane; the first eight win a tie.
+  uint32_t a = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(low));
+  uint32_t b = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(high));
+  return (a & 0xFFFF) <= (b & 0xFFFF) ? a >> 16 & 7 : 8 + (b >> 16 & 7);
+}
+
+// Layer k (the ranges of k + 1 values from 32 starts) from layer k - 1, as in the SSE2 kernel
+// but for two sixteens of starts a register, one a lane: a load from v + g + k gives both lanes
+// their value k places on, and the turn of sixteen layers into sixteen columns works in each
+// lane alone. Two registers' low lanes and their high lanes are then two neighbouring columns.
+void Avx2RangeColumns(const uint8_t v[80], uint8_t out[64][16]) {
+  for (int g = 0; g < 64; g += 32) {
+    __m256i x[16];
+    __m256i low = Load(v + g), high = low;
+    x[0] = _mm256_setzero_si256();
+    for (int k = 1; k < 16; k++) {
+      __m256i y = Load(v + g + k);
+      low = _mm256_min_epu8(low, y);
+      high = _mm256_max_epu8(high, y);
+      x[k] = _mm256_subs_epu8(high, low);
+    }
+    for (int round = 0; round < 4; round++) {
+      __m256i y[16];
+      for (int i = 0; i < 8; i++) {
+        y[2 * i] = _mm256_unpacklo_epi8(x[i], x[i + 8]);
+        y[2 * i + 1] = _mm256_unpackhi_epi8(x[i], x[i + 8]);
+      }
+      for (int i = 0; i < 16; i++) x[i] = y[i];
+    }
+    for (int i = 0; i < 16; i += 2) {
+      Store(out[g + i], _mm256_permute2x128_si256(x[i], x[i + 1], 0x20));
+      Store(out[g + 16 + i], _mm256_permute2x128_si256(x[i], x[i + 1], 0x31));
+    }
+  }
+}
+
+namespace {
+
+// The bitonic network of the SSE2 sort over two registers: at the stage of block size k and
+// distance j, value i takes the smaller of itself and value i ^ j where (i & j) == 0 and
+// (i & k) == 0 agree, else the larger. Partners within a register come from one shuffle (of
+// bytes, of 32-bit lanes or of the two halves); at j = 32 they are the other register.
+struct Sort64Masks {
+  alignas(32) uint8_t mask[21][2][32];  // per stage and register, the bytes that take the larger
+  uint8_t distance[21];                 // log2 j
+};
+
+constexpr Sort64Masks MakeSort64Masks() {
+  Sort64Masks m{};
+  uint32_t stage = 0;
+  for (uint32_t k = 2; k <= 64; k *= 2)
+    for (uint32_t j = k / 2; j > 0; j /= 2, stage++) {
+      uint32_t jj = 0;
+      while (1u << jj != j) jj++;
+      m.distance[stage] = (uint8_t)jj;
+      for (uint32_t i = 0; i < 64; i++)
+        m.mask[stage][i / 32][i % 32] = ((i & j) == 0) == ((i & k) == 0) ? 0 : 0xFF;
+    }
+  return m;
+}
+
+constexpr Sort64Masks kSort64Masks = MakeSort64Masks();
+
+template <uint32_t jj>
+inline __m256i SortPartner(__m256i v) {
+  if constexpr (jj == 0)
+    return _mm256_shuffle_epi8(v, _mm256_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14,
+                                                   1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+  if constexpr (jj == 1)
+    return _mm256_shuffle_epi8(v, _mm256_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13,
+                                                   2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+  if constexpr (jj == 2) return _mm256_shuffle_epi32(v, 0xB1);
+  if constexpr (jj == 3) return _mm256_shuffle_epi32(v, 0x4E);
+  if constexpr (jj == 4) return _mm256_permute4x64_epi64(v, 0x4E);
+}
+
+// With the partner p and m the bytes that take the larger, min(max(v, p & m), p | m), as in the
+// SSE2 sort. At j = 32 every value takes the smaller (the one block of 64 ascends).
+// masks is kSort64Masks, read where the masks are used (as in the run fill step's network).
+template <uint32_t stage>
+inline void SortStage(__m256i x[2], const Sort64Masks* masks) {
+  constexpr uint32_t jj = kSort64Masks.distance[stage];
+  if constexpr (jj == 5) {
+    __m256i low = _mm256_min_epu8(x[0], x[1]);
+    x[1] = _mm256_max_epu8(x[0], x[1]);
+    x[0] = low;
+  } else {
+    for (int r = 0; r < 2; r++) {
+      __m256i p = SortPartner<jj>(x[r]);
+      __m256i m = _mm256_load_si256((const __m256i*)(const void*)masks->mask[stage][r]);
+      x[r] = _mm256_min_epu8(_mm256_max_epu8(x[r], _mm256_and_si256(p, m)), _mm256_or_si256(p, m));
+    }
+  }
+}
+
+template <uint32_t... Stages>
+inline void SortStages(__m256i x[2], const Sort64Masks* masks, std::integer_sequence<uint32_t, Stages...>) {
+  (SortStage<Stages>(x, masks), ...);
+}
+
+}  // namespace
+
+void Avx2Sort64(uint8_t values[64]) {
+  __m256i x[2] = {Load(values), Load(values + 32)};
+  const Sort64Masks* masks = &kSort64Masks;
+  __asm__("" : "+r"(masks));  // not constants
+  SortStages(x, masks, std::make_integer_sequence<uint32_t, 21>());
+  Store(values, x[0]);
+  Store(values + 32, x[1]);
+}
+
+namespace {
+
+struct ScanMoves {
+  ByteMoves scan[16], unscan[16];
+  alignas(32) int32_t quad[16][64];  // the raster place of each scanned value
+};
+
+ScanMoves MakeScanMoves() {
+  ScanMoves m;
+  for (uint32_t s = 0; s < 16; s++) {
+    const uint8_t* order = RunBlockScans[s];
+    uint8_t inverse[64];
+    for (uint32_t p = 0; p < 64; p++) {
+      inverse[order[p]] = (uint8_t)p;
+      m.quad[s][p] = order[p];
+    }
+    SetMoves(&m.scan[s], order);
+    SetMoves(&m.unscan[s], inverse);
+  }
+  return m;
+}
+
+const ScanMoves& Moves() {
+  static const ScanMoves moves = MakeScanMoves();
+  return moves;
+}
+
+}  // namespace
+
+void Avx2ScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]) {
+  MoveBytes(block, Moves().scan[scan], scanned);
+}
+
+void Avx2UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]) {
+  MoveBytes(scanned, Moves().unscan[scan], block);
+}
+
+// The raster quads as the SSE2 kernel makes them, then gathered eight words at a time.
+void Avx2ScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]) {
+  alignas(32) uint8_t raster[256];
+  for (int i = 0; i < 8; i++) {
+    __m128i top = Load128(area + 32 * i), bottom = Load128(area + 32 * i + 16);
+    _mm_store_si128((__m128i*)(void*)(raster + 32 * i), _mm_unpacklo_epi16(top, bottom));
+    _mm_store_si128((__m128i*)(void*)(raster + 32 * i + 16), _mm_unpackhi_epi16(top, bottom));
+  }
+  const int32_t* quad = Moves().quad[scan];
+  for (int g = 0; g < 64; g += 8)
+    Store(quads + 4 * g, _mm256_i32gather_epi32((const int*)(const void*)raster, Load(quad + g), 4));
+}
+
+// Two compares, the second of values 31 to 62 with 32 to 63, so that nothing past the 64 is
+// read.
+uint64_t Avx2EqualNeighbours(const uint8_t v[64]) {
+  uint64_t low = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(v), Load(v + 1)));
+  uint64_t high = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(Load(v + 31), Load(v + 32)));
+  return low | high << 31;
+}
+
+namespace {
+
+// RunCostMasksOf for four masks, one a 64-bit lane. Its branches only skip work whose result is
+// 0 when they are not taken (no group of 17, no 17 singles in a row), so the lanes take it all.
+inline __m256i Shl(__m256i x, int n) { return _mm256_slli_epi64(x, n); }
+inline __m256i Shr(__m256i x, int n) { return _mm256_srli_epi64(x, n); }
+inline __m256i SixteenSet4(__m256i x) {
+  x = _mm256_and_si256(x, Shr(x, 1));
+  x = _mm256_and_si256(x, Shr(x, 2));
+  x = _mm256_and_si256(x, Shr(x, 4));
+  return _mm256_and_si256(x, Shr(x, 8));
+}
+inline __m256i SixteenCuts4(__m256i x) {
+  __m256i past16 = Shl(SixteenSet4(x), 16);
+  __m256i past32 = _mm256_and_si256(past16, Shl(past16, 16));
+  __m256i past48 = _mm256_and_si256(past32, Shl(past16, 32));
+  return _mm256_or_si256(_mm256_or_si256(_mm256_andnot_si256(Shl(x, 17), past16), _mm256_andnot_si256(Shl(x, 33), past32)),
+                         _mm256_andnot_si256(Shl(x, 49), past48));
+}
+
+// Each 64-bit lane's count of set bits: each nibble's count from a byte shuffle, the bytes
+// summed by PSADBW.
+inline __m256i Ones4(__m256i x) {
+  const __m256i nibbles = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,
+                                           0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+  const __m256i low = _mm256_set1_epi8(15);
+  __m256i counts = _mm256_add_epi8(_mm256_shuffle_epi8(nibbles, _mm256_and_si256(x, low)),
+                                   _mm256_shuffle_epi8(nibbles, _mm256_and_si256(_mm256_srli_epi16(x, 4), low)));
+  return _mm256_sad_epu8(counts, _mm256_setzero_si256());
+}
+
+}  // namespace
+
+// Four fills at a time, up to count rounded up.
+void Avx2RunBlockCosts(const uint64_t* equal, uint32_t count, uint32_t colourCost, uint32_t runCost,
+                       uint32_t* costs) {
+  const __m256i colourWeight = _mm256_set1_epi64x(colourCost), runWeight = _mm256_set1_epi64x(runCost + 256);
+  const __m256i ones = _mm256_set1_epi64x(-1);
+  for (uint32_t i = 0; i < count; i += 4) {
+    __m256i e = Load(equal + i), e1 = Shl(e, 1);
+    __m256i singles = _mm256_xor_si256(_mm256_or_si256(e, e1), ones);
+    __m256i groupCuts = SixteenCuts4(e);
+    __m256i groupPieces = _mm256_and_si256(groupCuts, e);
+    singles = _mm256_or_si256(singles, _mm256_andnot_si256(e, groupCuts));
+    __m256i literalPieces = _mm256_and_si256(SixteenCuts4(singles), singles);
+    __m256i groupStarts = _mm256_andnot_si256(e1, e);
+    __m256i stretchStarts = _mm256_andnot_si256(Shl(singles, 1), singles);
+    __m256i lone = Shr(_mm256_or_si256(stretchStarts, literalPieces), 63);
+    __m256i groups = _mm256_or_si256(groupStarts, groupPieces);
+    __m256i colours = Ones4(_mm256_or_si256(groups, singles));
+    __m256i runs = _mm256_sub_epi64(Ones4(_mm256_or_si256(groups, _mm256_or_si256(stretchStarts, literalPieces))), lone);
+    // The low 32 bits of each lane's cost, as the plain sums wrap, packed into four words.
+    __m256i cost = _mm256_add_epi64(_mm256_mul_epu32(colours, colourWeight), _mm256_mul_epu32(runs, runWeight));
+    cost = _mm256_permutevar8x32_epi32(cost, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7));
+    _mm_storeu_si128((__m128i*)(void*)(costs + i), _mm256_castsi256_si128(cost));
+  }
+}
+
+// Sixteen values at a time, each put four times over 64 bytes by two byte shuffles of a
+// register that holds them in both lanes.
+uint32_t Avx2SadQuads(const uint8_t values[64], const uint8_t quads[256]) {
+  const __m256i first = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3,
+                                         4, 4, 4, 4, 5, 5, 5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
+  const __m256i second = _mm256_add_epi8(first, _mm256_set1_epi8(8));
+  __m256i s = _mm256_setzero_si256();
+  for (int k = 0; k < 64; k += 16) {
+    __m256i v = _mm256_broadcastsi128_si256(Load128(values + k));
+    s = _mm256_add_epi64(s, _mm256_sad_epu8(_mm256_shuffle_epi8(v, first), Load(quads + 4 * k)));
+    s = _mm256_add_epi64(s, _mm256_sad_epu8(_mm256_shuffle_epi8(v, second), Load(quads + 4 * k + 32)));
+  }
+  __m128i t = _mm_add_epi64(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+  return (uint32_t)_mm_cvtsi128_si32(t) + (uint32_t)_mm_extract_epi32(t, 2);
+}
+
+namespace {
+
+// The area's values moved by 128, so that signed byte compares order them as unsigned ones do.
+struct FlippedArea32 {
+  __m256i v[8];
+};
+
+// The values below t (t at most 255), as the SSE2 kernel counts them, 32 at a compare.
+inline uint32_t CountBelow32(const FlippedArea32& a, uint32_t t) {
+  const __m256i trial = _mm256_set1_epi8((char)(t ^ 0x80));
+  __m256i count = _mm256_setzero_si256();
+  for (int i = 0; i < 8; i++) count = _mm256_sub_epi8(count, _mm256_cmpgt_epi8(trial, a.v[i]));
+  __m256i sums = _mm256_sad_epu8(count, _mm256_setzero_si256());
+  __m128i t2 = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  return (uint32_t)_mm_cvtsi128_si32(t2) + (uint32_t)_mm_extract_epi32(t2, 2);
+}
+
+}  // namespace
+
+// The SSE2 kernel's search, on registers of 32 values.
+uint32_t Avx2AreaMedian(const uint8_t area[256]) {
+  const __m256i flip = _mm256_set1_epi8((char)0x80);
+  FlippedArea32 a;
+  for (int i = 0; i < 8; i++) a.v[i] = _mm256_xor_si256(Load(area + 32 * i), flip);
+  uint32_t low = 0;
+  for (uint32_t bit = 128; bit != 0; bit >>= 1)
+    if (CountBelow32(a, low | bit) <= 127) low |= bit;
+  uint32_t high = low;
+  if (low < 255 && CountBelow32(a, low + 1) <= 128) {
+    // The least value above low: the others become 255 before the minimum.
+    const __m256i limit = _mm256_set1_epi8((char)(low ^ 0x80));
+    __m256i least = _mm256_set1_epi8((char)0xFF);
+    for (int i = 0; i < 8; i++) {
+      __m256i above = _mm256_cmpgt_epi8(a.v[i], limit);
+      least = _mm256_min_epu8(least, _mm256_or_si256(_mm256_xor_si256(a.v[i], flip),
+                                                     _mm256_xor_si256(above, _mm256_set1_epi8((char)0xFF))));
+    }
+    __m128i m = _mm_min_epu8(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 8));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 4));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 2));
+    m = _mm_min_epu8(m, _mm_srli_si128(m, 1));
+    high = (uint32_t)_mm_cvtsi128_si32(m) & 255;
+  }
+  return (low + high) >> 1;
+}
+
+namespace {
+
+// The least of 64 bytes, and bit i set where byte i is that least: the pairs' minima by
+// PHMINPOSUW.
+inline uint64_t Least64Of(__m256i a, __m256i b, uint32_t* least) {
+  __m256i m2 = _mm256_min_epu8(a, b);
+  __m128i m = _mm_min_epu8(_mm256_castsi256_si128(m2), _mm256_extracti128_si256(m2, 1));
+  m = _mm_min_epu8(m, _mm_srli_epi16(m, 8));  // each pair's least in its low byte, 0 above
+  uint32_t x = (uint32_t)_mm_cvtsi128_si32(_mm_minpos_epu16(m)) & 255;
+  *least = x;
+  __m256i all = _mm256_set1_epi8((char)x);
+  uint64_t lowMask = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, all));
+  uint64_t highMask = (uint32_t)_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, all));
+  return lowMask | highMask << 32;
+}
+
+// The SSE2 step's network over a run's values (run_kernels_sse2.h: Sse2RunMedian), each
+// partner a byte shuffle, the two middle values broadcast by byte shuffles from their places and
+// their mean, rounded down, written as the run's sixteen bytes.
+template <uint32_t placeBit>
+inline __m128i RunPartner(__m128i v) {
+  if constexpr (placeBit == 0)
+    return _mm_shuffle_epi8(v, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14));
+  if constexpr (placeBit == 1)
+    return _mm_shuffle_epi8(v, _mm_setr_epi8(2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13));
+  if constexpr (placeBit == 2) return _mm_shuffle_epi32(v, 0xB1);
+  if constexpr (placeBit == 3) return _mm_shuffle_epi32(v, 0x4E);
+}
+
+// Every stage for every run: with a byte shuffle a partner, the four stages past a run of 8
+// cost less than the branch on the length, which the lengths leave a coin toss.
+// The masks are read from memory where they are used, as the second operands of the
+// instructions that take them: made into constants, each took three instructions a step.
+struct Avx2RunStages {
+  static constexpr bool kEveryStage = true;
+  const Sse2Sort16Masks* masks;
+  template <uint32_t stage, uint32_t jj>
+  __m128i Apply(__m128i v) const {
+    constexpr uint32_t placeBit = jj == 0 ? 2 : jj == 1 ? 3 : jj == 2 ? 1 : 0;
+    __m128i p = RunPartner<placeBit>(v);
+    __m128i m = _mm_load_si128((const __m128i*)(const void*)masks->mask[stage]);
+    return _mm_min_epu8(_mm_max_epu8(v, _mm_and_si128(p, m)), _mm_or_si128(p, m));
+  }
+};
+
+// Per count n, byte shuffles that put the sorted element (n - 1) / 2, and n / 2, everywhere.
+struct RunMedianPicks {
+  alignas(16) uint8_t low[17][16], high[17][16];
+};
+constexpr RunMedianPicks MakeRunMedianPicks() {
+  RunMedianPicks p{};
+  for (uint32_t n = 1; n <= 16; n++)
+    for (uint32_t i = 0; i < 16; i++) {
+      p.low[n][i] = kSse2MedianPlaces.low[n];
+      p.high[n][i] = kSse2MedianPlaces.high[n];
+    }
+  return p;
+}
+constexpr RunMedianPicks kRunMedianPicks = MakeRunMedianPicks();
+
+inline void Avx2RunFill(uint8_t* out, const uint8_t* values, uint32_t n) {
+  const Sse2Sort16Masks* masks = &kSse2Sort16Masks;
+  __asm__("" : "+r"(masks));  // not constants
+  __m128i v = Sse2RunNetwork(values, n, Avx2RunStages{masks});
+  __m128i a = _mm_shuffle_epi8(v, _mm_load_si128((const __m128i*)(const void*)kRunMedianPicks.low[n]));
+  __m128i b = _mm_shuffle_epi8(v, _mm_load_si128((const __m128i*)(const void*)kRunMedianPicks.high[n]));
+  __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
+  _mm_storeu_si128((__m128i*)(void*)out, mean);
+}
+
+// The series step of the SSE2 kernels, but for the runs' fill and the next tolerance's search:
+// the starts' bits spread to bytes by one byte shuffle a register, the least of 64 from two
+// registers and the pairs' minima by PHMINPOSUW.
+struct Avx2RunOps {
+  __m128i tolerance;  // in every byte
+  uint64_t EqualNeighbours(const uint8_t v[64]) const { return Avx2EqualNeighbours(v); }
+  uint32_t Length(const uint8_t column[16], uint32_t limitBit) const {
+    return Sse2RunLength(column, tolerance, limitBit);
+  }
+  void Fill(uint8_t* out, const uint8_t* values, uint32_t n) const { Avx2RunFill(out, values, n); }
+  uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {
+    const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1,
+                                            2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 3, 3);
+    const __m256i place = _mm256_set1_epi64x((long long)0x8040201008040201ull);
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i bits = _mm256_set1_epi64x((long long)starts);
+    __m256i low = _mm256_shuffle_epi8(bits, spread);
+    __m256i high = _mm256_shuffle_epi8(bits, _mm256_add_epi8(spread, _mm256_set1_epi8(4)));
+    __m256i a = _mm256_or_si256(Load(cuts), _mm256_cmpeq_epi8(_mm256_and_si256(low, place), zero));
+    __m256i b = _mm256_or_si256(Load(cuts + 32), _mm256_cmpeq_epi8(_mm256_and_si256(high, place), zero));
+    return Least64Of(a, b, least);
+  }
+};
+
+}  // namespace
+
+uint32_t Avx2RunFillStep(RunFillSeries* f) {
+  return RefillWith(f, Avx2RunOps{_mm_set1_epi8((char)f->tolerance)});
+}
+
+namespace {
+
+struct Avx2StartOps {
+  void RangeColumns(const uint8_t v[80], uint8_t out[64][16]) const { Avx2RangeColumns(v, out); }
+  uint64_t EqualNeighbours(const uint8_t v[64]) const { return Avx2EqualNeighbours(v); }
+  uint64_t LeastBytes(const uint8_t v[64], uint32_t* least) const {
+    return Least64Of(Load(v), Load(v + 32), least);
+  }
+};
+
+}  // namespace
+
+uint32_t Avx2RunFillStart(RunFillSeries* f, const uint8_t values[64]) {
+  return StartWith(f, values, Avx2StartOps{});
 }

@@ -12,6 +12,7 @@
 #include "encoder/video/dct_error.h"
 #include "encoder/video/frame_ops.h"
 #include "encoder/video/run_kernels_sse2.h"
+#include "encoder/video/run_scan_masks.h"
 
 namespace {
 
@@ -46,49 +47,15 @@ uint32_t Sse2SadBounded(const uint8_t* plane, size_t pitch, const uint8_t* block
   return sum > bound ? bound + 1 : sum;
 }
 
-// The run scans step almost only between neighbours 1, 7, 8 or 9 places apart in raster order
-// (one scan mostly 5 apart). For those five distances the differences of every pair of the
-// block are taken sixteen at a time; each scan then adds the pairs it uses through a byte mask
-// per distance (PSADBW against zero sums the bytes). Its few other steps are summed one by one.
-const uint32_t kScanDistances[5] = {1, 7, 8, 9, 5};
-
-// The pieces (distance d, bytes 16 k on: bit 4 d + k) each scan steps through; the sums leave the
-// others out. A step in a piece missing here is counted among the scan's other steps, so the
-// table decides only the speed.
+// For the five distances of the scans' steps the differences of every pair of the block are
+// taken sixteen at a time; each scan then adds the pairs it uses through a byte mask per
+// distance (PSADBW against zero sums the bytes). Its few other steps are summed one by one.
+// The pieces (distance d, bytes 16 k on: bit 4 d + k) each scan steps through.
 constexpr uint32_t kScanPieces[16] = {0x0F09, 0x0F0F, 0x0F0F, 0xFFF8, 0xF2FF, 0xF000F, 0xDF39, 0x0F0F,
                                       0x0F0F, 0xF0FF, 0xBF70, 0x0F0F, 0x1F0F, 0x5F5F, 0x0F0F, 0xF0FF};
 
-struct ScanMasks {
-  alignas(16) uint8_t mask[16][5][64];  // 0xFF where scan s steps from i to i + distance (or back)
-  uint32_t otherCount;
-  uint8_t other[16 * 63][3];  // the remaining steps of every scan: the places and the scan
-};
-
-// The number of those remaining steps the scans and kScanPieces make.
+// The number of other steps the scans and kScanPieces leave.
 const uint32_t kOtherSteps = 17;
-
-ScanMasks MakeScanMasks() {
-  ScanMasks m;
-  memset(&m, 0, sizeof m);
-  for (uint32_t s = 0; s < 16; s++) {
-    const uint8_t* scan = RunBlockScans[s];
-    for (uint32_t p = 1; p < 64; p++) {
-      uint32_t a = scan[p - 1] < scan[p] ? scan[p - 1] : scan[p];
-      uint32_t b = scan[p - 1] < scan[p] ? scan[p] : scan[p - 1];
-      uint32_t d = 0;
-      while (d < 5 && b - a != kScanDistances[d]) d++;
-      if (d < 5 && (kScanPieces[s] >> (4 * d + a / 16) & 1)) {
-        m.mask[s][d][a] = 0xFF;
-      } else {
-        m.other[m.otherCount][0] = (uint8_t)a;
-        m.other[m.otherCount][1] = (uint8_t)b;
-        m.other[m.otherCount][2] = (uint8_t)s;
-        m.otherCount++;
-      }
-    }
-  }
-  return m;
-}
 
 inline __m128i Load16a(const uint8_t* p) { return _mm_load_si128((const __m128i*)(const void*)p); }
 
@@ -111,7 +78,7 @@ inline void ScanSums(const __m128i (&values)[5][4], const ScanMasks& masks, uint
 }
 
 uint32_t Sse2ChooseRunScan(const uint8_t block[64]) {
-  static const ScanMasks masks = MakeScanMasks();
+  static const ScanMasks masks = MakeScanMasks(kScanPieces, 16);
   alignas(16) uint8_t padded[80] = {};
   memcpy(padded, block, 64);
   // Per distance and sixteen-byte piece: a pair's score |x[i + d] - x[i]| + (the difference is
@@ -893,6 +860,23 @@ uint32_t Sse2AreaMedian(const uint8_t area[256]);
 // The pattern candidates' colours (pattern_colours_sse2.cpp).
 bool Sse2PatternColours(const uint8_t v[64], uint32_t* lo, uint32_t* hi);
 
+namespace {
+
+// The quads of the area's raster order first, as 32-bit words: a row's two bytes interleaved in
+// pairs with the next row's are the quads of four values. The scan then moves whole words.
+void Sse2ScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]) {
+  alignas(16) uint8_t raster[256];
+  for (int i = 0; i < 8; i++) {
+    __m128i top = Load16(area + 32 * i), bottom = Load16(area + 32 * i + 16);
+    _mm_store_si128((__m128i*)(void*)(raster + 32 * i), _mm_unpacklo_epi16(top, bottom));
+    _mm_store_si128((__m128i*)(void*)(raster + 32 * i + 16), _mm_unpackhi_epi16(top, bottom));
+  }
+  const uint8_t* order = RunBlockScans[scan];
+  for (uint32_t p = 0; p < 64; p++) memcpy(quads + 4 * p, raster + 4 * order[p], 4);
+}
+
+}  // namespace
+
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
                                     Sse2ChooseRunScan, Sse2Quantise, Sse2SadRow, Sse2SadUpscaled,
                                     Sse2EqualNeighbours, Sse2CoefficientSquares,
@@ -915,4 +899,8 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     // the pattern candidates' colours
                                     Sse2PatternColours,
                                     // the per-frame passes' colour count
-                                    Sse2CountColours};
+                                    Sse2CountColours,
+                                    // the run candidates' scans (without a byte shuffle, the
+                                    // plain moves of bytes are the quickest)
+                                    PlainScanBlock, PlainUnscanBlock, Sse2ScanQuads,
+                                    CountRunBlockCosts, PlainRunFillStart};

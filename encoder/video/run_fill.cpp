@@ -4,6 +4,7 @@
 
 #include "codec/video/tables.h"
 #include "encoder/video/block_ops.h"
+#include "encoder/video/run_cost_masks.h"
 #include "encoder/video/run_fill_step.h"
 
 uint32_t ChooseRunScan(const uint8_t block[64]) { return Dsp().chooseRunScan(block); }
@@ -30,8 +31,20 @@ uint32_t PlainChooseRunScan(const uint8_t block[64]) {
 #error "the scans gather eight values into a little-endian word"
 #endif
 
-// Eight values gathered into a word a store, the first in the lowest byte.
 void ScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]) {
+  Dsp().scanBlock(block, scan & 15, scanned);
+}
+
+void UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]) {
+  Dsp().unscanBlock(scanned, scan & 15, block);
+}
+
+void ScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]) {
+  Dsp().scanQuads(area, scan & 15, quads);
+}
+
+// Eight values gathered into a word a store, the first in the lowest byte.
+void PlainScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]) {
   const uint8_t* order = RunBlockScans[scan & 15];
   for (int p = 0; p < 64; p += 8) {
     uint64_t w = 0;
@@ -40,9 +53,20 @@ void ScanBlock(const uint8_t block[64], uint32_t scan, uint8_t scanned[64]) {
   }
 }
 
-void UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]) {
+void PlainUnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]) {
   const uint8_t* order = RunBlockScans[scan & 15];
   for (int p = 0; p < 64; p++) block[order[p]] = scanned[p];
+}
+
+void PlainScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]) {
+  const uint8_t* order = RunBlockScans[scan & 15];
+  for (uint32_t p = 0; p < 64; p++) {
+    const uint8_t* at = area + 32 * (order[p] / 8) + 2 * (order[p] % 8);
+    quads[4 * p] = at[0];
+    quads[4 * p + 1] = at[1];
+    quads[4 * p + 2] = at[16];
+    quads[4 * p + 3] = at[17];
+  }
 }
 
 void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]) {
@@ -58,14 +82,8 @@ void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]) {
   cache->tolerance = 0;
 }
 
-namespace {
-
-// Without a cache: each run grows value by value, keeping its minimum and maximum.
-// A run's values are taken 16 bytes whatever its length (from a copy with room behind the
-// block), which a copy of its own length would do with a mispredicted choice of method a run.
-uint32_t FillAlone(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64]) {
-  uint8_t padded[80] = {};
-  memcpy(padded, values, 64);
+// Each run grows value by value, keeping its minimum and maximum.
+uint32_t PlainMedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64]) {
   uint32_t next = 256;
   for (uint32_t s = 0; s < 64;) {
     uint32_t low = values[s], high = values[s], n = 1;
@@ -81,7 +99,7 @@ uint32_t FillAlone(const uint8_t values[64], uint32_t tolerance, uint8_t filled[
       n++;
     }
     uint8_t sorted[16];
-    memcpy(sorted, padded + s, 16);
+    memcpy(sorted, values + s, n);
     SortBytes(sorted, n);
     FillRun(filled + s, RunMedian(sorted, n), n);
     s += n;
@@ -89,11 +107,9 @@ uint32_t FillAlone(const uint8_t values[64], uint32_t tolerance, uint8_t filled[
   return next;
 }
 
-}  // namespace
-
 uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64],
                        RunFillCache* cache) {
-  if (!cache) return FillAlone(values, tolerance, filled);
+  if (!cache) return RunFillAt(values, tolerance, filled);
   if (tolerance < cache->tolerance) {  // the run lengths only ever grow: start them again
     for (uint32_t s = 0; s < 64; s++) {
       cache->length[s] = 1;
@@ -173,6 +189,7 @@ namespace {
 // The plain step: the length by a binary search over the sixteen lengths.
 struct PlainRunOps {
   uint32_t tolerance;
+  uint64_t EqualNeighbours(const uint8_t v[64]) const { return PlainEqualNeighbours(v); }
   uint32_t Length(const uint8_t column[16], uint32_t limitBit) const {
     uint32_t limit = (uint32_t)__builtin_ctz(limitBit);
     uint32_t k = 0;  // the longest length within the tolerance, less one
@@ -186,6 +203,7 @@ struct PlainRunOps {
     SortBytes(sorted, n);
     return RunMedian(sorted, n);
   }
+  void Fill(uint8_t* out, const uint8_t* values, uint32_t n) const { FillSixteen(out, Median(values, n)); }
   uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {
     uint8_t atStarts[64];
     for (uint32_t i = 0; i < 64; i++) atStarts[i] = starts >> i & 1 ? cuts[i] : 255;
@@ -197,43 +215,45 @@ struct PlainRunOps {
 
 uint32_t PlainRunFillStep(RunFillSeries* f) { return RefillWith(f, PlainRunOps{f->tolerance}); }
 
-// At tolerance 0 the runs are the stretches of equal values (16 at most), and the fill is the
-// values themselves. Most values are a run of their own, cut by the step to the next value, so
-// every start is taken as that first and only the stretches of equal values are then walked.
+namespace {
+
+// The first fill on the kernels of the series' table.
+struct TableStartOps {
+  const EncoderDsp* dsp;
+  void RangeColumns(const uint8_t v[80], uint8_t out[64][16]) const { dsp->rangeColumns(v, out); }
+  uint64_t EqualNeighbours(const uint8_t v[64]) const { return dsp->equalNeighbours(v); }
+  uint64_t LeastBytes(const uint8_t v[64], uint32_t* least) const { return dsp->leastBytes(v, least); }
+};
+
+}  // namespace
+
+uint32_t PlainRunFillStart(RunFillSeries* f, const uint8_t values[64]) {
+  return StartWith(f, values, TableStartOps{f->dsp});
+}
+
 uint32_t RunFillSeriesStart(RunFillSeries* f, const uint8_t values[64], const EncoderDsp* dsp) {
   f->dsp = dsp ? dsp : &Dsp();
-  memcpy(f->values, values, 64);
-  memset(f->values + 64, 0, 16);
-  memcpy(f->filled, values, 64);
-  memset(f->filled + 64, 0, 16);
-  f->tolerance = 0;
-  f->dsp->rangeColumns(f->values, f->columns);
-  // A step of 0 (equal neighbours) gives 255, no cut, as the values inside a stretch need.
-  for (uint32_t s = 0; s < 64; s++) {
-    uint32_t a = f->values[s], b = f->values[s + 1];
-    f->cuts[s] = (uint8_t)((a > b ? a - b : b - a) - 1);
-  }
-  f->cuts[63] = 255;  // the last value's run ends the block
-  // A stretch of equal values a to b is cut into pieces of 16 from a: only the pieces' first
-  // values stay starts. Inside the stretch the cuts are 255 already (equal neighbours) but for
-  // b's, which moves to the last piece's first value (255 for a whole piece of 16: it cannot grow).
-  uint64_t equal = f->dsp->equalNeighbours(values), starts = ~0ull;  // bit 63 clear
-  while (equal) {
-    uint32_t a = (uint32_t)__builtin_ctzll(equal);
-    uint32_t b = a + (uint32_t)__builtin_ctzll(~(equal >> a));  // values a to b are equal
-    equal &= ~0ull << b;  // bit b is clear
-    uint64_t inside = (~0ull >> (63 - b)) & (~0ull << a << 1);  // values a + 1 to b
-    starts &= ~inside | 0x0001000100010000ull << a;              // but a + 16, a + 32, a + 48
-    uint32_t last = a + ((b - a) & ~15u);
-    uint8_t cut = f->cuts[b];
-    f->cuts[b] = 255;
-    f->cuts[last] = b - last == 15 ? 255 : cut;
-  }
-  f->starts = starts;
-  uint32_t least;
-  f->due = f->dsp->leastBytes(f->cuts, &least);
-  f->next = least == 255 ? 256 : least + 1;
-  return f->next;
+  return f->dsp->runFillStart(f, values);
+}
+
+// A series with no run of a last fill to keep (no starts, the first start due) makes every run in
+// its step: the one fill, branch-light, where the walk value by value mispredicts at the end of
+// nearly every run.
+uint32_t RunFillAt(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64],
+                   const EncoderDsp* dsp) {
+  RunFillSeries f;
+  f.dsp = dsp ? dsp : &Dsp();
+  memcpy(f.values, values, 64);
+  memset(f.values + 64, 0, 16);
+  memset(f.filled, 0, sizeof f.filled);
+  memset(f.cuts, 255, sizeof f.cuts);
+  f.dsp->rangeColumns(f.values, f.columns);
+  f.tolerance = tolerance < 255 ? tolerance : 255;  // no range is larger
+  f.starts = 0;
+  f.due = 1;
+  uint32_t next = f.dsp->runFillStep(&f);
+  memcpy(filled, f.filled, 64);
+  return next;
 }
 
 uint32_t RunFillSeriesNext(RunFillSeries* f) {
@@ -304,53 +324,24 @@ inline uint32_t Ones(uint64_t x) {
   return (uint32_t)((x * 0x0101010101010101ull) >> 56);
 }
 
-// Bit i set where bits i to i + 15 of x are all set.
-inline uint64_t SixteenSet(uint64_t x) {
-  x &= x >> 1;
-  x &= x >> 2;
-  x &= x >> 4;
-  return x & x >> 8;
-}
-
-// Bit p set where bits p - 16 to p - 1 of x are set and p is 16, 32 or 48 places on from the
-// lowest bit of their stretch: where a stretch of more than 16 is cut into pieces of 16.
-inline uint64_t SixteenCuts(uint64_t x) {
-  uint64_t past16 = SixteenSet(x) << 16;
-  uint64_t past32 = past16 & past16 << 16, past48 = past32 & past16 << 32;
-  return (past16 & ~(x << 17)) | (past32 & ~(x << 33)) | (past48 & ~(x << 49));
-}
-
 }  // namespace
 
 uint32_t PlainRunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
   return WalkRunCost(colourCost, Dsp().equalNeighbours(v), runCost);
 }
 
-// The values fall into groups of equal neighbours and single values. The split is one literal
-// run per stretch of singles (a colour each) and repeat runs for the groups (one colour each),
-// except that a single value 63 after a group is coded alone (a colour, no run). Both kinds are
-// cut every 16 values; a group's piece of one value left at its end is no group any more but
-// starts the literal run after it, as a single would, and so does a literal piece of one value
-// at 63, which is then coded alone. The pieces are counted from masks of where the cuts fall,
-// worked out only when a group or a stretch of singles passes 16: few blocks have one, and a
-// branch on that predicts better than the masks cost.
+// The masks' counts by halving sums of bits.
+void CountRunBlockCosts(const uint64_t* equal, uint32_t count, uint32_t colourCost, uint32_t runCost,
+                        uint32_t* costs) {
+  for (uint32_t i = 0; i < count; i++) {
+    RunCostMasks m = RunCostMasksOf(equal[i]);
+    costs[i] = Ones(m.colours) * colourCost + (Ones(m.runs) - m.lone) * (runCost + 256);
+  }
+}
+
 uint32_t RunBlockCost(uint32_t colourCost, const uint8_t v[64], uint32_t runCost) {
-  uint64_t equal = Dsp().equalNeighbours(v);  // bit 63 clear
-  uint64_t singles = ~(equal | equal << 1);   // values equal to neither neighbour
-  // A group's value 16, 32 or 48 places on starts a repeat piece where it equals the one after
-  // it, else it is a rest of one value.
-  uint64_t groupCuts = 0;
-  if (SixteenSet(equal)) groupCuts = SixteenCuts(equal);  // a group of 17 or more
-  uint64_t groupPieces = groupCuts & equal;
-  singles |= groupCuts & ~equal;
-  uint64_t literalPieces = 0;
-  if (SixteenSet(singles) & singles >> 16)  // 17 singles in a row
-    literalPieces = SixteenCuts(singles) & singles;
-  // The masks below are of different values (a group's first and its pieces are no singles), so
-  // each sum of counts is the count of one mask.
-  uint64_t groupStarts = equal & ~(equal << 1), stretchStarts = singles & ~(singles << 1);
-  uint32_t lone = (uint32_t)((stretchStarts | literalPieces) >> 63);
-  uint32_t colours = Ones(groupStarts | groupPieces | singles);
-  uint32_t runs = Ones(groupStarts | groupPieces | stretchStarts | literalPieces) - lone;
-  return colours * colourCost + runs * (runCost + 256);
+  uint64_t equal[4] = {Dsp().equalNeighbours(v), 0, 0, 0};
+  uint32_t costs[4];
+  Dsp().runBlockCosts(equal, 1, colourCost, runCost, costs);
+  return costs[0];
 }

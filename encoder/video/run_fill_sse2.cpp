@@ -10,18 +10,16 @@ namespace {
 
 struct Sse2RunOps {
   __m128i tolerance;  // in every byte
-  // The first range past the tolerance or the limit, whichever comes first (bit 16 of the
-  // inverted mask is set: 16 at most).
+  const EncoderDsp* dsp;
+  uint64_t EqualNeighbours(const uint8_t v[64]) const { return dsp->equalNeighbours(v); }
   uint32_t Length(const uint8_t column[16], uint32_t limitBit) const {
-    __m128i c = _mm_load_si128((const __m128i*)(const void*)column);
-    __m128i within = _mm_cmpeq_epi8(_mm_subs_epu8(c, tolerance), _mm_setzero_si128());
-    return (uint32_t)__builtin_ctz(~(uint32_t)_mm_movemask_epi8(within) | limitBit);
+    return Sse2RunLength(column, tolerance, limitBit);
   }
   // The series' values have 16 bytes behind every start. A run's values are sorted afresh by
   // the network, work that hardly depends on the run: keeping sorted values from one fill to
   // the next took branches on how many were kept and how many came.
-  uint32_t Median(const uint8_t* values, uint32_t n) const {
-    return Sse2RunMedian(values, n);
+  void Fill(uint8_t* out, const uint8_t* values, uint32_t n) const {
+    FillSixteen(out, Sse2RunMedian(values, n));
   }
   uint64_t Least(const uint8_t cuts[64], uint64_t starts, uint32_t* least) const {
     return Sse2LeastAtStarts(cuts, starts, least);
@@ -31,5 +29,5 @@ struct Sse2RunOps {
 }  // namespace
 
 uint32_t Sse2RunFillStep(RunFillSeries* f) {
-  return RefillWith(f, Sse2RunOps{_mm_set1_epi8((char)f->tolerance)});
+  return RefillWith(f, Sse2RunOps{_mm_set1_epi8((char)f->tolerance), f->dsp});
 }

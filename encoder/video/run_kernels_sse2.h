@@ -1,8 +1,11 @@
 // The run fills' SSE2 kernels that the series step also runs inline. Include only from files
-// built with SSE2.
+// built with SSE2; each gets its own copy (internal linkage), built for that file's instruction
+// set.
 #pragma once
 #include <emmintrin.h>
 #include <stdint.h>
+
+namespace {
 
 // The sorted values stay in one register, the places behind them set to 255 (the largest value,
 // so they stay behind). With x added, place j holds the larger of min(v[j], x) and v[j - 1]:
@@ -109,25 +112,49 @@ inline constexpr Sse2BehindBytes kSse2BehindBytes = MakeSse2BehindBytes();
 // (the places behind the values, 255, stay behind them). Most runs are no longer than 8: the
 // branch on the length, though mispredicted now and then, costs less than the four stages they
 // skip.
-inline uint32_t Sse2RunMedian(const uint8_t* values, uint32_t n) {
+// The run's values sorted as far as the median needs, each stage stages.Apply<stage, jj>
+// (all of them when Stages::kEveryStage is set).
+template <class Stages>
+inline __m128i Sse2RunNetwork(const uint8_t* values, uint32_t n, const Stages& stages) {
   __m128i behind = _mm_loadu_si128((const __m128i*)(const void*)(kSse2BehindBytes.byte + 16 - n));
   __m128i v = _mm_or_si128(_mm_loadu_si128((const __m128i*)(const void*)values), behind);
   v = _mm_unpacklo_epi8(v, _mm_srli_si128(v, 8));  // value i to byte 2 i, value 8 + i to 2 i + 1
-  v = Sse2Sort16Stage<0, 0>(v);
-  v = Sse2Sort16Stage<1, 1>(v);
-  v = Sse2Sort16Stage<2, 0>(v);
-  v = Sse2Sort16Stage<3, 2>(v);
-  v = Sse2Sort16Stage<4, 1>(v);
-  v = Sse2Sort16Stage<5, 0>(v);
-  if (n > 8) {
-    v = Sse2Sort16Stage<6, 3>(v);
-    v = Sse2Sort16Stage<7, 2>(v);
-    v = Sse2Sort16Stage<8, 1>(v);
-    v = Sse2Sort16Stage<9, 0>(v);
+  v = stages.template Apply<0, 0>(v);
+  v = stages.template Apply<1, 1>(v);
+  v = stages.template Apply<2, 0>(v);
+  v = stages.template Apply<3, 2>(v);
+  v = stages.template Apply<4, 1>(v);
+  v = stages.template Apply<5, 0>(v);
+  if (Stages::kEveryStage || n > 8) {
+    v = stages.template Apply<6, 3>(v);
+    v = stages.template Apply<7, 2>(v);
+    v = stages.template Apply<8, 1>(v);
+    v = stages.template Apply<9, 0>(v);
   }
+  return v;
+}
+
+struct Sse2RunStages {
+  static constexpr bool kEveryStage = false;
+  template <uint32_t stage, uint32_t jj>
+  __m128i Apply(__m128i v) const {
+    return Sse2Sort16Stage<stage, jj>(v);
+  }
+};
+
+inline uint32_t Sse2RunMedian(const uint8_t* values, uint32_t n) {
+  __m128i v = Sse2RunNetwork(values, n, Sse2RunStages{});
   alignas(16) uint8_t sorted[16];
   _mm_store_si128((__m128i*)(void*)sorted, v);
   return ((uint32_t)sorted[kSse2MedianPlaces.low[n]] + sorted[kSse2MedianPlaces.high[n]]) >> 1;
+}
+
+// A run's length from its column of ranges: the first range past the tolerance (in every byte)
+// or the limit, whichever comes first (bit 16 of the inverted mask is set: 16 at most).
+inline uint32_t Sse2RunLength(const uint8_t column[16], __m128i tolerance, uint32_t limitBit) {
+  __m128i c = _mm_load_si128((const __m128i*)(const void*)column);
+  __m128i within = _mm_cmpeq_epi8(_mm_subs_epu8(c, tolerance), _mm_setzero_si128());
+  return (uint32_t)__builtin_ctz(~(uint32_t)_mm_movemask_epi8(within) | limitBit);
 }
 
 // The least of 64 bytes, and bit i set where v[i] is that least.
@@ -170,3 +197,5 @@ inline uint64_t Sse2LeastAtStarts(const uint8_t v[64], uint64_t starts, uint32_t
     at[i] = _mm_or_si128(_mm_loadu_si128(p + i), _mm_cmpeq_epi8(_mm_and_si128(bits[i], place), zero));
   return Sse2Least64Of(at[0], at[1], at[2], at[3], least);
 }
+
+}  // namespace

@@ -544,7 +544,7 @@ TEST(RunFill, RunsAndFills) {
       t = step == 3 ? t / 2 : t + rng.Below(30);
       next = MedianRunFill(values, t, filled, &cache);
       uint8_t alone[64];
-      ASSERT_EQ(MedianRunFill(values, t, alone, nullptr), next);
+      ASSERT_EQ(PlainMedianRunFill(values, t, alone), next);
       ASSERT_EQ(0, memcmp(filled, alone, 64));
       EXPECT_GT(next, t);
     }
@@ -581,7 +581,7 @@ TEST(RunFill, RunsAndFills) {
     for (t = 0; t < 256; t = next) {
       uint8_t series[64], alone[64];
       next = MedianRunFill(values, t, series, &cache);
-      ASSERT_EQ(MedianRunFill(values, t, alone, nullptr), next) << t;
+      ASSERT_EQ(PlainMedianRunFill(values, t, alone), next) << t;
       ASSERT_EQ(0, memcmp(series, alone, 64)) << t;
     }
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codec/video/plane_decoder.h"
+#include "codec/video/tables.h"
 #include "encoder/video/block_candidates.h"
 #include "encoder/video/block_ops.h"
 #include "encoder/video/frame_ops.h"
@@ -558,8 +559,8 @@ TEST(Candidates, SortedHullAndFrontAgreeOnBlockCandidates) {
   }
 }
 
-// The series of fills the run candidates make, step by step, against the fill made alone at each
-// tolerance: blocks of noise, ramps, few levels, long flat stretches and steps (runs that reach
+// The series of fills the run candidates make, step by step, and the fill made on its own by the
+// series' step, against the walk value by value at each tolerance: blocks of noise, ramps, few levels, long flat stretches and steps (runs that reach
 // 16 values, runs cut at the block's end and runs ending it), with the kernels of every variant.
 TEST(RunFill, SeriesAgreesWithEachFillAlone) {
   const EncoderDsp* variants[8];
@@ -587,12 +588,21 @@ TEST(RunFill, SeriesAgreesWithEachFillAlone) {
       uint32_t t = 0, next = RunFillSeriesStart(&series, values, variants[v]), fills = 0;
       for (;;) {
         uint8_t alone[64];
-        ASSERT_EQ(MedianRunFill(values, t, alone, nullptr), next)
+        ASSERT_EQ(PlainMedianRunFill(values, t, alone), next)
             << variants[v]->name << " trial " << trial << " tolerance " << t;
         ASSERT_EQ(0, memcmp(series.filled, alone, 64))
             << variants[v]->name << " trial " << trial << " tolerance " << t;
+        ASSERT_EQ(series.equal, PlainEqualNeighbours(alone)) << variants[v]->name << " trial " << trial;
         ASSERT_GT(next, t);
         fills++;
+        // One fill made on its own at a tolerance of the series, or between two of them (where
+        // it is the fill below), and past the ranges.
+        uint32_t at = trial % 3 == 0 ? t : trial % 3 == 1 ? t + rng.Below(next - t) : 255 + rng.Below(3);
+        uint8_t one[64];
+        uint32_t oneNext = RunFillAt(values, at, one, variants[v]);
+        ASSERT_EQ(oneNext, PlainMedianRunFill(values, at, alone))
+            << variants[v]->name << " trial " << trial << " tolerance " << at;
+        ASSERT_EQ(0, memcmp(one, alone, 64)) << variants[v]->name << " trial " << trial << " tolerance " << at;
         if (next >= 256) break;
         t = next;
         next = RunFillSeriesNext(&series);
@@ -667,6 +677,40 @@ TEST(BlockOps, EveryVariantGivesTheSameRunRanges) {
   }
 }
 
+// The run scans of every variant: a block read in each scan's order, put back, and an area's
+// quads in the scan's order, against the scans' table read directly.
+TEST(BlockOps, EveryVariantScansAlike) {
+  const EncoderDsp* variants[8];
+  uint32_t n = EncoderDspVariants(variants);
+  ASSERT_GE(n, 2u);
+  FixtureRng rng{40};
+  for (int trial = 0; trial < 300; trial++) {
+    uint8_t block[64], area[256];
+    for (auto& x : block) x = (uint8_t)(trial % 2 ? rng.Next() : rng.Below(3) * 127);
+    for (auto& x : area) x = (uint8_t)rng.Next();
+    for (uint32_t scan = 0; scan < 16; scan++) {
+      const uint8_t* order = RunBlockScans[scan];
+      uint8_t want[64], wantBack[64], wantQuads[256];
+      for (uint32_t p = 0; p < 64; p++) {
+        want[p] = block[order[p]];
+        wantBack[order[p]] = block[p];
+        for (uint32_t k = 0; k < 4; k++)
+          wantQuads[4 * p + k] = area[32 * (order[p] / 8) + 16 * (k / 2) + 2 * (order[p] % 8) + k % 2];
+      }
+      for (uint32_t v = 0; v < n; v++) {
+        uint8_t got[64], back[64];
+        alignas(16) uint8_t quads[256];
+        variants[v]->scanBlock(block, scan, got);
+        ASSERT_EQ(0, memcmp(got, want, 64)) << variants[v]->name << " scan " << scan;
+        variants[v]->unscanBlock(block, scan, back);
+        ASSERT_EQ(0, memcmp(back, wantBack, 64)) << variants[v]->name << " scan " << scan;
+        variants[v]->scanQuads(area, scan, quads);
+        ASSERT_EQ(0, memcmp(quads, wantQuads, 256)) << variants[v]->name << " scan " << scan;
+      }
+    }
+  }
+}
+
 // Run candidates of a half-resolution block claim the error of their fill doubled onto the area,
 // as the plain measure of the raster block gives it.
 TEST(RunFill, AreaErrorsInScanOrder) {
@@ -688,12 +732,27 @@ TEST(RunFill, AreaErrorsInScanOrder) {
   }
 }
 
-// The run cost from the counts of groups and singles against the walk over the runs: blocks of
-// few values in runs of every length (groups and stretches of singles past 16, 32 and 48, ending
-// at 62 and 63), and the fills the run candidates make.
+// The run cost from the counts of groups and singles, with the kernels of every variant, against
+// the walk over the runs: blocks of few values in runs of every length (groups and stretches of
+// singles past 16, 32 and 48, ending at 62 and 63), and the fills the run candidates make.
 TEST(RunFill, CostFromCountsAgreesWithTheWalk) {
+  const EncoderDsp* variants[8];
+  uint32_t variantCount = EncoderDspVariants(variants);
   static const uint32_t kLongest[] = {40, 20, 4, 64};
   FixtureRng rng{38};
+  // The kernels take the blocks' masks in batches of 1 to 9 (any masks past the count), each
+  // batch at costs of its own.
+  uint64_t batch[12];
+  uint32_t wants[12], batchSize = 0, batchLength = 1;
+  uint32_t colourCost = rng.Below(4000), runCost = rng.Below(2000);
+  auto checkBatch = [&]() {
+    for (uint32_t j = batchSize; j % 4; j++) batch[j] = rng.Next() ^ (uint64_t)rng.Next() << 32;
+    for (uint32_t k = 0; k < variantCount; k++) {
+      uint32_t costs[12];
+      variants[k]->runBlockCosts(batch, batchSize, colourCost, runCost, costs);
+      for (uint32_t j = 0; j < batchSize; j++) ASSERT_EQ(costs[j], wants[j]) << variants[k]->name << " " << j;
+    }
+  };
   for (int trial = 0; trial < 68000; trial++) {
     uint8_t v[64];
     uint32_t i = 0;
@@ -709,19 +768,36 @@ TEST(RunFill, CostFromCountsAgreesWithTheWalk) {
     }
     if (trial % 7 == 0) v[63] = (uint8_t)(v[62] + rng.Below(2));
     if (trial % 11 == 0) v[62] = (uint8_t)(v[61] + rng.Below(2));
-    uint32_t colourCost = rng.Below(4000), runCost = rng.Below(2000);
-    ASSERT_EQ(RunBlockCost(colourCost, v, runCost), PlainRunBlockCost(colourCost, v, runCost)) << trial;
+    uint32_t want = PlainRunBlockCost(colourCost, v, runCost);
+    ASSERT_EQ(RunBlockCost(colourCost, v, runCost), want) << trial;
+    batch[batchSize] = PlainEqualNeighbours(v);
+    wants[batchSize++] = want;
+    if (batchSize == batchLength) {
+      checkBatch();
+      batchSize = 0;
+      batchLength = 1 + rng.Below(9);
+      colourCost = rng.Below(4000);
+      runCost = rng.Below(2000);
+    }
   }
+  // Each block's fills in one batch, as the run candidates take them.
   PlaneModel m = LumaModel();
   for (int trial = 0; trial < 3000; trial++) {
     std::vector<uint8_t> block = MakePlane(rng, (uint32_t)trial, 8, 8);
     RunFillSeries series;
-    uint32_t next = RunFillSeriesStart(&series, block.data());
+    uint32_t next = RunFillSeriesStart(&series, block.data()), fills = 0;
+    uint64_t equal[260] = {};
+    uint32_t want[256];
     for (;;) {
-      ASSERT_EQ(RunBlockCost(m.ColourCost, series.filled, m.RunCost),
-                PlainRunBlockCost(m.ColourCost, series.filled, m.RunCost));
+      want[fills] = PlainRunBlockCost(m.ColourCost, series.filled, m.RunCost);
+      equal[fills++] = PlainEqualNeighbours(series.filled);
       if (next >= 256) break;
       next = RunFillSeriesNext(&series);
+    }
+    for (uint32_t k = 0; k < variantCount; k++) {
+      uint32_t costs[260];
+      variants[k]->runBlockCosts(equal, fills, m.ColourCost, m.RunCost, costs);
+      ASSERT_EQ(0, memcmp(costs, want, fills * sizeof want[0])) << variants[k]->name;
     }
   }
 }
