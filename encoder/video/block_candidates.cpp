@@ -103,8 +103,22 @@ uint32_t PlainResidueCandidates(BlockCandidate* list, const BlockInputs& in, con
   return replay.count;
 }
 
-// The replay's candidates from the code's events, found by walking the code without writing it.
-uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
+namespace {
+
+// No candidate has this many bits: the bound of a list that leaves nothing out.
+const int64_t kNoBound = INT64_MAX;
+
+// The most whole bits (256 of the candidates' units each) a candidate of base + 256 x units may
+// add within bound; -1 where not even none fits.
+inline int64_t WholeBitsWithin(int64_t bound, int64_t base) {
+  int64_t room = bound - base;
+  return room >= 0 ? room / 256 : -1;
+}
+
+// ResidueCandidates up to the last event whose candidate has at most bound bits (their bits rise
+// with each event); *cut is set where an event past that was left out.
+uint32_t ResidueCandidatesWithin(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
+                                 int64_t bound, bool* cut) {
   ResidueEvents events;
   uint32_t n = ResidueCodeEvents((const int8_t*)in.residue, kMaxResidueCandidates, &events);
   if (n == 0) return 0;
@@ -118,8 +132,15 @@ uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const Pl
   }
   uint32_t error = Sad8x8(prediction, source);
   int64_t baseBits = (int64_t)m.MotionCost + kEventCountBits;
+  // The events' bits never fall, so the candidates within the bound come first.
+  const int64_t most = WholeBitsWithin(bound, baseBits);
+  uint32_t end = n;
+  if ((int64_t)events.bits[n - 1] > most) {
+    end = 0;
+    for (uint32_t i = 0; i < n; i++) end += (int64_t)events.bits[i] <= most;
+  }
   const uint8_t* residue = in.residue;
-  for (uint32_t i = 0; i < n; i++) {
+  for (uint32_t i = 0; i < end; i++) {
     uint32_t e = events.entry[i];
     uint8_t value = ResidueValuesAtPlane.value[events.plane[i]][residue[e]];
     int32_t d = (int32_t)(uint8_t)(prediction[e] + value) - source[e];
@@ -129,12 +150,24 @@ uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const Pl
     list[i] = Candidate(ResidueBlock, baseBits + 256 * (int64_t)events.bits[i], error, i);
     if (error == 0) return i + 1;
   }
-  return n;
+  *cut |= end < n;
+  return end;
+}
+
+}  // namespace
+
+// The replay's candidates from the code's events, found by walking the code without writing it.
+uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
+  bool cut = false;
+  return ResidueCandidatesWithin(list, in, m, kNoBound, &cut);
 }
 
 namespace {
 
-uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
+// Every quantiser's candidate of at most bound bits; *cut is set where one with more was left
+// out. Each quantiser's bits are known before its error, which only a candidate kept needs.
+uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
+                         int64_t bound, bool* cut) {
   int32_t t[64];
   ForwardDctResidue((const int8_t*)in.residue, t);
   QuantiseInput prepared;
@@ -142,22 +175,26 @@ uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const Plan
   const EncoderDsp& dsp = Dsp();
   DctTarget target;
   dsp.dctTarget(in.prediction, in.source, &target);
-  uint32_t n = 0;
-  for (uint32_t q = 0; q < 16; q++) {
+  const int64_t fixed = (int64_t)m.InterDcCost + m.MotionCost + kQuantiserBits;
+  const int64_t most = WholeBitsWithin(bound, fixed);
+  BlockCandidate* out = list;
+  uint32_t q = 0;
+  for (; q < 16; q++) {
     int16_t c[64];
     uint64_t coefficientBits = dsp.quantiseNext(InterReciprocal.r[q], &prepared, c);
-    uint32_t error = dsp.dctError(c, &InterNarrowDequant.q[q], &target);
-    int64_t bits = (int64_t)m.InterDcCost + 256 * (int64_t)coefficientBits + m.MotionCost +
-                   kQuantiserBits;
-    list[n++] = Candidate(InterBlock, bits, error, q);
-    if (coefficientBits == kNoAcBits) break;
+    if ((int64_t)coefficientBits <= most) {
+      uint32_t error = dsp.dctError(c, &InterNarrowDequant.q[q], &target);
+      *out++ = Candidate(InterBlock, fixed + 256 * (int64_t)coefficientBits, error, q);
+    }
+    if (coefficientBits == kNoAcBits) {
+      q++;
+      break;
+    }
   }
+  uint32_t n = (uint32_t)(out - list);
+  *cut |= n < q;
   return n;
 }
-
-}  // namespace
-
-namespace {
 
 // The first position in v[from, to) (ascending) whose value is not below x.
 inline uint32_t LowerBound(const uint8_t* v, uint32_t from, uint32_t to, uint32_t x) {
@@ -324,8 +361,14 @@ uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const Plan
   return ParetoFrontFinish(&front, list, n);
 }
 
-uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
-                         BlockMeasure measure, const void* context) {
+namespace {
+
+// IntraCandidates of at most bound bits; *cut is set where one with more was left out, whose
+// error is then not measured. Measured (by measure) or against the block itself (kMeasured false).
+template <bool kMeasured>
+uint32_t IntraCandidatesWithin(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
+                               BlockMeasure measure, const void* context, int64_t bound,
+                               bool* cut) {
   int32_t t[64];
   ForwardDctPixels(block, t);
   QuantiseInput prepared;
@@ -333,33 +376,76 @@ uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const Pl
   const EncoderDsp& dsp = Dsp();
   static const uint8_t kNothing[64] = {};
   DctTarget target;
-  if (!measure) dsp.dctTarget(kNothing, block, &target);
-  uint32_t n = 0;
-  for (uint32_t q = 0; q < 16; q++) {
+  if (!kMeasured) dsp.dctTarget(kNothing, block, &target);
+  const int64_t fixed = (int64_t)m.IntraDcCost + kQuantiserBits;
+  const int64_t most = kMeasured ? INT64_MAX : WholeBitsWithin(bound, fixed);
+  BlockCandidate* out = list;
+  uint32_t q = 0;
+  for (; q < 16; q++) {
     int16_t c[64];
     uint64_t coefficientBits = dsp.quantiseNext(IntraReciprocal.r[q], &prepared, c);
     if (coefficientBits == kNoAcBits) break;
+    if ((int64_t)coefficientBits > most) continue;
     uint32_t error;
-    if (measure) {
+    if (kMeasured) {
       uint8_t rebuilt[64];
       dsp.dctPixels(c, &IntraNarrowDequant.q[q], rebuilt);
       error = measure(rebuilt, context);
     } else {
       error = dsp.dctError(c, &IntraNarrowDequant.q[q], &target);
     }
-    int64_t bits = (int64_t)m.IntraDcCost + 256 * (int64_t)coefficientBits + kQuantiserBits;
-    list[n++] = Candidate(IntraBlock, bits, error, q);
+    *out++ = Candidate(IntraBlock, fixed + 256 * (int64_t)coefficientBits, error, q);
   }
+  uint32_t n = (uint32_t)(out - list);
+  *cut |= n < q;
   return n;
 }
 
-uint32_t BuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
-                              const CandidateMask& mask) {
+// The bits of the last of a family's n candidates where its error is 0 and they are fewer than
+// bound, else bound. A family's candidate of error 0 comes last: the run fills' front has its
+// errors falling, and the residue's events stop at error 0.
+int64_t ExactBound(const BlockCandidate* family, uint32_t n, int64_t bound) {
+  if (n == 0) return bound;
+  const BlockCandidate& last = family[n - 1];
+  return last.error == 0 && last.bits < bound ? last.bits : bound;
+}
+
+// The bits and errors of a list's points apart, in groups of four compared at once; the places
+// after the points up to the end of their group hold bits no point has.
+struct PointValues {
+  alignas(16) int32_t bits[kCandidateListSize];
+  alignas(16) uint32_t error[kCandidateListSize];
+  uint32_t groups;
+};
+static_assert(kCandidateListSize % 4 == 0, "the groups of four fill the list");
+
+// Whether a point of the hull (the first h of list) has a twin of the same bits and error among
+// the points of values. Each hull point meets itself there once, so any count past h is a twin's.
+bool HullHasTwin(const BlockCandidate* list, uint32_t h, const PointValues& values) {
+  uint32_t meetings = 0;
+  for (uint32_t j = 0; j < h; j++) {
+    const int32_t bits = list[j].bits;
+    const uint32_t error = list[j].error;
+    for (uint32_t i = 0; i < 4 * values.groups; i++)
+      meetings += (uint32_t)(values.bits[i] == bits) & (uint32_t)(values.error[i] == error);
+  }
+  return meetings > h;
+}
+
+// A block's candidates before the hull. With prune, an intra, residue or inter candidate with
+// more bits than a candidate of error 0 (one in the list or one still to come) is left out and
+// its error not measured; *cut says whether any was, and *least gives the fewest bits of a
+// candidate of error 0 found (kNoBound without prune).
+uint32_t CandidateList(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
+                       const CandidateMask& mask, bool prune, bool* cut, int64_t* least) {
   auto allowed = [&](uint32_t type) { return (mask.blockTypes >> type & 1) != 0; };
   const uint8_t* s = in.source;
+  const bool inter = !in.keyframe;
   uint32_t n = 0;
+  *cut = false;
+  int64_t bound = kNoBound;
   do {
-    if (!in.keyframe && allowed(SkipBlock)) {
+    if (inter && allowed(SkipBlock)) {
       list[n++] = Candidate(SkipBlock, 0, Sad8x8(in.colocated, s), 0);
       if (list[n - 1].error == 0) break;
     }
@@ -371,19 +457,82 @@ uint32_t BuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const
       list[n++] = Candidate(FillBlock, m.ColourCost, SadConstant(s, fill), fill);
       if (list[n - 1].error == 0) break;
     }
-    if (allowed(PatternBlock)) n += PatternCandidate(list + n, s, sorted, m, MeasureAgainst, s);
-    if (allowed(RunBlock)) n += RunCandidates(list + n, s, m, nullptr);
-    if (allowed(IntraBlock)) n += IntraCandidates(list + n, s, m, nullptr, nullptr);
-    if (!in.keyframe) {
-      if (allowed(ResidueBlock)) n += ResidueCandidates(list + n, in, m);
-      if (allowed(InterBlock)) n += InterCandidates(list + n, in, m);
-      if (allowed(MotionBlock))
-        list[n++] = Candidate(MotionBlock, m.MotionCost, Sad8x8(in.prediction, s), 0);
+    // The Raw and Motion candidates, which come last, are known now.
+    const bool raw = allowed(RawBlock), motion = inter && allowed(MotionBlock);
+    const int64_t rawBits = 64 * (int64_t)m.ColourCost;
+    const uint32_t motionError = motion ? Sad8x8(in.prediction, s) : 0;
+    if (prune && raw) bound = rawBits;
+    if (prune && motion && motionError == 0 && m.MotionCost < bound) bound = m.MotionCost;
+    if (allowed(PatternBlock)) {
+      uint32_t k = PatternCandidate(list + n, s, sorted, m, MeasureAgainst, s);
+      if (prune) bound = ExactBound(list + n, k, bound);
+      n += k;
     }
-    if (allowed(RawBlock)) list[n++] = Candidate(RawBlock, 64 * (int64_t)m.ColourCost, 0, 0);
+    if (allowed(RunBlock)) {
+      uint32_t k = RunCandidates(list + n, s, m, nullptr);
+      if (prune) bound = ExactBound(list + n, k, bound);
+      n += k;
+    }
+    if (allowed(IntraBlock))
+      n += IntraCandidatesWithin<false>(list + n, s, m, nullptr, nullptr, bound, cut);
+    if (inter) {
+      if (allowed(ResidueBlock)) {
+        uint32_t k = ResidueCandidatesWithin(list + n, in, m, bound, cut);
+        if (prune) bound = ExactBound(list + n, k, bound);
+        n += k;
+      }
+      if (allowed(InterBlock)) n += InterCandidates(list + n, in, m, bound, cut);
+      if (motion) list[n++] = Candidate(MotionBlock, m.MotionCost, motionError, 0);
+    }
+    if (raw) list[n++] = Candidate(RawBlock, rawBits, 0, 0);
   } while (false);
   if (n == 0) list[n++] = Candidate(RawBlock, 64 * (int64_t)m.ColourCost, 0, 0);
-  return KeepLowerHull(list, n);
+  *least = bound;
+  return n;
+}
+
+}  // namespace
+
+uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
+                         BlockMeasure measure, const void* context) {
+  bool cut = false;
+  if (!measure) return IntraCandidatesWithin<false>(list, block, m, nullptr, nullptr, kNoBound, &cut);
+  return IntraCandidatesWithin<true>(list, block, m, measure, context, kNoBound, &cut);
+}
+
+// A candidate left out has more bits than some point of error 0 in the list and no less error,
+// so it is neither the cheapest point nor, from any hull point before one of error 0, as steep a
+// step as the one to that point; the hull's points, their order and which candidate each is are
+// those of the whole list. Only where a hull point has a twin of the same
+// bits and error could the candidates left out change which twin the hull takes (the hull's walk
+// then decides by the places its deletions leave), so such a list is made again whole.
+uint32_t BuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
+                              const CandidateMask& mask) {
+  bool cut;
+  int64_t least;
+  uint32_t n = CandidateList(list, in, m, mask, true, &cut, &least);
+  if (!cut) return KeepLowerHull(list, n);
+  // The hull ends at a point of error 0 of at most least bits, so a twin of one of its points has
+  // no more.
+  PointValues values;
+  uint32_t k = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    values.bits[k] = list[i].bits;
+    values.error[k] = list[i].error;
+    k += list[i].bits <= least;
+  }
+  for (uint32_t i = k; i % 4 != 0; i++) values.bits[i] = -1;
+  values.groups = (k + 3) / 4;
+  uint32_t h = KeepLowerHull(list, n);
+  if (!HullHasTwin(list, h, values)) return h;
+  return PlainBuildBlockCandidates(list, in, m, mask);
+}
+
+uint32_t PlainBuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
+                                   const CandidateMask& mask) {
+  bool cut;
+  int64_t least;
+  return KeepLowerHull(list, CandidateList(list, in, m, mask, false, &cut, &least));
 }
 
 void StoreHull(BlockRecord* record, const BlockCandidate* list, uint32_t n, int32_t extraBits) {
