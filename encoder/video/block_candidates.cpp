@@ -21,6 +21,12 @@ const uint32_t kMaxResidueCandidates = 128;
 // The coefficient code of a block without AC values is its 4-bit plane count; every other block
 // takes more (at least 3 bits a plane), or 0 when it cannot be coded.
 const uint64_t kNoAcBits = 4;
+// A block with an AC value takes at least 11: the plane count, 3 bits for the initial singles at
+// each of the w >= 1 planes, a bit at least for each of the three pair groups and one for the
+// value's position; so far as its values fit the code, as here they always do: a quantised AC
+// value of a block of bytes is about 16/M times the orthonormal transform's (M at least 16 in
+// either matrix), which never reaches 2^11, let alone 2^15.
+const uint64_t kLeastAcBits = 11;
 
 inline BlockCandidate Candidate(uint32_t type, int64_t bits, uint32_t error, uint32_t parameter) {
   return BlockCandidate{(int32_t)bits, error, (int16_t)(uint16_t)parameter, (uint8_t)type};
@@ -168,6 +174,12 @@ namespace {
 // out. Each quantiser's bits are known before its error, which only a candidate kept needs.
 uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
                          int64_t bound, bool* cut) {
+  // Every candidate has at least the bits of one without AC values (its values fit the code).
+  const int64_t fixed = (int64_t)m.InterDcCost + m.MotionCost + kQuantiserBits;
+  if (fixed + 256 * (int64_t)kNoAcBits > bound) {
+    *cut = true;
+    return 0;
+  }
   int32_t t[64];
   ForwardDctResidue((const int8_t*)in.residue, t);
   QuantiseInput prepared;
@@ -175,7 +187,6 @@ uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const Plan
   const EncoderDsp& dsp = Dsp();
   DctTarget target;
   dsp.dctTarget(in.prediction, in.source, &target);
-  const int64_t fixed = (int64_t)m.InterDcCost + m.MotionCost + kQuantiserBits;
   const int64_t most = WholeBitsWithin(bound, fixed);
   BlockCandidate* out = list;
   uint32_t q = 0;
@@ -369,6 +380,12 @@ template <bool kMeasured>
 uint32_t IntraCandidatesWithin(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
                                BlockMeasure measure, const void* context, int64_t bound,
                                bool* cut) {
+  // Every candidate has an AC value.
+  const int64_t fixed = (int64_t)m.IntraDcCost + kQuantiserBits;
+  if (!kMeasured && fixed + 256 * (int64_t)kLeastAcBits > bound) {
+    *cut = true;
+    return 0;
+  }
   int32_t t[64];
   ForwardDctPixels(block, t);
   QuantiseInput prepared;
@@ -377,7 +394,6 @@ uint32_t IntraCandidatesWithin(BlockCandidate* list, const uint8_t block[64], co
   static const uint8_t kNothing[64] = {};
   DctTarget target;
   if (!kMeasured) dsp.dctTarget(kNothing, block, &target);
-  const int64_t fixed = (int64_t)m.IntraDcCost + kQuantiserBits;
   const int64_t most = kMeasured ? INT64_MAX : WholeBitsWithin(bound, fixed);
   BlockCandidate* out = list;
   uint32_t q = 0;

@@ -559,6 +559,12 @@ TEST(Candidates, LeftOutCandidatesLeaveTheWholeListsHull) {
     std::vector<uint8_t> plane = MakePlane(rng, (uint32_t)trial / masks, 8, 8);
     uint8_t s[64], p[64], z[64], residue[64];
     memcpy(s, plane.data(), 64);
+    if (trial % 4 == 3) {
+      // Two levels a step or two apart, split at a column: a lossless run fill of a few bits,
+      // and DCT candidates of one or two small AC values at the coarse quantisers.
+      uint32_t split = 1 + rng.Below(7), low = rng.Below(250), step = 1 + rng.Below(3);
+      for (uint32_t i = 0; i < 64; i++) s[i] = (uint8_t)(low + (i % 8 >= split ? step : 0));
+    }
     uint32_t how = rng.Below(4);
     for (uint32_t i = 0; i < 64; i++) {
       int32_t noise = how == 0 ? 0 : how == 1 ? rng.Range(-2, 2) : rng.Range(-40, 40);
