@@ -131,10 +131,12 @@ uint32_t ResidueCandidatesWithin(BlockCandidate* list, const BlockInputs& in, co
   const uint8_t* prediction = in.prediction;
   const uint8_t* source = in.source;
   // Each pixel's error as the events so far leave it (none yet: the prediction's).
-  uint8_t pixelError[64];
+  uint8_t pixelError[64], distance[64];
+  uint32_t far = 0;
   for (uint32_t e = 0; e < 64; e++) {
     int32_t d = (int32_t)prediction[e] - source[e];
-    pixelError[e] = (uint8_t)(d < 0 ? -d : d);
+    pixelError[e] = distance[e] = (uint8_t)(d < 0 ? -d : d);
+    far |= distance[e];
   }
   uint32_t error = Sad8x8(prediction, source);
   int64_t baseBits = (int64_t)m.MotionCost + kEventCountBits;
@@ -144,6 +146,21 @@ uint32_t ResidueCandidatesWithin(BlockCandidate* list, const BlockInputs& in, co
   if ((int64_t)events.bits[n - 1] > most) {
     end = 0;
     for (uint32_t i = 0; i < n; i++) end += (int64_t)events.bits[i] <= most;
+  }
+  if (far < 128) {
+    // Every residue byte is the source less the prediction itself, so what the pixel holds
+    // after an event at plane p lies between the two, with the magnitude's bits below p missing:
+    // they are its error.
+    for (uint32_t i = 0; i < end; i++) {
+      uint32_t e = events.entry[i];
+      uint32_t now = distance[e] & ((1u << events.plane[i]) - 1);
+      error = error - pixelError[e] + now;
+      pixelError[e] = (uint8_t)now;
+      list[i] = Candidate(ResidueBlock, baseBits + 256 * (int64_t)events.bits[i], error, i);
+      if (error == 0) return i + 1;
+    }
+    *cut |= end < n;
+    return end;
   }
   const uint8_t* residue = in.residue;
   for (uint32_t i = 0; i < end; i++) {
@@ -429,11 +446,10 @@ int64_t ExactBound(const BlockCandidate* family, uint32_t n, int64_t bound) {
 // The bits and errors of a list's points apart, in groups of four compared at once; the places
 // after the points up to the end of their group hold bits no point has.
 struct PointValues {
-  alignas(16) int32_t bits[kCandidateListSize];
-  alignas(16) uint32_t error[kCandidateListSize];
+  alignas(16) int32_t bits[kCandidateListSize + 3];
+  alignas(16) uint32_t error[kCandidateListSize + 3];
   uint32_t groups;
 };
-static_assert(kCandidateListSize % 4 == 0, "the groups of four fill the list");
 
 // Whether a point of the hull (the first h of list) has a twin of the same bits and error among
 // the points of values. Each hull point meets itself there once, so any count past h is a twin's.
@@ -448,12 +464,13 @@ bool HullHasTwin(const BlockCandidate* list, uint32_t h, const PointValues& valu
   return meetings > h;
 }
 
-// A block's candidates before the hull. With prune, an intra, residue or inter candidate with
+// A block's candidates before the hull. With kPrune, an intra, residue or inter candidate with
 // more bits than a candidate of error 0 (one in the list or one still to come) is left out and
 // its error not measured; *cut says whether any was, and *least gives the fewest bits of a
-// candidate of error 0 found (kNoBound without prune).
+// candidate of error 0 found (kNoBound without kPrune).
+template <bool kPrune>
 uint32_t CandidateList(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
-                       const CandidateMask& mask, bool prune, bool* cut, int64_t* least) {
+                       const CandidateMask& mask, bool* cut, int64_t* least) {
   auto allowed = [&](uint32_t type) { return (mask.blockTypes >> type & 1) != 0; };
   const uint8_t* s = in.source;
   const bool inter = !in.keyframe;
@@ -477,16 +494,16 @@ uint32_t CandidateList(BlockCandidate* list, const BlockInputs& in, const PlaneM
     const bool raw = allowed(RawBlock), motion = inter && allowed(MotionBlock);
     const int64_t rawBits = 64 * (int64_t)m.ColourCost;
     const uint32_t motionError = motion ? Sad8x8(in.prediction, s) : 0;
-    if (prune && raw) bound = rawBits;
-    if (prune && motion && motionError == 0 && m.MotionCost < bound) bound = m.MotionCost;
+    if (kPrune && raw) bound = rawBits;
+    if (kPrune && motion && motionError == 0 && m.MotionCost < bound) bound = m.MotionCost;
     if (allowed(PatternBlock)) {
       uint32_t k = PatternCandidate(list + n, s, sorted, m, MeasureAgainst, s);
-      if (prune) bound = ExactBound(list + n, k, bound);
+      if (kPrune) bound = ExactBound(list + n, k, bound);
       n += k;
     }
     if (allowed(RunBlock)) {
       uint32_t k = RunCandidates(list + n, s, m, nullptr);
-      if (prune) bound = ExactBound(list + n, k, bound);
+      if (kPrune) bound = ExactBound(list + n, k, bound);
       n += k;
     }
     if (allowed(IntraBlock))
@@ -494,7 +511,7 @@ uint32_t CandidateList(BlockCandidate* list, const BlockInputs& in, const PlaneM
     if (inter) {
       if (allowed(ResidueBlock)) {
         uint32_t k = ResidueCandidatesWithin(list + n, in, m, bound, cut);
-        if (prune) bound = ExactBound(list + n, k, bound);
+        if (kPrune) bound = ExactBound(list + n, k, bound);
         n += k;
       }
       if (allowed(InterBlock)) n += InterCandidates(list + n, in, m, bound, cut);
@@ -526,7 +543,7 @@ uint32_t BuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const
                               const CandidateMask& mask) {
   bool cut;
   int64_t least;
-  uint32_t n = CandidateList(list, in, m, mask, true, &cut, &least);
+  uint32_t n = CandidateList<true>(list, in, m, mask, &cut, &least);
   if (!cut) return KeepLowerHull(list, n);
   // The hull ends at a point of error 0 of at most least bits, so a twin of one of its points has
   // no more.
@@ -537,7 +554,7 @@ uint32_t BuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const
     values.error[k] = list[i].error;
     k += list[i].bits <= least;
   }
-  for (uint32_t i = k; i % 4 != 0; i++) values.bits[i] = -1;
+  values.bits[k] = values.bits[k + 1] = values.bits[k + 2] = -1;
   values.groups = (k + 3) / 4;
   uint32_t h = KeepLowerHull(list, n);
   if (!HullHasTwin(list, h, values)) return h;
@@ -548,7 +565,7 @@ uint32_t PlainBuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, 
                                    const CandidateMask& mask) {
   bool cut;
   int64_t least;
-  return KeepLowerHull(list, CandidateList(list, in, m, mask, false, &cut, &least));
+  return KeepLowerHull(list, CandidateList<false>(list, in, m, mask, &cut, &least));
 }
 
 void StoreHull(BlockRecord* record, const BlockCandidate* list, uint32_t n, int32_t extraBits) {
