@@ -125,9 +125,19 @@ inline int64_t WholeBitsWithin(int64_t bound, int64_t base) {
 // with each event); *cut is set where an event past that was left out.
 uint32_t ResidueCandidatesWithin(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
                                  int64_t bound, bool* cut) {
+  // Each event takes a bit at least, and the first (a value becoming significant, with its sign)
+  // ends 5 bits into the code, so event i ends i + 5 bits in or later: only the first most - 4
+  // can be within the bound, and the walk need not go past them.
+  const int64_t baseBits = (int64_t)m.MotionCost + kEventCountBits;
+  const int64_t most = WholeBitsWithin(bound, baseBits);
+  uint32_t limit = most - 4 < (int64_t)kMaxResidueCandidates ? (uint32_t)(most < 4 ? 0 : most - 4)
+                                                               : kMaxResidueCandidates;
   ResidueEvents events;
-  uint32_t n = ResidueCodeEvents((const int8_t*)in.residue, kMaxResidueCandidates, &events);
-  if (n == 0) return 0;
+  uint32_t n = ResidueCodeEvents((const int8_t*)in.residue, limit, &events);
+  if (n == 0) {
+    *cut |= limit == 0;  // else nothing to correct
+    return 0;
+  }
   const uint8_t* prediction = in.prediction;
   const uint8_t* source = in.source;
   // Each pixel's error as the events so far leave it (none yet: the prediction's).
@@ -139,14 +149,14 @@ uint32_t ResidueCandidatesWithin(BlockCandidate* list, const BlockInputs& in, co
     far |= distance[e];
   }
   uint32_t error = Sad8x8(prediction, source);
-  int64_t baseBits = (int64_t)m.MotionCost + kEventCountBits;
-  // The events' bits never fall, so the candidates within the bound come first.
-  const int64_t most = WholeBitsWithin(bound, baseBits);
+  // The events' bits never fall, so the candidates within the bound come first. The candidates
+  // past them, or past a walk that stopped short, are left out unless the error reaches 0 first.
   uint32_t end = n;
   if ((int64_t)events.bits[n - 1] > most) {
     end = 0;
     for (uint32_t i = 0; i < n; i++) end += (int64_t)events.bits[i] <= most;
   }
+  const bool shortOf = end < n || (n == limit && limit < kMaxResidueCandidates);
   if (far < 128) {
     // Every residue byte is the source less the prediction itself, so what the pixel holds
     // after an event at plane p lies between the two, with the magnitude's bits below p missing:
@@ -159,7 +169,7 @@ uint32_t ResidueCandidatesWithin(BlockCandidate* list, const BlockInputs& in, co
       list[i] = Candidate(ResidueBlock, baseBits + 256 * (int64_t)events.bits[i], error, i);
       if (error == 0) return i + 1;
     }
-    *cut |= end < n;
+    *cut |= shortOf;
     return end;
   }
   const uint8_t* residue = in.residue;
@@ -173,7 +183,7 @@ uint32_t ResidueCandidatesWithin(BlockCandidate* list, const BlockInputs& in, co
     list[i] = Candidate(ResidueBlock, baseBits + 256 * (int64_t)events.bits[i], error, i);
     if (error == 0) return i + 1;
   }
-  *cut |= end < n;
+  *cut |= shortOf;
   return end;
 }
 
@@ -187,13 +197,14 @@ uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const Pl
 
 namespace {
 
-// Every quantiser's candidate of at most bound bits; *cut is set where one with more was left
-// out. Each quantiser's bits are known before its error, which only a candidate kept needs.
+// Every quantiser's candidate of at most bound bits, or none where even the fewest bits they
+// can have pass wholeBound (at most bound); *cut is set where one was left out. Each quantiser's
+// bits are known before its error, which only a candidate kept needs.
 uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
-                         int64_t bound, bool* cut) {
+                         int64_t wholeBound, int64_t bound, bool* cut) {
   // Every candidate has at least the bits of one without AC values (its values fit the code).
   const int64_t fixed = (int64_t)m.InterDcCost + m.MotionCost + kQuantiserBits;
-  if (fixed + 256 * (int64_t)kNoAcBits > bound) {
+  if (fixed + 256 * (int64_t)kNoAcBits > wholeBound) {
     *cut = true;
     return 0;
   }
@@ -464,10 +475,23 @@ bool HullHasTwin(const BlockCandidate* list, uint32_t h, const PointValues& valu
   return meetings > h;
 }
 
+// Whether the 64 bytes hold one value.
+inline bool Flat(const uint8_t b[64]) {
+  const uint64_t first = b[0] * 0x0101010101010101ull;
+  uint64_t differ = 0;
+  for (uint32_t w = 0; w < 8; w++) {
+    uint64_t v;
+    memcpy(&v, b + 8 * w, 8);
+    differ |= v ^ first;
+  }
+  return differ == 0;
+}
+
 // A block's candidates before the hull. With kPrune, an intra, residue or inter candidate with
 // more bits than a candidate of error 0 (one in the list or one still to come) is left out and
 // its error not measured; *cut says whether any was, and *least gives the fewest bits of a
-// candidate of error 0 found (kNoBound without kPrune).
+// candidate of error 0 found (kNoBound without kPrune); and a flat block's Fill is made without
+// sorting its values.
 template <bool kPrune>
 uint32_t CandidateList(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
                        const CandidateMask& mask, bool* cut, int64_t* least) {
@@ -481,6 +505,11 @@ uint32_t CandidateList(BlockCandidate* list, const BlockInputs& in, const PlaneM
     if (inter && allowed(SkipBlock)) {
       list[n++] = Candidate(SkipBlock, 0, Sad8x8(in.colocated, s), 0);
       if (list[n - 1].error == 0) break;
+    }
+    if (kPrune && allowed(FillBlock) && Flat(s)) {
+      // The Fill of error 0 the sorted values would give.
+      list[n++] = Candidate(FillBlock, m.ColourCost, 0, s[0]);
+      break;
     }
     uint8_t sorted[64];
     memcpy(sorted, s, 64);
@@ -508,13 +537,17 @@ uint32_t CandidateList(BlockCandidate* list, const BlockInputs& in, const PlaneM
     }
     if (allowed(IntraBlock))
       n += IntraCandidatesWithin<false>(list + n, s, m, nullptr, nullptr, bound, cut);
+    // Leaving out candidates costs the list a search for twins of its hull's points, which is
+    // repaid by a family left out whole, or by the intra candidates' errors (the measures each
+    // candidate left out saves most), but not by a few residue or inter candidates alone.
     if (inter) {
       if (allowed(ResidueBlock)) {
-        uint32_t k = ResidueCandidatesWithin(list + n, in, m, bound, cut);
+        uint32_t k = ResidueCandidatesWithin(list + n, in, m, *cut ? bound : kNoBound, cut);
         if (kPrune) bound = ExactBound(list + n, k, bound);
         n += k;
       }
-      if (allowed(InterBlock)) n += InterCandidates(list + n, in, m, bound, cut);
+      if (allowed(InterBlock))
+        n += InterCandidates(list + n, in, m, bound, *cut ? bound : kNoBound, cut);
       if (motion) list[n++] = Candidate(MotionBlock, m.MotionCost, motionError, 0);
     }
     if (raw) list[n++] = Candidate(RawBlock, rawBits, 0, 0);
