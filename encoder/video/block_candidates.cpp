@@ -495,7 +495,8 @@ inline bool Flat(const uint8_t b[64]) {
 template <bool kPrune>
 uint32_t CandidateList(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
                        const CandidateMask& mask, bool* cut, int64_t* least) {
-  auto allowed = [&](uint32_t type) { return (mask.blockTypes >> type & 1) != 0; };
+  const uint32_t types = mask.blockTypes;  // read once: the list's stores might alias it
+  auto allowed = [types](uint32_t type) { return (types >> type & 1) != 0; };
   const uint8_t* s = in.source;
   const bool inter = !in.keyframe;
   uint32_t n = 0;
