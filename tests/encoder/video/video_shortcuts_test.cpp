@@ -872,6 +872,13 @@ TEST(Candidates, LeftOutCandidatesLeaveTheWholeListsHull) {
     m.IntraDcCost = cost(256, 3000);
     m.InterDcCost = cost(256, 3000);
     m.RunCost = cost(256, 2000);
+    if (trial % 5 == 2) {
+      // Colours so cheap that Raw undercuts the residue code's end: its candidates are cut short
+      // just past the last within the bound, where they lead down to Raw.
+      m.ColourCost = 64 + rng.Below(200);
+      for (uint32_t i = 0; i < 64; i++) p[i] = (uint8_t)(s[i] + rng.Range(-12, 12));
+      DiffBlock8x8(s, p, residue);
+    }
     if (trial % masks == 5 && 64 * m.ColourCost >= m.MotionCost + 2048) {
       // Where the prediction is the source, the inter candidate at quantiser 0 has error 0 and
       // here as many bits as Raw: a twin at the bound itself.
