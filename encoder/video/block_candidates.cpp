@@ -151,6 +151,8 @@ uint32_t ResidueCandidatesWithin(BlockCandidate* list, const BlockInputs& in, co
   uint32_t error = Sad8x8(prediction, source);
   // The events' bits never fall, so the candidates within the bound come first. The candidates
   // past them, or past a walk that stopped short, are left out unless the error reaches 0 first.
+  // It reaches 0 only once every pixel has had its events, at the code's last event, so the
+  // replay's stop there is the end of the events.
   uint32_t end = n;
   if ((int64_t)events.bits[n - 1] > most) {
     end = 0;
@@ -167,9 +169,8 @@ uint32_t ResidueCandidatesWithin(BlockCandidate* list, const BlockInputs& in, co
       error = error - pixelError[e] + now;
       pixelError[e] = (uint8_t)now;
       list[i] = Candidate(ResidueBlock, baseBits + 256 * (int64_t)events.bits[i], error, i);
-      if (error == 0) return i + 1;
     }
-    *cut |= shortOf;
+    *cut |= shortOf && error != 0;
     return end;
   }
   const uint8_t* residue = in.residue;
@@ -181,9 +182,8 @@ uint32_t ResidueCandidatesWithin(BlockCandidate* list, const BlockInputs& in, co
     error = error - pixelError[e] + now;
     pixelError[e] = (uint8_t)now;
     list[i] = Candidate(ResidueBlock, baseBits + 256 * (int64_t)events.bits[i], error, i);
-    if (error == 0) return i + 1;
   }
-  *cut |= shortOf;
+  *cut |= shortOf && error != 0;
   return end;
 }
 
