@@ -21,6 +21,12 @@ const uint32_t kMaxResidueCandidates = 128;
 // The coefficient code of a block without AC values is its 4-bit plane count; every other block
 // takes more (at least 3 bits a plane), or 0 when it cannot be coded.
 const uint64_t kNoAcBits = 4;
+// A block with an AC value takes at least 11: the plane count, 3 bits for the initial singles at
+// each of the w >= 1 planes, a bit at least for each of the three pair groups and one for the
+// value's position; so far as its values fit the code, as here they always do: a quantised AC
+// value of a block of bytes is about 16/M times the orthonormal transform's (M at least 16 in
+// either matrix), which never reaches 2^11, let alone 2^15.
+const uint64_t kLeastAcBits = 11;
 
 inline BlockCandidate Candidate(uint32_t type, int64_t bits, uint32_t error, uint32_t parameter) {
   return BlockCandidate{(int32_t)bits, error, (int16_t)(uint16_t)parameter, (uint8_t)type};
@@ -103,23 +109,72 @@ uint32_t PlainResidueCandidates(BlockCandidate* list, const BlockInputs& in, con
   return replay.count;
 }
 
-// The replay's candidates from the code's events, found by walking the code without writing it.
-uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
+namespace {
+
+// No candidate has this many bits: the bound of a list that leaves nothing out.
+const int64_t kNoBound = INT64_MAX;
+
+// The most whole bits (256 of the candidates' units each) a candidate of base + 256 x units may
+// add within bound; -1 where not even none fits.
+inline int64_t WholeBitsWithin(int64_t bound, int64_t base) {
+  int64_t room = bound - base;
+  return room >= 0 ? room / 256 : -1;
+}
+
+// ResidueCandidates up to the last event whose candidate has at most bound bits (their bits rise
+// with each event); *cut is set where an event past that was left out.
+uint32_t ResidueCandidatesWithin(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
+                                 int64_t bound, bool* cut) {
+  // Each event takes a bit at least, and the first (a value becoming significant, with its sign)
+  // ends 5 bits into the code, so event i ends i + 5 bits in or later: only the first most - 4
+  // can be within the bound, and the walk need not go past them.
+  const int64_t baseBits = (int64_t)m.MotionCost + kEventCountBits;
+  const int64_t most = WholeBitsWithin(bound, baseBits);
+  uint32_t limit = most - 4 < (int64_t)kMaxResidueCandidates ? (uint32_t)(most < 4 ? 0 : most - 4)
+                                                               : kMaxResidueCandidates;
   ResidueEvents events;
-  uint32_t n = ResidueCodeEvents((const int8_t*)in.residue, kMaxResidueCandidates, &events);
-  if (n == 0) return 0;
+  uint32_t n = ResidueCodeEvents((const int8_t*)in.residue, limit, &events);
+  if (n == 0) {
+    *cut |= limit == 0;  // else nothing to correct
+    return 0;
+  }
   const uint8_t* prediction = in.prediction;
   const uint8_t* source = in.source;
   // Each pixel's error as the events so far leave it (none yet: the prediction's).
-  uint8_t pixelError[64];
+  uint8_t pixelError[64], distance[64];
+  uint32_t far = 0;
   for (uint32_t e = 0; e < 64; e++) {
     int32_t d = (int32_t)prediction[e] - source[e];
-    pixelError[e] = (uint8_t)(d < 0 ? -d : d);
+    pixelError[e] = distance[e] = (uint8_t)(d < 0 ? -d : d);
+    far |= distance[e];
   }
   uint32_t error = Sad8x8(prediction, source);
-  int64_t baseBits = (int64_t)m.MotionCost + kEventCountBits;
+  // The events' bits never fall, so the candidates within the bound come first. The candidates
+  // past them, or past a walk that stopped short, are left out unless the error reaches 0 first.
+  // It reaches 0 only once every pixel has had its events, at the code's last event, so the
+  // replay's stop there is the end of the events.
+  uint32_t end = n;
+  if ((int64_t)events.bits[n - 1] > most) {
+    end = 0;
+    for (uint32_t i = 0; i < n; i++) end += (int64_t)events.bits[i] <= most;
+  }
+  const bool shortOf = end < n || (n == limit && limit < kMaxResidueCandidates);
+  if (far < 128) {
+    // Every residue byte is the source less the prediction itself, so what the pixel holds
+    // after an event at plane p lies between the two, with the magnitude's bits below p missing:
+    // they are its error.
+    for (uint32_t i = 0; i < end; i++) {
+      uint32_t e = events.entry[i];
+      uint32_t now = distance[e] & ((1u << events.plane[i]) - 1);
+      error = error - pixelError[e] + now;
+      pixelError[e] = (uint8_t)now;
+      list[i] = Candidate(ResidueBlock, baseBits + 256 * (int64_t)events.bits[i], error, i);
+    }
+    *cut |= shortOf && error != 0;
+    return end;
+  }
   const uint8_t* residue = in.residue;
-  for (uint32_t i = 0; i < n; i++) {
+  for (uint32_t i = 0; i < end; i++) {
     uint32_t e = events.entry[i];
     uint8_t value = ResidueValuesAtPlane.value[events.plane[i]][residue[e]];
     int32_t d = (int32_t)(uint8_t)(prediction[e] + value) - source[e];
@@ -127,14 +182,32 @@ uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const Pl
     error = error - pixelError[e] + now;
     pixelError[e] = (uint8_t)now;
     list[i] = Candidate(ResidueBlock, baseBits + 256 * (int64_t)events.bits[i], error, i);
-    if (error == 0) return i + 1;
   }
-  return n;
+  *cut |= shortOf && error != 0;
+  return end;
+}
+
+}  // namespace
+
+// The replay's candidates from the code's events, found by walking the code without writing it.
+uint32_t ResidueCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
+  bool cut = false;
+  return ResidueCandidatesWithin(list, in, m, kNoBound, &cut);
 }
 
 namespace {
 
-uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m) {
+// Every quantiser's candidate of at most bound bits, or none where even the fewest bits they
+// can have pass wholeBound (at most bound); *cut is set where one was left out. Each quantiser's
+// bits are known before its error, which only a candidate kept needs.
+uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
+                         int64_t wholeBound, int64_t bound, bool* cut) {
+  // Every candidate has at least the bits of one without AC values (its values fit the code).
+  const int64_t fixed = (int64_t)m.InterDcCost + m.MotionCost + kQuantiserBits;
+  if (fixed + 256 * (int64_t)kNoAcBits > wholeBound) {
+    *cut = true;
+    return 0;
+  }
   int32_t t[64];
   ForwardDctResidue((const int8_t*)in.residue, t);
   QuantiseInput prepared;
@@ -142,22 +215,25 @@ uint32_t InterCandidates(BlockCandidate* list, const BlockInputs& in, const Plan
   const EncoderDsp& dsp = Dsp();
   DctTarget target;
   dsp.dctTarget(in.prediction, in.source, &target);
-  uint32_t n = 0;
-  for (uint32_t q = 0; q < 16; q++) {
+  const int64_t most = WholeBitsWithin(bound, fixed);
+  BlockCandidate* out = list;
+  uint32_t q = 0;
+  for (; q < 16; q++) {
     int16_t c[64];
     uint64_t coefficientBits = dsp.quantiseNext(InterReciprocal.r[q], &prepared, c);
-    uint32_t error = dsp.dctError(c, &InterNarrowDequant.q[q], &target);
-    int64_t bits = (int64_t)m.InterDcCost + 256 * (int64_t)coefficientBits + m.MotionCost +
-                   kQuantiserBits;
-    list[n++] = Candidate(InterBlock, bits, error, q);
-    if (coefficientBits == kNoAcBits) break;
+    if ((int64_t)coefficientBits <= most) {
+      uint32_t error = dsp.dctError(c, &InterNarrowDequant.q[q], &target);
+      *out++ = Candidate(InterBlock, fixed + 256 * (int64_t)coefficientBits, error, q);
+    }
+    if (coefficientBits == kNoAcBits) {
+      q++;
+      break;
+    }
   }
+  uint32_t n = (uint32_t)(out - list);
+  *cut |= n < q;
   return n;
 }
-
-}  // namespace
-
-namespace {
 
 // The first position in v[from, to) (ascending) whose value is not below x.
 inline uint32_t LowerBound(const uint8_t* v, uint32_t from, uint32_t to, uint32_t x) {
@@ -325,8 +401,20 @@ uint32_t RunCandidates(BlockCandidate* list, const uint8_t block[64], const Plan
   return ParetoFrontFinish(&front, list, n);
 }
 
-uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
-                         BlockMeasure measure, const void* context) {
+namespace {
+
+// IntraCandidates of at most bound bits; *cut is set where one with more was left out, whose
+// error is then not measured. Measured (by measure) or against the block itself (kMeasured false).
+template <bool kMeasured>
+uint32_t IntraCandidatesWithin(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
+                               BlockMeasure measure, const void* context, int64_t bound,
+                               bool* cut) {
+  // Every candidate has an AC value.
+  const int64_t fixed = (int64_t)m.IntraDcCost + kQuantiserBits;
+  if (!kMeasured && fixed + 256 * (int64_t)kLeastAcBits > bound) {
+    *cut = true;
+    return 0;
+  }
   int32_t t[64];
   ForwardDctPixels(block, t);
   QuantiseInput prepared;
@@ -334,35 +422,96 @@ uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const Pl
   const EncoderDsp& dsp = Dsp();
   static const uint8_t kNothing[64] = {};
   DctTarget target;
-  if (!measure) dsp.dctTarget(kNothing, block, &target);
-  uint32_t n = 0;
-  for (uint32_t q = 0; q < 16; q++) {
+  if (!kMeasured) dsp.dctTarget(kNothing, block, &target);
+  const int64_t most = kMeasured ? INT64_MAX : WholeBitsWithin(bound, fixed);
+  BlockCandidate* out = list;
+  uint32_t q = 0;
+  for (; q < 16; q++) {
     int16_t c[64];
     uint64_t coefficientBits = dsp.quantiseNext(IntraReciprocal.r[q], &prepared, c);
     if (coefficientBits == kNoAcBits) break;
+    if ((int64_t)coefficientBits > most) continue;
     uint32_t error;
-    if (measure) {
+    if (kMeasured) {
       uint8_t rebuilt[64];
       dsp.dctPixels(c, &IntraNarrowDequant.q[q], rebuilt);
       error = measure(rebuilt, context);
     } else {
       error = dsp.dctError(c, &IntraNarrowDequant.q[q], &target);
     }
-    int64_t bits = (int64_t)m.IntraDcCost + 256 * (int64_t)coefficientBits + kQuantiserBits;
-    list[n++] = Candidate(IntraBlock, bits, error, q);
+    *out++ = Candidate(IntraBlock, fixed + 256 * (int64_t)coefficientBits, error, q);
   }
+  uint32_t n = (uint32_t)(out - list);
+  *cut |= n < q;
   return n;
 }
 
-uint32_t BuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
-                              const CandidateMask& mask) {
-  auto allowed = [&](uint32_t type) { return (mask.blockTypes >> type & 1) != 0; };
+// The bits of the last of a family's n candidates where its error is 0 and they are fewer than
+// bound, else bound. A family's candidate of error 0 comes last: the run fills' front has its
+// errors falling, and the residue's events stop at error 0.
+int64_t ExactBound(const BlockCandidate* family, uint32_t n, int64_t bound) {
+  if (n == 0) return bound;
+  const BlockCandidate& last = family[n - 1];
+  return last.error == 0 && last.bits < bound ? last.bits : bound;
+}
+
+// The bits and errors of a list's points apart, in groups of four compared at once; the places
+// after the points up to the end of their group hold bits no point has.
+struct PointValues {
+  alignas(16) int32_t bits[kCandidateListSize + 3];
+  alignas(16) uint32_t error[kCandidateListSize + 3];
+  uint32_t groups;
+};
+
+// Whether a point of the hull (the first h of list) has a twin of the same bits and error among
+// the points of values. Each hull point meets itself there once, so any count past h is a twin's.
+bool HullHasTwin(const BlockCandidate* list, uint32_t h, const PointValues& values) {
+  uint32_t meetings = 0;
+  for (uint32_t j = 0; j < h; j++) {
+    const int32_t bits = list[j].bits;
+    const uint32_t error = list[j].error;
+    for (uint32_t i = 0; i < 4 * values.groups; i++)
+      meetings += (uint32_t)(values.bits[i] == bits) & (uint32_t)(values.error[i] == error);
+  }
+  return meetings > h;
+}
+
+// Whether the 64 bytes hold one value.
+inline bool Flat(const uint8_t b[64]) {
+  const uint64_t first = b[0] * 0x0101010101010101ull;
+  uint64_t differ = 0;
+  for (uint32_t w = 0; w < 8; w++) {
+    uint64_t v;
+    memcpy(&v, b + 8 * w, 8);
+    differ |= v ^ first;
+  }
+  return differ == 0;
+}
+
+// A block's candidates before the hull. With kPrune, an intra, residue or inter candidate with
+// more bits than a candidate of error 0 (one in the list or one still to come) is left out and
+// its error not measured; *cut says whether any was, and *least gives the fewest bits of a
+// candidate of error 0 found (kNoBound without kPrune); and a flat block's Fill is made without
+// sorting its values.
+template <bool kPrune>
+uint32_t CandidateList(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
+                       const CandidateMask& mask, bool* cut, int64_t* least) {
+  const uint32_t types = mask.blockTypes;  // read once: the list's stores might alias it
+  auto allowed = [types](uint32_t type) { return (types >> type & 1) != 0; };
   const uint8_t* s = in.source;
+  const bool inter = !in.keyframe;
   uint32_t n = 0;
+  *cut = false;
+  int64_t bound = kNoBound;
   do {
-    if (!in.keyframe && allowed(SkipBlock)) {
+    if (inter && allowed(SkipBlock)) {
       list[n++] = Candidate(SkipBlock, 0, Sad8x8(in.colocated, s), 0);
       if (list[n - 1].error == 0) break;
+    }
+    if (kPrune && allowed(FillBlock) && Flat(s)) {
+      // The Fill of error 0 the sorted values would give.
+      list[n++] = Candidate(FillBlock, m.ColourCost, 0, s[0]);
+      break;
     }
     uint8_t sorted[64];
     memcpy(sorted, s, 64);
@@ -372,19 +521,86 @@ uint32_t BuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const
       list[n++] = Candidate(FillBlock, m.ColourCost, SadConstant(s, fill), fill);
       if (list[n - 1].error == 0) break;
     }
-    if (allowed(PatternBlock)) n += PatternCandidate(list + n, s, sorted, m, MeasureAgainst, s);
-    if (allowed(RunBlock)) n += RunCandidates(list + n, s, m, nullptr);
-    if (allowed(IntraBlock)) n += IntraCandidates(list + n, s, m, nullptr, nullptr);
-    if (!in.keyframe) {
-      if (allowed(ResidueBlock)) n += ResidueCandidates(list + n, in, m);
-      if (allowed(InterBlock)) n += InterCandidates(list + n, in, m);
-      if (allowed(MotionBlock))
-        list[n++] = Candidate(MotionBlock, m.MotionCost, Sad8x8(in.prediction, s), 0);
+    // The Raw and Motion candidates, which come last, are known now.
+    const bool raw = allowed(RawBlock), motion = inter && allowed(MotionBlock);
+    const int64_t rawBits = 64 * (int64_t)m.ColourCost;
+    const uint32_t motionError = motion ? Sad8x8(in.prediction, s) : 0;
+    if (kPrune && raw) bound = rawBits;
+    if (kPrune && motion && motionError == 0 && m.MotionCost < bound) bound = m.MotionCost;
+    if (allowed(PatternBlock)) {
+      uint32_t k = PatternCandidate(list + n, s, sorted, m, MeasureAgainst, s);
+      if (kPrune) bound = ExactBound(list + n, k, bound);
+      n += k;
     }
-    if (allowed(RawBlock)) list[n++] = Candidate(RawBlock, 64 * (int64_t)m.ColourCost, 0, 0);
+    if (allowed(RunBlock)) {
+      uint32_t k = RunCandidates(list + n, s, m, nullptr);
+      if (kPrune) bound = ExactBound(list + n, k, bound);
+      n += k;
+    }
+    if (allowed(IntraBlock))
+      n += IntraCandidatesWithin<false>(list + n, s, m, nullptr, nullptr, bound, cut);
+    // Leaving out candidates costs the list a search for twins of its hull's points, which is
+    // repaid by a family left out whole, or by the intra candidates' errors (the measures each
+    // candidate left out saves most), but not by a few residue or inter candidates alone.
+    if (inter) {
+      if (allowed(ResidueBlock)) {
+        uint32_t k = ResidueCandidatesWithin(list + n, in, m, *cut ? bound : kNoBound, cut);
+        if (kPrune) bound = ExactBound(list + n, k, bound);
+        n += k;
+      }
+      if (allowed(InterBlock))
+        n += InterCandidates(list + n, in, m, bound, *cut ? bound : kNoBound, cut);
+      if (motion) list[n++] = Candidate(MotionBlock, m.MotionCost, motionError, 0);
+    }
+    if (raw) list[n++] = Candidate(RawBlock, rawBits, 0, 0);
   } while (false);
   if (n == 0) list[n++] = Candidate(RawBlock, 64 * (int64_t)m.ColourCost, 0, 0);
-  return KeepLowerHull(list, n);
+  *least = bound;
+  return n;
+}
+
+}  // namespace
+
+uint32_t IntraCandidates(BlockCandidate* list, const uint8_t block[64], const PlaneModel& m,
+                         BlockMeasure measure, const void* context) {
+  bool cut = false;
+  if (!measure) return IntraCandidatesWithin<false>(list, block, m, nullptr, nullptr, kNoBound, &cut);
+  return IntraCandidatesWithin<true>(list, block, m, measure, context, kNoBound, &cut);
+}
+
+// A candidate left out has more bits than some point of error 0 in the list and no less error,
+// so it is neither the cheapest point nor, from any hull point before one of error 0, as steep a
+// step as the one to that point; the hull's points, their order and which candidate each is are
+// those of the whole list. Only where a hull point has a twin of the same
+// bits and error could the candidates left out change which twin the hull takes (the hull's walk
+// then decides by the places its deletions leave), so such a list is made again whole.
+uint32_t BuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
+                              const CandidateMask& mask) {
+  bool cut;
+  int64_t least;
+  uint32_t n = CandidateList<true>(list, in, m, mask, &cut, &least);
+  if (!cut) return KeepLowerHull(list, n);
+  // The hull ends at a point of error 0 of at most least bits, so a twin of one of its points has
+  // no more.
+  PointValues values;
+  uint32_t k = 0;
+  for (uint32_t i = 0; i < n; i++) {
+    values.bits[k] = list[i].bits;
+    values.error[k] = list[i].error;
+    k += list[i].bits <= least;
+  }
+  values.bits[k] = values.bits[k + 1] = values.bits[k + 2] = -1;
+  values.groups = (k + 3) / 4;
+  uint32_t h = KeepLowerHull(list, n);
+  if (!HullHasTwin(list, h, values)) return h;
+  return PlainBuildBlockCandidates(list, in, m, mask);
+}
+
+uint32_t PlainBuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
+                                   const CandidateMask& mask) {
+  bool cut;
+  int64_t least;
+  return KeepLowerHull(list, CandidateList<false>(list, in, m, mask, &cut, &least));
 }
 
 void StoreHull(BlockRecord* record, const BlockCandidate* list, uint32_t n, int32_t extraBits) {

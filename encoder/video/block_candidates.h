@@ -59,9 +59,14 @@ struct BlockInputs {
   bool keyframe;
 };
 
-// All candidates of a block, reduced to their lower hull; returns the count.
+// All candidates of a block, reduced to their lower hull; returns the count. A candidate with
+// more bits than one of error 0 cannot be on the hull, so it is left out before its error is
+// measured.
 uint32_t BuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
                               const CandidateMask& mask);
+// The same from every candidate, each measured: the plain twin.
+uint32_t PlainBuildBlockCandidates(BlockCandidate* list, const BlockInputs& in, const PlaneModel& m,
+                                   const CandidateMask& mask);
 // BuildBlockCandidates, thinned to 32 and stored with TypeCost added; returns the hull count.
 uint32_t FillBlockRecord(BlockRecord* record, const BlockInputs& in, const PlaneModel& m,
                          const CandidateMask& mask);

@@ -118,6 +118,55 @@ TEST(Quantiser, ReciprocalsNeverGrowWithTheQuantiser) {
     }
 }
 
+// The candidates count on every quantised AC value of a block of bytes or of a residue fitting
+// the coefficient code by far (so that a block with an AC value takes at least 11 bits): at
+// quantiser 0, where the quotients are largest, each entry's most extreme blocks (every pixel at
+// the end of the range its basis function's sign asks for) and noise stay below 2^11. And the 11
+// bits: a single value of 1 or -1 at each entry, the fewest a block with an AC value can have,
+// takes them at the initial singles and more elsewhere; sparse blocks of small values take more.
+TEST(Quantiser, AcValuesOfAnyBlockStayFarWithinTheCode) {
+  FixtureRng rng{100};
+  int32_t largest = 0;
+  for (int entry = 1; entry < 64 + 40; entry++)
+    for (int sign = 0; sign < 2; sign++) {
+      uint8_t pixels[64];
+      int8_t residue[64];
+      for (int j = 0; j < 64; j++) {
+        int u = entry % 8, v = entry / 8 % 8;
+        double basis = cos((2 * (j % 8) + 1) * u * kPi / 16) * cos((2 * (j / 8) + 1) * v * kPi / 16);
+        bool high = entry < 64 ? (basis > 0) != (sign == 1) : rng.Below(2) == 0;
+        pixels[j] = high ? 255 : 0;
+        residue[j] = (int8_t)(high ? 127 : -128);
+      }
+      int32_t t[64];
+      int16_t q[64];
+      ForwardDctPixels(pixels, t);
+      QuantiseIntra(0, t, q);
+      for (int i = 1; i < 64; i++) largest = std::max(largest, abs((int32_t)q[i]));
+      EXPECT_GE(CoefficientBits(q), 11u) << "entry " << entry;
+      ForwardDctResidue(residue, t);
+      QuantiseInter(0, t, q);
+      for (int i = 1; i < 64; i++) largest = std::max(largest, abs((int32_t)q[i]));
+      EXPECT_GE(CoefficientBits(q), 11u) << "entry " << entry;
+    }
+  EXPECT_LT(largest, 2048);
+  EXPECT_GT(largest, 512);  // the extremes are extreme
+  uint64_t fewest = ~0ull;
+  for (int i = 1; i < 64; i++)
+    for (int v : {1, -1, 2, -3}) {
+      int16_t q[64] = {};
+      q[0] = (int16_t)rng.Next();
+      q[i] = (int16_t)v;
+      fewest = std::min(fewest, (uint64_t)CoefficientBits(q));
+    }
+  EXPECT_EQ(fewest, 11u);
+  for (int trial = 0; trial < 2000; trial++) {
+    int16_t q[64] = {};
+    for (uint32_t k = 1 + rng.Below(4); k > 0; k--) q[1 + rng.Below(63)] = (int16_t)rng.Range(-2, 2);
+    if (!AcZero(q)) EXPECT_GE(CoefficientBits(q), 11u) << "trial " << trial;
+  }
+}
+
 TEST(Quantiser, ExactHalvesGoDownward) {
   int32_t t[64] = {};
   int16_t q[64];

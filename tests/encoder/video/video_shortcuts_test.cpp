@@ -921,6 +921,90 @@ TEST(Candidates, ResidueEventsAgreeWithTheReadBack) {
   }
 }
 
+// A block's hull with the candidates left out that have more bits than a candidate of error 0
+// against the hull of every candidate measured: blocks of noise, ramps, few levels and near-flat
+// ones (whose lossless run fills are cheap, so most DCT and residue candidates are left out) and
+// flat ones (whose Fill is made without the sort), predictions close to the source, equal to it
+// or apart, on keyframes and not, with the masks that take away the Raw, Run, Pattern or Motion
+// candidates a bound may come from. The costs are whole bits from a narrow range now and then,
+// so that candidates of different kinds meet at the same bits and error (twins, where the hull's
+// walk decides by the order of the list).
+TEST(Candidates, LeftOutCandidatesLeaveTheWholeListsHull) {
+  static const uint32_t kMasks[] = {
+      kAllBlockTypes,
+      kAllBlockTypes & ~(1u << RawBlock),
+      kAllBlockTypes & ~(1u << RunBlock),
+      kAllBlockTypes & ~((1u << RawBlock) | (1u << RunBlock) | (1u << PatternBlock)),
+      kAllBlockTypes & ~((1u << MotionBlock) | (1u << SkipBlock)),
+      (1u << IntraBlock) | (1u << InterBlock) | (1u << ResidueBlock) | (1u << RawBlock),
+      (1u << IntraBlock) | (1u << InterBlock) | (1u << ResidueBlock) | (1u << MotionBlock),
+  };
+  const uint32_t masks = sizeof kMasks / sizeof kMasks[0];
+  PlaneModel m = LumaModel();
+  FixtureRng rng{43};
+  uint32_t beyond = 0;  // blocks with an intra candidate past the hull's point of error 0
+  for (int trial = 0; trial < 30000; trial++) {
+    std::vector<uint8_t> plane = MakePlane(rng, (uint32_t)trial / masks, 8, 8);
+    uint8_t s[64], p[64], z[64], residue[64];
+    memcpy(s, plane.data(), 64);
+    if (trial % 4 == 3) {
+      // Two levels a step or two apart, split at a column: a lossless run fill of a few bits,
+      // and DCT candidates of one or two small AC values at the coarse quantisers.
+      uint32_t split = 1 + rng.Below(7), low = rng.Below(250), step = 1 + rng.Below(3);
+      for (uint32_t i = 0; i < 64; i++) s[i] = (uint8_t)(low + (i % 8 >= split ? step : 0));
+    }
+    if (trial % 23 == 0) memset(s, (int)rng.Below(256), 64);  // flat: the Fill ends the list
+    uint32_t how = rng.Below(4);
+    for (uint32_t i = 0; i < 64; i++) {
+      int32_t noise = how == 0 ? 0 : how == 1 ? rng.Range(-2, 2) : rng.Range(-40, 40);
+      p[i] = how == 3 ? (uint8_t)rng.Next() : (uint8_t)(s[i] + noise);
+      z[i] = rng.Below(3) ? p[i] : (uint8_t)(s[i] + rng.Range(-9, 9));
+    }
+    DiffBlock8x8(s, p, residue);
+    BlockInputs in = {s, p, residue, z, trial % 5 == 0};
+    bool whole = trial % 3 == 0;
+    auto cost = [&](uint32_t low, uint32_t high) {
+      return whole ? 256 * (low / 256 + rng.Below(4)) : low + rng.Below(high - low);
+    };
+    m.ColourCost = cost(256, 4000);
+    m.MotionCost = cost(256, 3000);
+    m.PatternCost = cost(1024, 6000);
+    m.IntraDcCost = cost(256, 3000);
+    m.InterDcCost = cost(256, 3000);
+    m.RunCost = cost(256, 2000);
+    if (trial % 5 == 2) {
+      // Colours so cheap that Raw undercuts the residue code's end: its candidates are cut short
+      // just past the last within the bound, where they lead down to Raw.
+      m.ColourCost = 64 + rng.Below(200);
+      for (uint32_t i = 0; i < 64; i++) p[i] = (uint8_t)(s[i] + rng.Range(-12, 12));
+      DiffBlock8x8(s, p, residue);
+    }
+    if (trial % masks == 5 && 64 * m.ColourCost >= m.MotionCost + 2048) {
+      // Where the prediction is the source, the inter candidate at quantiser 0 has error 0 and
+      // here as many bits as Raw: a twin at the bound itself.
+      m.InterDcCost = 64 * m.ColourCost - m.MotionCost - 2048;
+      memcpy(p, s, 64);
+      DiffBlock8x8(s, p, residue);
+    }
+    CandidateMask mask = {kMasks[trial % masks], kAllAreaTypes};
+    BlockCandidate got[kCandidateListSize], want[kCandidateListSize];
+    uint32_t n = BuildBlockCandidates(got, in, m, mask);
+    ASSERT_EQ(n, PlainBuildBlockCandidates(want, in, m, mask)) << "trial " << trial;
+    for (uint32_t i = 0; i < n; i++) {
+      ASSERT_EQ(got[i].bits, want[i].bits) << "trial " << trial << " point " << i;
+      ASSERT_EQ(got[i].error, want[i].error) << "trial " << trial << " point " << i;
+      ASSERT_EQ(got[i].parameter, want[i].parameter) << "trial " << trial << " point " << i;
+      ASSERT_EQ(got[i].type, want[i].type) << "trial " << trial << " point " << i;
+    }
+    BlockCandidate intra[16];
+    uint32_t k = IntraCandidates(intra, s, m, nullptr, nullptr);
+    bool past = false;
+    for (uint32_t i = 0; i < k; i++) past |= want[n - 1].error == 0 && intra[i].bits > want[n - 1].bits;
+    beyond += past;
+  }
+  EXPECT_GT(beyond, 3000u);
+}
+
 // The colour cost's count of changes, every variant against a count made here: noise, few levels
 // (long stretches of one value), values around a reference within 1 and just past it, 0 and 255
 // beside each other, and every kind of byte before the first (256: none).
