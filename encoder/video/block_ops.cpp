@@ -159,7 +159,7 @@ const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBound
                                // the motion search's bounds and the run fills
                                PlainRowSums, PlainMotionBounds, PlainBoundsBelow,
                                PlainSadOpen, PlainLeastBytes, PlainRangeColumns, PlainSadQuads,
-                               PlainSort64, PlainColourChanges, PlainDownscale2x,
+                               PlainSort64, PlainDownscale2x,
                                // the half-resolution areas' fill
                                PlainAreaMedian,
                                // the per-frame passes
@@ -255,22 +255,6 @@ void PlainDownscale2x(const uint8_t area[256], uint8_t half[64]) {
     }
 }
 
-uint64_t PlainColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference) {
-  uint64_t changes = 0;
-  uint32_t before = previous;
-  for (uint32_t i = 0; i < 64; i++) {
-    uint32_t v = p[i];
-    bool counts = v != before;
-    if (counts && reference) {
-      int32_t d = (int32_t)v - reference[i];
-      counts = d > 1 || d < -1;
-    }
-    changes |= (uint64_t)counts << i;
-    before = v;
-  }
-  return changes;
-}
-
 void SortBytes(uint8_t* values, uint32_t n) {
   if (n == 64) {
     Dsp().sort64(values);
@@ -307,7 +291,6 @@ EncoderDsp MakeDspAvx2() {
   d.alphaRow = Avx2AlphaRow;
   d.chromaRow = Avx2ChromaRow;
   d.countChanged = Avx2CountChanged;
-  d.colourChanges = Avx2ColourChanges;
   d.countColours = Avx2CountColours;
   // the run candidates
   d.chooseRunScan = Avx2ChooseRunScan;

@@ -125,9 +125,6 @@ struct EncoderDsp {
   uint32_t (*sadQuads)(const uint8_t values[64], const uint8_t quads[256]);
   // Ascending sort of 64 values (a block's).
   void (*sort64)(uint8_t values[64]);
-  // The colour cost's count: bit i set where p[i] differs from the byte before it (previous for
-  // i = 0; 256 differs from every byte) and, with a reference, from reference[i] by more than 1.
-  uint64_t (*colourChanges)(const uint8_t p[64], uint32_t previous, const uint8_t* reference);
   // A 16x16 area halved (see Downscale2x).
   void (*downscale2x)(const uint8_t area[256], uint8_t half[64]);
 
@@ -151,9 +148,10 @@ struct EncoderDsp {
   // The pattern candidates' colours (block_candidates.h: PatternColours), from 64 sorted values.
   bool (*patternColours)(const uint8_t sorted[64], uint32_t* lo, uint32_t* hi);
 
-  // The per-frame passes (frame_ops.h): the colour cost's count over plane[from, to), as
-  // colourChanges counts 64 bytes (the byte before from is plane[from - 1], none for from = 0),
-  // added to histogram; returns how many.
+  // The per-frame passes (frame_ops.h): the colour cost's count over plane[from, to). A byte
+  // counts where it differs from the byte before it (plane[from - 1]; the plane's first byte
+  // always differs) and, with a reference, from the reference's byte by more than 1. Adds the
+  // counted bytes to histogram; returns how many.
   uint32_t (*countColours)(const uint8_t* plane, const uint8_t* reference, size_t from, size_t to,
                            uint32_t histogram[256]);
   // The run candidates' scans (run_fill.h: ScanBlock, UnscanBlock, ScanQuads), scan below 16.
@@ -189,7 +187,6 @@ uint64_t PlainLeastBytes(const uint8_t v[64], uint32_t* least);
 void PlainRangeColumns(const uint8_t v[80], uint8_t out[64][16]);
 uint32_t PlainSadQuads(const uint8_t values[64], const uint8_t quads[256]);
 void PlainSort64(uint8_t values[64]);
-uint64_t PlainColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference);
 void PlainDownscale2x(const uint8_t area[256], uint8_t half[64]);
 uint32_t PlainRunFillStep(struct RunFillSeries* series);
 // On the kernels of the series' table (the plain and the SSE2 tables' first fill).

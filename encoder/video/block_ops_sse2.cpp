@@ -807,28 +807,6 @@ void Sse2Sort64(uint8_t values[64]) {
   for (int r = 0; r < 4; r++) _mm_storeu_si128((__m128i*)(void*)(values + 16 * r), x[r]);
 }
 
-// Each byte against the one before it (the byte before the first put into the first lane of a
-// copy moved up one lane) and against the reference (within 1: the two saturated differences
-// are at most 1).
-uint64_t Sse2ColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference) {
-  const __m128i one = _mm_set1_epi8(1), zero = _mm_setzero_si128();
-  uint64_t changes = 0;
-  for (int k = 0; k < 4; k++) {
-    __m128i a = Load16(p + 16 * k);
-    __m128i before = k ? Load16(p + 16 * k - 1)
-                       : _mm_or_si128(_mm_slli_si128(a, 1), _mm_cvtsi32_si128((int)(previous & 255)));
-    uint32_t differs = 0xFFFF ^ (uint32_t)_mm_movemask_epi8(_mm_cmpeq_epi8(a, before));
-    if (k == 0 && previous > 255) differs |= 1;
-    if (reference) {
-      __m128i r = Load16(reference + 16 * k);
-      __m128i near = _mm_cmpeq_epi8(_mm_subs_epu8(_mm_or_si128(_mm_subs_epu8(a, r), _mm_subs_epu8(r, a)), one), zero);
-      differs &= 0xFFFF ^ (uint32_t)_mm_movemask_epi8(near);
-    }
-    changes |= (uint64_t)differs << (16 * k);
-  }
-  return changes;
-}
-
 // Two rows of the half block from four of the area. A byte and the one after it, in a row and
 // in the next row (each row against a copy moved down a byte), give the four values at the even
 // places: the middle two of four are the larger of the two pairs' minima (a with d, b with c) and
@@ -889,7 +867,7 @@ extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBou
                                     // the motion search's bounds and the run fills
                                     Sse2RowSums, Sse2MotionBounds, Sse2BoundsBelow, Sse2SadOpen,
                                     Sse2LeastBytes, Sse2RangeColumns, Sse2SadQuads, Sse2Sort64,
-                                    Sse2ColourChanges, Sse2Downscale2x,
+                                    Sse2Downscale2x,
                                     // the half-resolution areas' fill
                                     Sse2AreaMedian,
                                     // the per-frame passes

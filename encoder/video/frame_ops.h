@@ -38,15 +38,13 @@ uint32_t Sse2CountChanged(const uint8_t* p, const uint8_t* previous, size_t n,
 uint32_t Sse2CountColours(const uint8_t* plane, const uint8_t* reference, size_t from, size_t to,
                           uint32_t histogram[256]);
 
-// The AVX2 twins (frame_ops_avx2.cpp), which only the AVX2 table may call; with them the colour
-// cost's count of 64 bytes (the table's colourChanges), a pass over whole planes too.
+// The AVX2 twins (frame_ops_avx2.cpp), which only the AVX2 table may call.
 void Avx2LumaRow(const uint8_t* bgra, uint32_t w, uint8_t* y);
 void Avx2AlphaRow(const uint8_t* bgra, uint32_t w, uint8_t* alpha);
 void Avx2ChromaRow(const uint8_t* top, const uint8_t* bottom, uint32_t w, uint8_t* cr,
                    uint8_t* cb);
 uint32_t Avx2CountChanged(const uint8_t* p, const uint8_t* previous, size_t n,
                           uint32_t threshold, uint32_t histogram[256]);
-uint64_t Avx2ColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference);
 uint32_t Avx2CountColours(const uint8_t* plane, const uint8_t* reference, size_t from, size_t to,
                           uint32_t histogram[256]);
 

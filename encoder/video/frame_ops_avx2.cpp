@@ -155,28 +155,6 @@ uint32_t Avx2CountChanged(const uint8_t* p, const uint8_t* previous, size_t n,
   return total + PlainCountChanged(p + i, previous + i, n - i, threshold, histogram);
 }
 
-// Each byte against the one before it (a copy of the first 32 moved up a byte, the byte before
-// the first put in front: one that differs from the first byte where none counts as equal)
-// and against the reference (within 1: the two saturated differences are at most 1); a byte
-// counts where neither is equal.
-uint64_t Avx2ColourChanges(const uint8_t p[64], uint32_t previous, const uint8_t* reference) {
-  __m256i a0 = Load(p), a1 = Load(p + 32);
-  uint32_t first = previous > 255 ? p[0] ^ 255u : previous;
-  __m256i up = _mm256_alignr_epi8(a0, _mm256_permute2x128_si256(a0, a0, 0x08), 15);
-  __m256i before0 = _mm256_or_si256(up, _mm256_setr_epi32((int)first, 0, 0, 0, 0, 0, 0, 0));
-  __m256i same0 = _mm256_cmpeq_epi8(a0, before0), same1 = _mm256_cmpeq_epi8(a1, Load(p + 31));
-  if (reference) {
-    const __m256i one = _mm256_set1_epi8(1), zero = _mm256_setzero_si256();
-    __m256i r0 = Load(reference), r1 = Load(reference + 32);
-    __m256i d0 = _mm256_or_si256(_mm256_subs_epu8(a0, r0), _mm256_subs_epu8(r0, a0));
-    __m256i d1 = _mm256_or_si256(_mm256_subs_epu8(a1, r1), _mm256_subs_epu8(r1, a1));
-    same0 = _mm256_or_si256(same0, _mm256_cmpeq_epi8(_mm256_subs_epu8(d0, one), zero));
-    same1 = _mm256_or_si256(same1, _mm256_cmpeq_epi8(_mm256_subs_epu8(d1, one), zero));
-  }
-  return ~((uint64_t)(uint32_t)_mm256_movemask_epi8(same0) |
-           (uint64_t)(uint32_t)_mm256_movemask_epi8(same1) << 32);
-}
-
 namespace {
 
 // Bytes 0xFF where p's byte equals the one before it, or (with a reference) is within 1 of the

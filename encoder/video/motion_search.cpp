@@ -3,10 +3,7 @@
 
 #include <string.h>
 
-#include <vector>
-
 #include "encoder/video/block_ops.h"
-#include "encoder/video/worker_stage.h"
 
 namespace {
 
@@ -16,17 +13,6 @@ namespace {
 const uint32_t kWindowRows = 40;
 const uint32_t kStripReach = 2;
 static_assert(kWindowRows <= 8 * (2 * kStripReach + 1), "the window lies inside the strips in reach");
-
-struct PlaneStage {
-  const uint8_t* reference;
-  const uint16_t* rowSums;
-  const uint8_t* source;
-  uint32_t width, height;
-  BlockRecord* records;
-  bool keyframe;
-  const PlaneModel* model;
-  CandidateMask mask;
-};
 
 // Whether the 8x8 block of a plane at p (rows pitch bytes apart) holds the 64 bytes of block.
 bool SameBlock(const uint8_t* p, size_t pitch, const uint8_t block[64]) {
@@ -38,17 +24,6 @@ bool SameBlock(const uint8_t* p, size_t pitch, const uint8_t block[64]) {
     differ |= u ^ v;
   }
   return differ == 0;
-}
-
-void RowSumsWorker(const void* params, uint32_t strip) {
-  const PlaneStage& s = *(const PlaneStage*)params;
-  MotionRowSumsStrip(s.reference, s.source, s.width, s.height, (uint16_t*)s.rowSums, strip);
-}
-
-void BlockWorker(const void* params, uint32_t k) {
-  const PlaneStage& s = *(const PlaneStage*)params;
-  AnalyzeBlock(s.reference, s.rowSums, s.height, s.width, s.records, s.source, s.keyframe,
-               *s.model, s.mask, k);
 }
 
 }  // namespace
@@ -265,17 +240,4 @@ void AnalyzeBlock(const uint8_t* reference, const uint16_t* rowSums, uint32_t he
     }
   }
   FillBlockRecord(&b, in, m, mask);
-}
-
-void AnalyzePlane(const uint8_t* reference, uint32_t height, uint32_t width, BlockRecord* records,
-                  const uint8_t* source, bool keyframe, const PlaneModel& m,
-                  const CandidateMask& mask) {
-  std::vector<uint16_t> rowSums;
-  PlaneStage s = {reference, nullptr, source, width, height, records, keyframe || !reference, &m, mask};
-  if (!s.keyframe) {
-    rowSums.resize((size_t)MotionRowSumsPitch(width) * height);
-    s.rowSums = rowSums.data();
-    RunStage(RowSumsWorker, &s, height / 8);
-  }
-  RunStage(BlockWorker, &s, (width / 8) * (height / 8));
 }

@@ -37,7 +37,3 @@ void FullMotionSearchBlock(const uint8_t* reference, const uint8_t* source, uint
 void AnalyzeBlock(const uint8_t* reference, const uint16_t* rowSums, uint32_t height,
                   uint32_t width, BlockRecord* records, const uint8_t* source, bool keyframe,
                   const PlaneModel& m, const CandidateMask& mask, uint32_t k);
-// Both stages over the plane; on a keyframe (reference null) every vector is (0, 0).
-void AnalyzePlane(const uint8_t* reference, uint32_t height, uint32_t width, BlockRecord* records,
-                  const uint8_t* source, bool keyframe, const PlaneModel& m,
-                  const CandidateMask& mask);

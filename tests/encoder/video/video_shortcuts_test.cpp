@@ -1005,38 +1005,11 @@ TEST(Candidates, LeftOutCandidatesLeaveTheWholeListsHull) {
   EXPECT_GT(beyond, 3000u);
 }
 
-// The colour cost's count of changes, every variant against a count made here: noise, few levels
-// (long stretches of one value), values around a reference within 1 and just past it, 0 and 255
-// beside each other, and every kind of byte before the first (256: none).
-TEST(BlockOps, EveryVariantGivesTheSameColourChanges) {
-  const EncoderDsp* variants[8];
-  uint32_t n = EncoderDspVariants(variants);
-  FixtureRng rng{42};
-  for (int trial = 0; trial < 20000; trial++) {
-    uint8_t p[64], reference[64];
-    uint32_t base = rng.Below(256);
-    for (uint32_t i = 0; i < 64; i++) {
-      p[i] = (uint8_t)(trial % 3 == 0 ? rng.Next() : trial % 3 == 1 ? base + rng.Below(3) : 255 * rng.Below(2));
-      reference[i] = (uint8_t)(p[i] + rng.Range(-2, 2));
-    }
-    uint32_t previous = trial % 5 == 0 ? 256 : trial % 5 == 1 ? p[0] : rng.Below(256);
-    for (int withReference = 0; withReference < 2; withReference++) {
-      const uint8_t* r = withReference ? reference : nullptr;
-      uint64_t want = 0;
-      for (uint32_t i = 0; i < 64; i++) {
-        uint32_t before = i ? p[i - 1] : previous;
-        int32_t d = r ? (int32_t)p[i] - r[i] : 2;
-        if (p[i] != before && (d > 1 || d < -1)) want |= 1ull << i;
-      }
-      for (uint32_t v = 0; v < n; v++)
-        ASSERT_EQ(variants[v]->colourChanges(p, previous, r), want) << variants[v]->name << " " << trial;
-    }
-  }
-}
-
 // The colour cost's count over a stretch of a plane, every variant against a count made here:
-// the cases of the count of 64 bytes above, in stretches from the plane's start (whose first
-// byte has none before it) or from further on, of every length up to 200 and a few longer ones,
+// noise, few levels (long stretches of one value), values around a reference within 1 and just
+// past it, 0 and 255 beside each other, and one value with a few others among it, in stretches
+// from the plane's start (whose first byte has none before it) or from further on, of every
+// length up to 200 and a few longer ones,
 // each plane (and reference) in a buffer that ends where the stretch does, so that a read past it
 // is caught.
 TEST(BlockOps, EveryVariantCountsColoursAlike) {
