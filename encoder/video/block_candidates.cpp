@@ -359,7 +359,7 @@ void RunCandidateBlock(const uint8_t block[64], uint32_t parameter, uint8_t out[
   uint32_t scan = (parameter >> 8) & 15;
   uint8_t scanned[64], filled[64];
   ScanBlock(block, scan, scanned);
-  MedianRunFill(scanned, parameter & 255, filled, nullptr);
+  MedianRunFill(scanned, parameter & 255, filled);
   UnscanBlock(filled, scan, out);
 }
 

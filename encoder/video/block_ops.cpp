@@ -56,15 +56,6 @@ uint64_t PlainEqualNeighbours(const uint8_t values[64]) {
   return bits;
 }
 
-void PlainInsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) {
-  for (uint32_t i = count; i < count + add; i++) {
-    uint8_t x = values[i - count];
-    uint32_t j = i;
-    for (; j > 0 && sorted[j - 1] > x; j--) sorted[j] = sorted[j - 1];
-    sorted[j] = x;
-  }
-}
-
 void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32_t count,
                  uint32_t* sums) {
   for (uint32_t x = 0; x < count; x++) {
@@ -150,7 +141,7 @@ namespace {
 
 const EncoderDsp kDspPlain = {"plain", PlainSad8x8, PlainSad16x16, PlainSadBounded,
                                PlainChooseRunScan, PlainQuantise, PlainSadRow, PlainSadUpscaled,
-                               PlainEqualNeighbours, PlainCoefficientSquares, PlainInsertSorted,
+                               PlainEqualNeighbours, PlainCoefficientSquares,
                                // the DCT candidate path
                                PlainCoefficientBits, PlainQuantiseStart, PlainQuantiseNext,
                                PlainForwardDctPixels, PlainForwardDctResidue, PlainDctTarget,

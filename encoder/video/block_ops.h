@@ -74,9 +74,6 @@ struct EncoderDsp {
   // Per 2x2 square of a transform block (square 4 (y / 2) + x / 2), the largest bit length of its
   // values' magnitudes (16 for -32768) and how many of them are not 0, the DC value left out.
   void (*coefficientSquares)(const int16_t block[64], uint8_t largest[16], uint8_t count[16]);
-  // Inserts add values into the ascending sorted[0, count) (count + add at most 16), each after
-  // those equal to it; sorted[count + add, 16) is left undefined.
-  void (*insertSorted)(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add);
 
   // The DCT candidate path (block_candidates.cpp).
   // The bits of the coefficient code of a quantised block, as CoefficientBits counts them.
@@ -173,7 +170,6 @@ void PlainQuantise(const uint32_t* reciprocal, const int32_t t[64], int16_t out[
 void PlainCoefficientSquares(const int16_t block[64], uint8_t largest[16], uint8_t count[16]);
 uint32_t PlainSadUpscaled(const uint8_t half[64], const uint8_t area[256]);
 uint64_t PlainEqualNeighbours(const uint8_t values[64]);
-void PlainInsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add);
 void PlainSadRow(const uint8_t* plane, size_t pitch, const uint8_t* block, uint32_t count,
                  uint32_t* sums);
 void PlainRowSums(const uint8_t* p, uint32_t count, uint16_t* out);

@@ -232,10 +232,6 @@ void Sse2CoefficientSquares(const int16_t block[64], uint8_t largest[16], uint8_
   _mm_storeu_si128((__m128i*)(void*)count, c);
 }
 
-void Sse2InsertSorted(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) {
-  Sse2InsertInto(sorted, count, values, add);
-}
-
 // The DCT candidate path's kernels.
 
 // CoefficientBits without branches. Per pair group, with o its own quad's length, s the largest
@@ -858,7 +854,6 @@ void Sse2ScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]) {
 extern const EncoderDsp kDspSse2 = {"sse2", Sse2Sad8x8, Sse2Sad16x16, Sse2SadBounded,
                                     Sse2ChooseRunScan, Sse2Quantise, Sse2SadRow, Sse2SadUpscaled,
                                     Sse2EqualNeighbours, Sse2CoefficientSquares,
-                                    Sse2InsertSorted,
                                     // the DCT candidate path
                                     Sse2CoefficientBits, Sse2QuantiseStart, Sse2QuantiseNext,
                                     Sse2ForwardDctPixels, Sse2ForwardDctResidue, Sse2DctTarget,

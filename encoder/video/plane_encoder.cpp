@@ -94,7 +94,7 @@ void PutRuns(Encoder& e, const uint8_t block[64], uint32_t parameter, uint8_t ou
     memcpy(filled, scanned, 64);
     memcpy(out, block, 64);
   } else {
-    MedianRunFill(scanned, parameter & 255, filled, nullptr);
+    MedianRunFill(scanned, parameter & 255, filled);
     UnscanBlock(filled, scan, out);
   }
   memset(filled + 64, 0, 16);

@@ -69,19 +69,6 @@ void PlainScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]) 
   }
 }
 
-void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]) {
-  for (uint32_t s = 0; s < 64; s++) {
-    cache->limit[s] = (uint8_t)(64 - s < 16 ? 64 - s : 16);
-    cache->length[s] = 1;
-    cache->low[s] = cache->high[s] = values[s];
-    cache->cut[s] = 0;  // not yet tried: any tolerance may lengthen it
-    cache->sortedLength[s] = 0;
-    cache->started[s] = 0;
-  }
-  cache->fill = 1;
-  cache->tolerance = 0;
-}
-
 // Each run grows value by value, keeping its minimum and maximum.
 uint32_t PlainMedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64]) {
   uint32_t next = 256;
@@ -107,81 +94,8 @@ uint32_t PlainMedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_
   return next;
 }
 
-uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64],
-                       RunFillCache* cache) {
-  if (!cache) return RunFillAt(values, tolerance, filled);
-  if (tolerance < cache->tolerance) {  // the run lengths only ever grow: start them again
-    for (uint32_t s = 0; s < 64; s++) {
-      cache->length[s] = 1;
-      cache->low[s] = cache->high[s] = values[s];
-      cache->cut[s] = 0;
-      cache->started[s] = 0;
-    }
-  }
-  cache->tolerance = tolerance;
-  uint32_t last = cache->fill++, now = last + 1;
-  uint8_t* out = cache->filled;
-  uint32_t next = 256;
-  for (uint32_t s = 0; s < 64;) {
-    uint32_t n = cache->length[s];
-    if (cache->cut[s] > tolerance) {  // the run from s stays as it was
-      if (cache->cut[s] < next) next = cache->cut[s];
-      bool written = cache->started[s] == last;
-      cache->started[s] = now;
-      if (written) {
-        s += n;
-        continue;
-      }
-    } else {
-      uint32_t limit = cache->limit[s], lo = cache->low[s], hi = cache->high[s];
-      uint32_t cut = 256;
-      while (n < limit) {
-        uint32_t v = values[s + n];
-        uint32_t l = v < lo ? v : lo, h = v > hi ? v : hi;
-        if (h - l > tolerance) {
-          cut = h - l;
-          break;
-        }
-        lo = l;
-        hi = h;
-        n++;
-      }
-      if (cut < next) next = cut;
-      cache->length[s] = (uint8_t)n;
-      cache->low[s] = (uint8_t)lo;
-      cache->high[s] = (uint8_t)hi;
-      cache->cut[s] = (uint16_t)cut;
-      cache->started[s] = now;
-    }
-    // Runs of one value and runs of up to three values need no sorting (most runs at the low
-    // tolerances, and the first fills of every start).
-    uint32_t low = cache->low[s], high = cache->high[s];
-    if (low == high || n <= 3) {
-      uint32_t median = n == 2 ? (low + high) >> 1
-                        : n == 3 ? (uint32_t)values[s] + values[s + 1] + values[s + 2] - low - high
-                                 : low;
-      FillRun(out + s, median, n);
-      s += n;
-      continue;
-    }
-    uint8_t* sorted = cache->sorted[s];
-    uint32_t kept = cache->sortedLength[s];
-    if (kept < n) {
-      Dsp().insertSorted(sorted, kept, values + s + kept, n - kept);
-      cache->sortedLength[s] = (uint8_t)n;
-    } else if (kept > n) {
-      uint8_t own[16];
-      memcpy(own, values + s, n);
-      SortBytes(own, n);
-      FillRun(out + s, RunMedian(own, n), n);
-      s += n;
-      continue;
-    }
-    FillRun(out + s, RunMedian(sorted, n), n);
-    s += n;
-  }
-  memcpy(filled, out, 64);
-  return next;
+uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64]) {
+  return RunFillAt(values, tolerance, filled);
 }
 
 namespace {

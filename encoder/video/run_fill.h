@@ -15,34 +15,11 @@ void UnscanBlock(const uint8_t scanned[64], uint32_t scan, uint8_t block[64]);
 // bottom right) of the block's value scanned to p.
 void ScanQuads(const uint8_t area[256], uint32_t scan, uint8_t quads[256]);
 
-// What the fills of one block's values at rising tolerances share, per start position: the run
-// length the last tolerance gave with the minimum and maximum of that run and the range that cut
-// it, and the values of the longest run so far, sorted (a longer run's median needs only its new
-// values inserted). A run grows value by value as the tolerance rises, so its range is never
-// computed for lengths that no fill reaches. The cache keeps the last fill too: a run that starts
-// where a run of the last fill started, and that the new tolerance does not lengthen, is already
-// filled.
-struct RunFillCache {
-  uint8_t limit[64];      // the longest run from s: 16, or up to the end
-  uint8_t length[64];     // of the last run from s
-  uint8_t low[64], high[64];  // of the last run from s
-  uint16_t cut[64];       // the range of the last run from s with one value more (256: none)
-  uint8_t sortedLength[64];
-  uint8_t sorted[64][16];
-  uint32_t started[64];   // the fill in which a run last started at s
-  uint32_t fill;          // fills made since the start
-  uint8_t filled[64];     // the last fill
-  uint32_t tolerance;     // of the last fill
-};
-void RunFillCacheStart(RunFillCache* cache, const uint8_t values[64]);
-
 // Cuts the values into runs of at most 16 whose range stays within the tolerance and fills each
 // with its median. Returns the smallest range above the tolerance met at a cut (256 when no run
-// was cut by the tolerance): the next tolerance that can change the result. A cache (started on
-// these values) makes a series of fills at rising tolerances cheap.
-uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64],
-                       RunFillCache* cache);
-// The same without a cache, walked value by value: the plain twin.
+// was cut by the tolerance): the next tolerance that can change the result.
+uint32_t MedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64]);
+// The same walked value by value: the plain twin.
 uint32_t PlainMedianRunFill(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64]);
 
 // The fills the run candidates make: one block's values at every tolerance that changes the
@@ -68,8 +45,8 @@ uint32_t RunFillSeriesStart(RunFillSeries* series, const uint8_t values[64],
                             const struct EncoderDsp* dsp = nullptr);
 // The fill at the tolerance the last call returned (below 256); returns the next one.
 uint32_t RunFillSeriesNext(RunFillSeries* series);
-// One fill at any tolerance, as MedianRunFill without a cache makes it (which calls this), on
-// the kernels of dsp (those in use when null).
+// One fill at any tolerance, as MedianRunFill makes it (which calls this), on the kernels of dsp
+// (those in use when null).
 uint32_t RunFillAt(const uint8_t values[64], uint32_t tolerance, uint8_t filled[64],
                    const struct EncoderDsp* dsp = nullptr);
 

@@ -7,32 +7,6 @@
 
 namespace {
 
-// The sorted values stay in one register, the places behind them set to 255 (the largest value,
-// so they stay behind). With x added, place j holds the larger of min(v[j], x) and v[j - 1]:
-// v[j] below x's place, x at its place, v[j - 1] above it (where equal values meet, the bytes
-// are the same whichever comes first).
-// (The moved copy taken first, and two values a turn, keep the compiler from copying registers
-// back and forth.)
-inline __m128i Sse2InsertOne(__m128i v, uint32_t x) {
-  __m128i moved = _mm_slli_si128(v, 1);
-  v = _mm_min_epu8(v, _mm_shuffle_epi32(_mm_cvtsi32_si128((int)(x * 0x01010101u)), 0));
-  return _mm_max_epu8(v, moved);
-}
-
-inline __m128i Sse2InsertAll(__m128i v, const uint8_t* values, uint32_t add) {
-  uint32_t k = 0;
-  for (; k + 2 <= add; k += 2) v = Sse2InsertOne(Sse2InsertOne(v, values[k]), values[k + 1]);
-  if (k < add) v = Sse2InsertOne(v, values[k]);
-  return v;
-}
-
-inline void Sse2InsertInto(uint8_t sorted[16], uint32_t count, const uint8_t* values, uint32_t add) {
-  const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  __m128i behind = _mm_cmpgt_epi8(lanes, _mm_set1_epi8((char)(count - 1)));
-  __m128i v = _mm_or_si128(_mm_loadu_si128((const __m128i*)(const void*)sorted), behind);
-  _mm_storeu_si128((__m128i*)(void*)sorted, Sse2InsertAll(v, values, add));
-}
-
 // Each byte's partner at distance 2^jj (below 16) in a sorting network: the byte i ^ 2^jj.
 template <uint32_t jj>
 inline __m128i Sse2BytePartner(__m128i v) {

@@ -240,26 +240,6 @@ TEST(BlockOps, EveryVariantGivesTheSameSums) {
     uint64_t equal = variants[0]->equalNeighbours(runs);
     ASSERT_EQ(equal >> 63, 0u);
     for (uint32_t v = 1; v < n; v++) ASSERT_EQ(variants[v]->equalNeighbours(runs), equal) << variants[v]->name;
-    // Insertion into a sorted run: any split of up to 16 values, with many ties and the extremes.
-    {
-      uint32_t total = 1 + rng.Below(16), count = rng.Below(total + 1);
-      uint8_t start[16], added[16], whole[16];
-      for (uint32_t i = 0; i < total; i++) {
-        uint32_t r = rng.Below(4);
-        whole[i] = (uint8_t)(trial % 2 ? (r == 0 ? 0 : r == 1 ? 255 : rng.Below(3)) : rng.Next());
-      }
-      memcpy(start, whole, count);
-      std::sort(start, start + count);
-      memcpy(added, whole + count, total - count);
-      std::sort(whole, whole + total);
-      for (uint32_t v = 0; v < n; v++) {
-        uint8_t sorted[16];
-        memset(sorted, 0x5A, sizeof sorted);
-        memcpy(sorted, start, count);
-        variants[v]->insertSorted(sorted, count, added, total - count);
-        ASSERT_EQ(0, memcmp(sorted, whole, total)) << variants[v]->name << " " << count << "+" << total - count;
-      }
-    }
     // The squares of a transform block: magnitudes of every size, -32768 among them, and blocks
     // that are mostly zero.
     int16_t coefficients[64];
@@ -535,14 +515,11 @@ TEST(RunFill, RunsAndFills) {
   for (int trial = 0; trial < 2000; trial++) {
     uint8_t values[64], filled[64];
     MakeBlock(rng, (uint32_t)trial, values, 64);
-    RunFillCache cache;
-    RunFillCacheStart(&cache, values);
-    // A series of rising tolerances with the cache (and one falling back) gives what each fill
-    // alone gives.
+    // Tolerances rising (and one falling back): each fill is what the plain walk gives.
     uint32_t t = 0, next = 0;
     for (uint32_t step = 0; step < 1 + rng.Below(6); step++) {
       t = step == 3 ? t / 2 : t + rng.Below(30);
-      next = MedianRunFill(values, t, filled, &cache);
+      next = MedianRunFill(values, t, filled);
       uint8_t alone[64];
       ASSERT_EQ(PlainMedianRunFill(values, t, alone), next);
       ASSERT_EQ(0, memcmp(filled, alone, 64));
@@ -551,7 +528,7 @@ TEST(RunFill, RunsAndFills) {
     // At tolerance 0 the fill leaves the values as they are, and a scan put back is the block
     // it was read from (the plane encoder takes both so).
     uint8_t lossless[64], scanned[64], back[64];
-    MedianRunFill(values, 0, lossless, nullptr);
+    MedianRunFill(values, 0, lossless);
     ASSERT_EQ(0, memcmp(lossless, values, 64));
     ScanBlock(values, (uint32_t)trial % 16, scanned);
     UnscanBlock(scanned, (uint32_t)trial % 16, back);
@@ -576,11 +553,10 @@ TEST(RunFill, RunsAndFills) {
     ASSERT_TRUE(at == 64 || (at == 63 && split.lastSingle)) << at;
     colours += split.lastSingle;
     EXPECT_EQ(RunBlockCost(1000, filled, 300), colours * 1000 + split.count * 556);
-    // The series the run candidates make: every tolerance that can change the fill, in turn.
-    RunFillCacheStart(&cache, values);
+    // Every tolerance that can change the fill, in turn, as the run candidates take them.
     for (t = 0; t < 256; t = next) {
       uint8_t series[64], alone[64];
-      next = MedianRunFill(values, t, series, &cache);
+      next = MedianRunFill(values, t, series);
       ASSERT_EQ(PlainMedianRunFill(values, t, alone), next) << t;
       ASSERT_EQ(0, memcmp(series, alone, 64)) << t;
     }
