@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -34,11 +35,14 @@ TEST(WriterThreads, FlushHammeredFromASecondThread) {
                                nullptr);
   ASSERT_TRUE(h);
   std::atomic<bool> done{false};
+  std::atomic<uint32_t> attempts{0};
   std::vector<Snapshot> snapshots;
   uint32_t succeeded = 0, failed = 0, seen = 0xFFFFFFFEu;
   std::thread flusher([&] {
     while (!done.load()) {
-      if (ZivoMakeFlush(h)) {
+      bool flushed = ZivoMakeFlush(h) != 0;
+      attempts++;
+      if (flushed) {
         succeeded++;
         // One copy for each frame count seen (and any copy that does not read as a movie).
         std::vector<uint8_t> copy = ReadFileBytes(name + ".tmp");
@@ -50,7 +54,16 @@ TEST(WriterThreads, FlushHammeredFromASecondThread) {
       }
     }
   });
-  for (const auto& f : clip.frames) ZivoMakePutVideo(h, 2000, 6000, 0, f.data());
+  // A frame of this clip takes well under a millisecond, less than a flush and its copy: left to
+  // the scheduler, the whole movie can be written between two flushes. So each frame waits for a
+  // flush that began after the last one was handed over (the first attempt counted may have begun
+  // before it); the flusher still runs without pause, across whatever the writer does meanwhile.
+  for (const auto& f : clip.frames) {
+    uint32_t before = attempts.load();
+    ZivoMakePutVideo(h, 2000, 6000, 0, f.data());
+    Clock::time_point until = Clock::now() + std::chrono::seconds(10);
+    while (attempts.load() < before + 2 && Clock::now() < until) std::this_thread::yield();
+  }
   done = true;
   flusher.join();
   ASSERT_GT(ZivoMakeClose(h, 0), 0u);
