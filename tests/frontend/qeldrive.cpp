@@ -21,7 +21,7 @@
 //                              dump) names, read by messages, in the same form
 //   qeldrive dclick ID         posts a click of its control ID
 //   qeldrive dset ID TEXT      sets the text of its control ID
-//   qeldrive dtoggle ID        flips the check of box ID and posts its click, as a click does
+//   qeldrive dtoggle ID        posts a click to the check box ID, which flips it and tells the dialog
 //   qeldrive dialog-gone MS    waits until the dialog has closed
 //   qeldrive dpress ID         a button pressed as by the mouse (a check box toggles)
 //   qeldrive dget ID           prints the text of its control ID
@@ -142,9 +142,9 @@ BOOL CALLBACK PrintControl(HWND w, LPARAM) {
   return TRUE;
 }
 
-// Waits until the program that owns the window has taken every message posted to it so far.
-// Messages sent from here are taken before posted ones, so without this a dtoggle's check could
-// land before a click posted just ahead of it (a Defaults button) and be undone by it.
+// Waits until the program that owns the window has taken every message posted to it so far, so
+// that a message sent from here next (a text set, a read) comes after them. Under Wine the wait
+// can end early on a busy machine, so a step that must follow a posted click is posted itself.
 void Settle(HWND w) {
   DWORD process = 0;
   GetWindowThreadProcessId(w, &process);
@@ -234,11 +234,10 @@ int main(int argc, char** argv) {
       SendMessageA(GetDlgItem(dialog, atoi(arg)), WM_SETTEXT, 0, (LPARAM)argv[i + 2]);
       i += 2;
     } else if (dialog && strcmp(c, "dtoggle") == 0) {
-      HWND w = GetDlgItem(dialog, atoi(arg));
+      // Posted, the click comes after whatever was posted before it (a Defaults button that sets
+      // the box): the box flips its own check then and tells the dialog, as a click of the mouse.
+      PostMessageA(GetDlgItem(dialog, atoi(arg)), BM_CLICK, 0, 0);
       Settle(dialog);
-      LRESULT was = SendMessageA(w, BM_GETCHECK, 0, 0);
-      SendMessageA(w, BM_SETCHECK, was == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
-      PostClick(dialog, atoi(arg));
       i++;
     } else if (dialog && strcmp(c, "dialog-gone") == 0) {
       int t = 0;
