@@ -21,9 +21,9 @@
 //                              dump) names, read by messages, in the same form
 //   qeldrive dclick ID         posts a click of its control ID
 //   qeldrive dset ID TEXT      sets the text of its control ID
-//   qeldrive dtoggle ID        posts a click to the check box ID, which flips it and tells the dialog
 //   qeldrive dialog-gone MS    waits until the dialog has closed
-//   qeldrive dpress ID         a button pressed as by the mouse (a check box toggles)
+//   qeldrive dpress ID         a button pressed as by the mouse (a check box toggles); posted, so
+//                              it comes after a click posted before it
 //   qeldrive dget ID           prints the text of its control ID
 //   qeldrive ditems ID         prints the items of list box ID, one a line
 //   qeldrive dselect ID N      selects item N of list box ID, with the selection notice
@@ -233,12 +233,6 @@ int main(int argc, char** argv) {
     } else if (dialog && strcmp(c, "dset") == 0 && i + 2 < argc) {
       SendMessageA(GetDlgItem(dialog, atoi(arg)), WM_SETTEXT, 0, (LPARAM)argv[i + 2]);
       i += 2;
-    } else if (dialog && strcmp(c, "dtoggle") == 0) {
-      // Posted, the click comes after whatever was posted before it (a Defaults button that sets
-      // the box): the box flips its own check then and tells the dialog, as a click of the mouse.
-      PostMessageA(GetDlgItem(dialog, atoi(arg)), BM_CLICK, 0, 0);
-      Settle(dialog);
-      i++;
     } else if (dialog && strcmp(c, "dialog-gone") == 0) {
       int t = 0;
       while (t < atoi(arg) && IsWindow(dialog)) {
