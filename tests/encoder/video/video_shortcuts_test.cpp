@@ -1009,9 +1009,8 @@ TEST(Candidates, LeftOutCandidatesLeaveTheWholeListsHull) {
 // noise, few levels (long stretches of one value), values around a reference within 1 and just
 // past it, 0 and 255 beside each other, and one value with a few others among it, in stretches
 // from the plane's start (whose first byte has none before it) or from further on, of every
-// length up to 200 and a few longer ones,
-// each plane (and reference) in a buffer that ends where the stretch does, so that a read past it
-// is caught.
+// length up to 200 and a few longer ones, each plane (and reference) in a buffer that ends where
+// the stretch does, so that a read past it is caught.
 TEST(BlockOps, EveryVariantCountsColoursAlike) {
   const EncoderDsp* variants[8];
   uint32_t n = EncoderDspVariants(variants);
